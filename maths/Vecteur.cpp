@@ -1,0 +1,13 @@
+#include "maths/Vecteur.h"
+
+TVecteur VecMake(long double x, long double y, long double z) { return {x, y, z}; }
+
+TVecteur VecFromSingles(float x, float y, float z) { return {x, y, z}; }
+
+TVecteur VecFromInts(int32_t x, int32_t y, int32_t z) { return {x, y, z}; }
+
+TVecteur VecAdd(TVecteur a, TVecteur b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
+
+TVecteur VecScale(TVecteur v, long double s) { return {v.X * s, v.Y * s, v.Z * s}; }
+
+bool VecIsZero(TVecteur v) { return v.X == 0 && v.Y == 0 && v.Z == 0; }

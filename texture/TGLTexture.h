@@ -1,0 +1,50 @@
+// TGLTexture: an image file read into one RGBA buffer (BMP, TGA, PNG or JPEG, chosen by the
+// file's extension) and the mipmapped OpenGL texture made from it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TGLTexture {
+ public:
+  TGLTexture();
+  explicit TGLTexture(const std::string& FileName);  // loads; the owner calls GenTexture
+  ~TGLTexture();
+  TGLTexture(const TGLTexture&) = delete;
+  TGLTexture& operator=(const TGLTexture&) = delete;
+
+  bool LoadImage(const std::string& FileName);
+  void GenTexture();  // uploads Data; nothing without a picture
+  void Bind();        // binds TextureID; nothing while it is 0
+
+  int32_t Width = 0;
+  int32_t Height = 0;                       // always positive
+  int32_t BitCount = 0;                     // bits per pixel as read
+  uint8_t* Data = nullptr;                  // finished pixels (same memory as Pixels), or null
+  GLuint TextureID = 0;                     // 0: no texture object
+  uint8_t* Pixels = nullptr;                // owned working buffer, Width * Height * 4 bytes
+  std::array<uint8_t, 1024> Palette{};      // BMP colour table (B, G, R, reserved) or masks
+  GLint MinFilter = GL_LINEAR;
+  GLint MagFilter = GL_LINEAR;
+  GLint WrapS = GL_REPEAT;
+  GLint WrapT = GL_REPEAT;
+  int32_t ImageSize = 0;                    // bytes of source pixel data (BMP, TGA)
+  bool PNGLoaded = false;
+
+  // The readers and pixel helpers are public so that their tests can drive them directly.
+  bool LoadBMP(const std::string& FileName);
+  bool LoadJPG(const std::string& FileName);
+  bool LoadPNG(const std::string& FileName);
+  bool LoadTGA(const std::string& FileName);
+
+  void FreePixels();
+  void SwapRB();
+  void FillAlpha();
+  void Expand24To32(const uint8_t* Source, int32_t RowSkip, bool Swap);
+  bool FlipVertical();
+  bool FlipHorizontal();
+  bool FlipBoth();
+};
