@@ -101,7 +101,7 @@ launch_program() {
 
 # screenshot FILE.png: the window's area of the screen.
 screenshot() {
-  xwd -root -silent | convert xwd:- -crop "${TP_WIDTH}x${TP_HEIGHT}+0+0" +repage "$1"
+  import -silent -window root -crop "${TP_WIDTH}x${TP_HEIGHT}+0+0" +repage "$1"
 }
 
 # white_pixels FILE.png: how many pixels are white (the cube lines).
