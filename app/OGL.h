@@ -31,7 +31,7 @@ class TOGL {
 
   std::unique_ptr<TCamera> Camera;  // owned
   TInputs& Inputs;                  // borrowed from the entry
-  // Effets: the effects manager, owned, comes with the particle engine.
+  // Effects manager hook (field): std::unique_ptr<TEffets> Effets, owned, goes here.
   uint8_t DebugMode = 0;  // 0 normal, 1 everything after the cubes drawn as outlines
 
  private:
