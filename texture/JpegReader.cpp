@@ -1,14 +1,12 @@
 // JPEG files through libjpeg, decoded row by row straight into the buffer: the picture's top
 // row first, each row mirrored, alpha 255.
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "texture/JpegDecodeError.h"
+#include "texture/JpegLib.h"
 #include "texture/ReaderSupport.h"
 #include "texture/RowWriter.h"
 #include "texture/TGLTexture.h"

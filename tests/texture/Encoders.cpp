@@ -1,6 +1,5 @@
 #include "tests/texture/Encoders.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "texture/JpegLib.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstddef>
@@ -8,6 +7,7 @@
 #include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
 #include "texture/JpegDecodeError.h"
+#include "texture/JpegLib.h"
 
 namespace {
 
