@@ -44,8 +44,8 @@ const uint8_t* pixelAt(const Bytes& rgba, int x, int y) {
   return &rgba[(static_cast<size_t>(y) * kSide + x) * 4];
 }
 
-BmpSpec bmp24(const Bytes& rgba) {
-  BmpSpec s;
+BmpFields bmp24(const Bytes& rgba) {
+  BmpFields s;
   s.width = s.height = kSide;
   s.bits = 24;
   for (int r = 0; r < kSide; ++r) {
@@ -59,8 +59,8 @@ BmpSpec bmp24(const Bytes& rgba) {
   return s;
 }
 
-BmpSpec bmp8(const Bytes& rgba) {
-  BmpSpec s;
+BmpFields bmp8(const Bytes& rgba) {
+  BmpFields s;
   s.width = s.height = kSide;
   s.bits = 8;
   for (int n = 0; n < 256; ++n) {  // 3-3-2 bits of red, green, blue
@@ -78,8 +78,8 @@ BmpSpec bmp8(const Bytes& rgba) {
   return s;
 }
 
-TgaSpec tga32(const Bytes& rgba) {
-  TgaSpec s;
+TgaFields tga32(const Bytes& rgba) {
+  TgaFields s;
   s.width = s.height = kSide;
   s.bits = 32;
   for (int r = 0; r < kSide; ++r) {
@@ -91,8 +91,8 @@ TgaSpec tga32(const Bytes& rgba) {
   return s;
 }
 
-PngSpec pngRgba(const Bytes& rgba) {
-  PngSpec s;
+PngFields pngRgba(const Bytes& rgba) {
+  PngFields s;
   s.width = s.height = kSide;
   s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   for (int y = 0; y < kSide; ++y)

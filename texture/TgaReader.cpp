@@ -26,7 +26,7 @@ std::optional<TgaHeader> parseTgaHeader(ByteCursor& in) {
   const uint8_t idLength = in.u8();
   const uint8_t colourMapType = in.u8();
   const uint8_t imageType = in.u8();
-  in.skip(9);  // colour-map specification, x and y origin
+  in.skip(9);  // colour-map entry size and count, x and y origin
   const int64_t width = in.u16le();
   const int64_t height = in.u16le();
   h.bits = in.u8();

@@ -17,7 +17,7 @@ uint8_t expand6(uint32_t c) {
 enum class Kind { Indexed4, Indexed8, Plain16, Fields565, True24, True32 };
 
 struct Fixture {
-  BmpSpec spec;
+  BmpFields fields;
   Picture picture;  // top row first, as a viewer shows it
 };
 
@@ -25,7 +25,7 @@ struct Fixture {
 // topDown.
 Fixture makeBmp(Kind kind, int width, int height, bool topDown = false) {
   Fixture f;
-  BmpSpec& s = f.spec;
+  BmpFields& s = f.fields;
   s.width = width;
   s.height = topDown ? -height : height;
   std::vector<Bytes> rows(height);
@@ -100,13 +100,13 @@ TEST(BmpReader, EveryDepthConvertsOddWidthsWithRowPaddingIntoTheTurnedPicture) {
     for (int width : {3, 5}) {
       const Fixture f = makeBmp(kind, width, 3);
       TGLTexture t;
-      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.spec))) << f.spec.bits << " bits, width " << width;
+      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.fields))) << f.fields.bits << " bits, width " << width;
       EXPECT_EQ(t.Width, width);
       EXPECT_EQ(t.Height, 3);
       EXPECT_EQ(t.BitCount, 32);
       EXPECT_EQ(t.Data, t.Pixels);
       EXPECT_EQ(BufferOf(t), Mirrored(f.picture, width, 3))
-          << f.spec.bits << " bits, width " << width;
+          << f.fields.bits << " bits, width " << width;
     }
   }
 }
@@ -114,8 +114,8 @@ TEST(BmpReader, EveryDepthConvertsOddWidthsWithRowPaddingIntoTheTurnedPicture) {
 TEST(BmpReader, TopDownFileGivesTheSameBufferAsBottomUp) {
   for (Kind kind : kAllKinds) {
     TGLTexture bottomUp, topDown;
-    ASSERT_TRUE(bottomUp.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4).spec)));
-    ASSERT_TRUE(topDown.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4, true).spec)));
+    ASSERT_TRUE(bottomUp.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4).fields)));
+    ASSERT_TRUE(topDown.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4, true).fields)));
     EXPECT_EQ(topDown.Height, 4);
     EXPECT_EQ(BufferOf(topDown), BufferOf(bottomUp)) << bottomUp.BitCount;
   }
@@ -148,7 +148,7 @@ TEST(BmpReader, BitFieldMasksAreHonouredWhateverTheirOrder) {
       {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0x3FF80000}, {{255, 128, 0, 255}}},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpFields s;
     s.width = static_cast<int32_t>(c.words.size());
     s.height = 1;
     s.bits = c.bits;
@@ -180,7 +180,7 @@ TEST(BmpReader, ColourTableHoldsWhatTheFileListsAndBlackPastIt) {
       {"index past a 2-entry table", 8, 2, 2, {1, 5, 0}},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpFields s;
     s.width = static_cast<int32_t>(c.indices.size());
     s.height = 1;
     s.bits = c.bits;
@@ -213,10 +213,10 @@ TEST(BmpReader, LongerHeadersKeepTheirMasksInsideAndTheirColoursAfter) {
     for (Kind kind :
          {Kind::Indexed4, Kind::Indexed8, Kind::Fields565, Kind::True24, Kind::True32}) {
       Fixture f = makeBmp(kind, 5, 2);
-      f.spec.headerSize = headerSize;
+      f.fields.headerSize = headerSize;
       TGLTexture t;
-      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.spec))) << headerSize << " / " << f.spec.bits;
-      EXPECT_EQ(BufferOf(t), Mirrored(f.picture, 5, 2)) << headerSize << " / " << f.spec.bits;
+      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.fields))) << headerSize << " / " << f.fields.bits;
+      EXPECT_EQ(BufferOf(t), Mirrored(f.picture, 5, 2)) << headerSize << " / " << f.fields.bits;
     }
   }
 }
@@ -224,45 +224,45 @@ TEST(BmpReader, LongerHeadersKeepTheirMasksInsideAndTheirColoursAfter) {
 TEST(BmpReader, RefusesWhatItCannotReadWhole) {
   struct Case {
     const char* what;
-    void (*change)(BmpSpec&);
+    void (*change)(BmpFields&);
   };
   const Case cases[] = {
       {"1 bit",
-       [](BmpSpec& s) {
+       [](BmpFields& s) {
          s.bits = 1;
          s.palette.resize(2);
          s.rows = {{0x40}, {0x80}};
        }},
       {"2 bits",
-       [](BmpSpec& s) {
+       [](BmpFields& s) {
          s.bits = 2;
          s.palette.resize(4);
          s.rows = {{0x40}, {0x80}};
        }},
-      {"12-byte header", [](BmpSpec& s) { s.headerSize = 12; }},
-      {"16-byte header", [](BmpSpec& s) { s.headerSize = 16; }},
-      {"run-length compression", [](BmpSpec& s) { s.compression = 1; }},
-      {"negative width", [](BmpSpec& s) { s.width = -3; }},
-      {"width 0", [](BmpSpec& s) { s.width = 0; }},
-      {"height 0", [](BmpSpec& s) { s.height = 0; }},
-      {"lowest height", [](BmpSpec& s) { s.height = INT32_MIN; }},
-      {"huge width", [](BmpSpec& s) { s.width = INT32_MAX; }},
-      {"257 colours", [](BmpSpec& s) { s.coloursUsed = 257; }},
-      {"huge colour count", [](BmpSpec& s) { s.coloursUsed = 0x40000001; }},
+      {"12-byte header", [](BmpFields& s) { s.headerSize = 12; }},
+      {"16-byte header", [](BmpFields& s) { s.headerSize = 16; }},
+      {"run-length compression", [](BmpFields& s) { s.compression = 1; }},
+      {"negative width", [](BmpFields& s) { s.width = -3; }},
+      {"width 0", [](BmpFields& s) { s.width = 0; }},
+      {"height 0", [](BmpFields& s) { s.height = 0; }},
+      {"lowest height", [](BmpFields& s) { s.height = INT32_MIN; }},
+      {"huge width", [](BmpFields& s) { s.width = INT32_MAX; }},
+      {"257 colours", [](BmpFields& s) { s.coloursUsed = 257; }},
+      {"huge colour count", [](BmpFields& s) { s.coloursUsed = 0x40000001; }},
       {"last row's padding missing, image size says less",
-       [](BmpSpec& s) { s.imageSizeField = 4; }},
-      {"one row missing", [](BmpSpec& s) { s.rows.pop_back(); }},
+       [](BmpFields& s) { s.imageSizeField = 4; }},
+      {"one row missing", [](BmpFields& s) { s.rows.pop_back(); }},
   };
   for (const Case& c : cases) {
     Fixture f = makeBmp(Kind::Indexed8, 3, 2);
-    c.change(f.spec);
-    Bytes file = EncodeBmp(f.spec);
-    if (f.spec.imageSizeField == 4) file.pop_back();
+    c.change(f.fields);
+    Bytes file = EncodeBmp(f.fields);
+    if (f.fields.imageSizeField == 4) file.pop_back();
     TGLTexture t;
     EXPECT_FALSE(t.DecodeBMP(file)) << c.what;
     EXPECT_EQ(t.Data, nullptr) << c.what;
   }
-  Bytes badMagic = EncodeBmp(makeBmp(Kind::True24, 3, 2).spec);
+  Bytes badMagic = EncodeBmp(makeBmp(Kind::True24, 3, 2).fields);
   badMagic[0] = 'X';
   TGLTexture t;
   EXPECT_FALSE(t.DecodeBMP(badMagic));

@@ -31,7 +31,7 @@ void pngWrite(png_structp png, png_bytep data, size_t size) {
 
 }  // namespace
 
-Bytes EncodeBmp(const BmpSpec& s) {
+Bytes EncodeBmp(const BmpFields& s) {
   const bool masksAfterHeader = s.compression == 3 && s.headerSize == 40;
   const uint32_t offset =
       14 + s.headerSize + (masksAfterHeader ? 12 : 0) + static_cast<uint32_t>(s.palette.size() * 4);
@@ -67,7 +67,7 @@ Bytes EncodeBmp(const BmpSpec& s) {
   return out;
 }
 
-Bytes EncodeTga(const TgaSpec& s) {
+Bytes EncodeTga(const TgaFields& s) {
   Bytes out;
   out.push_back(static_cast<uint8_t>(s.id.size()));
   out.push_back(s.colourMapType);
@@ -82,7 +82,7 @@ Bytes EncodeTga(const TgaSpec& s) {
   return out;
 }
 
-Bytes EncodePng(const PngSpec& s) {
+Bytes EncodePng(const PngFields& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

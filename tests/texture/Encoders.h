@@ -11,7 +11,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct BmpSpec {
+struct BmpFields {
   int32_t width = 0;
   int32_t height = 0;  // as written: negative for a file stored top row first
   uint16_t bits = 24;
@@ -24,9 +24,9 @@ struct BmpSpec {
   uint32_t imageSizeField = 0;                  // written as it stands
   std::vector<Bytes> rows;                      // file order, without the padding
 };
-Bytes EncodeBmp(const BmpSpec& spec);
+Bytes EncodeBmp(const BmpFields& fields);
 
-struct TgaSpec {
+struct TgaFields {
   uint16_t width = 0;
   uint16_t height = 0;
   uint8_t bits = 24;
@@ -36,9 +36,9 @@ struct TgaSpec {
   std::string id;
   Bytes pixels;  // file order: blue, green, red (, alpha)
 };
-Bytes EncodeTga(const TgaSpec& spec);
+Bytes EncodeTga(const TgaFields& fields);
 
-struct PngSpec {
+struct PngFields {
   uint32_t width = 0;
   uint32_t height = 0;
   int colourType = 6;  // PNG_COLOR_TYPE_RGB_ALPHA
@@ -48,7 +48,7 @@ struct PngSpec {
   Bytes transparency;                           // tRNS: alpha of each palette entry
   std::vector<Bytes> rows;                      // packed as PNG stores them, top row first
 };
-Bytes EncodePng(const PngSpec& spec);
+Bytes EncodePng(const PngFields& fields);
 
 // components 1 (grey) or 3 (RGB); pixels top row first.
 Bytes EncodeJpeg(int width, int height, int components, const Bytes& pixels, int quality = 90,

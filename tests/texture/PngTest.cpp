@@ -8,7 +8,7 @@
 namespace {
 
 struct Fixture {
-  PngSpec spec;
+  PngFields fields;
   Picture picture;  // what the buffer must hold: top row first, not mirrored
 };
 
@@ -25,11 +25,11 @@ void putSample(Bytes& row, int bitDepth, uint8_t v) {
 // A direct-colour picture (grey, grey with alpha, RGB, RGBA) of 8 or 16 bits a sample.
 Fixture makeDirect(int colourType, int bitDepth, int width, int height, bool interlaced = false) {
   Fixture f;
-  f.spec.width = width;
-  f.spec.height = height;
-  f.spec.colourType = colourType;
-  f.spec.bitDepth = bitDepth;
-  f.spec.interlaced = interlaced;
+  f.fields.width = width;
+  f.fields.height = height;
+  f.fields.colourType = colourType;
+  f.fields.bitDepth = bitDepth;
+  f.fields.interlaced = interlaced;
   const bool colour = colourType & PNG_COLOR_MASK_COLOR;
   const bool alpha = colourType & PNG_COLOR_MASK_ALPHA;
   for (int y = 0; y < height; ++y) {
@@ -42,7 +42,7 @@ Fixture makeDirect(int colourType, int bitDepth, int width, int height, bool int
       if (alpha) putSample(row, bitDepth, p[3]);
       f.picture.push_back(p);
     }
-    f.spec.rows.push_back(row);
+    f.fields.rows.push_back(row);
   }
   return f;
 }
@@ -50,25 +50,25 @@ Fixture makeDirect(int colourType, int bitDepth, int width, int height, bool int
 // A palette picture of bitDepth bits an index, with a tRNS chunk over its first entries.
 Fixture makePalette(int bitDepth, int width, int height, int transparentEntries) {
   Fixture f;
-  f.spec.width = width;
-  f.spec.height = height;
-  f.spec.colourType = PNG_COLOR_TYPE_PALETTE;
-  f.spec.bitDepth = bitDepth;
+  f.fields.width = width;
+  f.fields.height = height;
+  f.fields.colourType = PNG_COLOR_TYPE_PALETTE;
+  f.fields.bitDepth = bitDepth;
   const int entries = 1 << bitDepth;
   for (int n = 0; n < entries; ++n)
-    f.spec.palette.push_back({sample(n, 0), sample(n, 1), sample(n, 2)});
-  for (int n = 0; n < transparentEntries; ++n) f.spec.transparency.push_back(uint8_t(n * 50));
+    f.fields.palette.push_back({sample(n, 0), sample(n, 1), sample(n, 2)});
+  for (int n = 0; n < transparentEntries; ++n) f.fields.transparency.push_back(uint8_t(n * 50));
   const int perByte = 8 / bitDepth;
   for (int y = 0; y < height; ++y) {
     Bytes row((width + perByte - 1) / perByte, 0);
     for (int x = 0; x < width; ++x) {
       const int n = (y * width + x) * 3 % entries;
       row[x / perByte] |= n << (8 - bitDepth * (x % perByte + 1));
-      const auto& c = f.spec.palette[n];
+      const auto& c = f.fields.palette[n];
       f.picture.push_back(
           {c[0], c[1], c[2], n < transparentEntries ? uint8_t(n * 50) : uint8_t(255)});
     }
-    f.spec.rows.push_back(row);
+    f.fields.rows.push_back(row);
   }
   return f;
 }
@@ -79,11 +79,11 @@ TEST(PngReader, EveryKindOfPictureComesOutAsUprightRgba) {
     Fixture fixture;
   };
   Fixture grey1;
-  grey1.spec.width = 5;
-  grey1.spec.height = 2;
-  grey1.spec.colourType = PNG_COLOR_TYPE_GRAY;
-  grey1.spec.bitDepth = 1;
-  grey1.spec.rows = {{0b10110000}, {0b01001000}};
+  grey1.fields.width = 5;
+  grey1.fields.height = 2;
+  grey1.fields.colourType = PNG_COLOR_TYPE_GRAY;
+  grey1.fields.bitDepth = 1;
+  grey1.fields.rows = {{0b10110000}, {0b01001000}};
   for (int bit : {1, 0, 1, 1, 0, 0, 1, 0, 0, 1})
     grey1.picture.push_back(bit ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255});
   const Case cases[] = {
@@ -102,15 +102,15 @@ TEST(PngReader, EveryKindOfPictureComesOutAsUprightRgba) {
       {"interlaced palette",
        [] {
          Fixture f = makePalette(8, 9, 9, 3);
-         f.spec.interlaced = true;
+         f.fields.interlaced = true;
          return f;
        }()},
   };
   for (const Case& c : cases) {
     TGLTexture t;
-    ASSERT_TRUE(t.DecodePNG(EncodePng(c.fixture.spec))) << c.what;
-    EXPECT_EQ(t.Width, static_cast<int32_t>(c.fixture.spec.width)) << c.what;
-    EXPECT_EQ(t.Height, static_cast<int32_t>(c.fixture.spec.height)) << c.what;
+    ASSERT_TRUE(t.DecodePNG(EncodePng(c.fixture.fields))) << c.what;
+    EXPECT_EQ(t.Width, static_cast<int32_t>(c.fixture.fields.width)) << c.what;
+    EXPECT_EQ(t.Height, static_cast<int32_t>(c.fixture.fields.height)) << c.what;
     EXPECT_EQ(t.BitCount, 32) << c.what;
     EXPECT_EQ(BufferOf(t), c.fixture.picture) << c.what;
   }
@@ -119,7 +119,7 @@ TEST(PngReader, EveryKindOfPictureComesOutAsUprightRgba) {
 TEST(PngReader, WithoutThePngLibraryEveryLoadFails) {
   TempDir dir;
   const std::string file =
-      dir.Write("a.png", EncodePng(makeDirect(PNG_COLOR_TYPE_RGB, 8, 3, 2).spec));
+      dir.Write("a.png", EncodePng(makeDirect(PNG_COLOR_TYPE_RGB, 8, 3, 2).fields));
   TGLTexture t;
   EXPECT_TRUE(t.PNGLoaded);  // linked into the program
   t.PNGLoaded = false;
@@ -131,7 +131,7 @@ TEST(PngReader, WithoutThePngLibraryEveryLoadFails) {
 }
 
 TEST(PngReader, DamagedFilesFailWithNothingKept) {
-  const Bytes good = EncodePng(makeDirect(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 4).spec);
+  const Bytes good = EncodePng(makeDirect(PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 4).fields);
   struct Case {
     const char* what;
     Bytes file;

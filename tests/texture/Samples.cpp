@@ -8,8 +8,8 @@ uint8_t wave(int x, int y, int c) {
   return static_cast<uint8_t>(x * 29 + y * 53 + c * 90);
 }
 
-BmpSpec bmp(int width, int height, uint16_t bits) {
-  BmpSpec s;
+BmpFields bmp(int width, int height, uint16_t bits) {
+  BmpFields s;
   s.width = width;
   s.height = height;
   s.bits = bits;
@@ -24,8 +24,8 @@ BmpSpec bmp(int width, int height, uint16_t bits) {
   return s;
 }
 
-TgaSpec tga(int width, int height, uint8_t bits, uint8_t descriptor) {
-  TgaSpec s;
+TgaFields tga(int width, int height, uint8_t bits, uint8_t descriptor) {
+  TgaFields s;
   s.width = static_cast<uint16_t>(width);
   s.height = static_cast<uint16_t>(height);
   s.bits = bits;
@@ -35,8 +35,8 @@ TgaSpec tga(int width, int height, uint8_t bits, uint8_t descriptor) {
   return s;
 }
 
-PngSpec png(int width, int height, int colourType, int bitDepth, bool interlaced) {
-  PngSpec s;
+PngFields png(int width, int height, int colourType, int bitDepth, bool interlaced) {
+  PngFields s;
   s.width = width;
   s.height = height;
   s.colourType = colourType;
@@ -70,12 +70,12 @@ Bytes jpeg(int width, int height, int components, bool progressive) {
 }  // namespace
 
 std::vector<SampleFile> SampleFiles() {
-  BmpSpec fields = bmp(5, 3, 16);
+  BmpFields fields = bmp(5, 3, 16);
   fields.compression = 3;
   fields.masks = {0xF800, 0x07E0, 0x001F};
-  BmpSpec longHeader = bmp(3, 2, 8);
+  BmpFields longHeader = bmp(3, 2, 8);
   longHeader.headerSize = 124;
-  BmpSpec topDown = bmp(3, 3, 24);
+  BmpFields topDown = bmp(3, 3, 24);
   topDown.height = -3;
   return {
       {"bmp", "indexed4.bmp", EncodeBmp(bmp(5, 3, 4))},

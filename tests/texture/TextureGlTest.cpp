@@ -9,7 +9,7 @@ namespace {
 
 // A TGA whose buffer is its file content: top-left origin, read from the right.
 Bytes rgbaFile(int width, int height, const Picture& pixels) {
-  TgaSpec s;
+  TgaFields s;
   s.width = static_cast<uint16_t>(width);
   s.height = static_cast<uint16_t>(height);
   s.bits = 32;

@@ -9,7 +9,7 @@ namespace {
 // A 32-bit TGA stored from its top-right corner loads byte for byte: rows in file
 // order, pixels in file order, so a test can give the buffer any content.
 Bytes rgbaFile(int width, int height, const Picture& pixels) {
-  TgaSpec s;
+  TgaFields s;
   s.width = static_cast<uint16_t>(width);
   s.height = static_cast<uint16_t>(height);
   s.bits = 32;
@@ -38,7 +38,7 @@ TEST(TextureObject, StartsEmptyWithItsDefaults) {
 }
 
 TEST(TextureObject, ExtensionChoosesTheReaderInAnyCase) {
-  PngSpec png;
+  PngFields png;
   png.width = 2;
   png.height = 1;
   png.colourType = PNG_COLOR_TYPE_RGB;

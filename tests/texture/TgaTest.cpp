@@ -19,8 +19,8 @@ Picture makePicture(int width, int height) {
 }
 
 // The picture as a file starting from the corner the descriptor names.
-TgaSpec makeTga(const Picture& picture, int width, int height, uint8_t bits, uint8_t descriptor) {
-  TgaSpec s;
+TgaFields makeTga(const Picture& picture, int width, int height, uint8_t bits, uint8_t descriptor) {
+  TgaFields s;
   s.width = static_cast<uint16_t>(width);
   s.height = static_cast<uint16_t>(height);
   s.bits = bits;
@@ -68,7 +68,7 @@ TEST(TgaReader, EveryOriginGivesTheSameBuffer) {
 
 TEST(TgaReader, ImageIdIsSkipped) {
   const Picture picture = makePicture(2, 2);
-  TgaSpec s = makeTga(picture, 2, 2, 24, 0);
+  TgaFields s = makeTga(picture, 2, 2, 24, 0);
   s.id = "made by the test";
   TGLTexture t;
   ASSERT_TRUE(t.DecodeTGA(EncodeTga(s)));
@@ -78,33 +78,33 @@ TEST(TgaReader, ImageIdIsSkipped) {
 TEST(TgaReader, RefusesWhatItCannotReadWhole) {
   struct Case {
     const char* what;
-    void (*change)(TgaSpec&);
+    void (*change)(TgaFields&);
   };
   const Case cases[] = {
-      {"run-length type 10", [](TgaSpec& s) { s.imageType = 10; }},
-      {"colour-mapped type 1", [](TgaSpec& s) { s.imageType = 1; }},
-      {"colour map present", [](TgaSpec& s) { s.colourMapType = 1; }},
-      {"16 bits", [](TgaSpec& s) { s.bits = 16; }},
+      {"run-length type 10", [](TgaFields& s) { s.imageType = 10; }},
+      {"colour-mapped type 1", [](TgaFields& s) { s.imageType = 1; }},
+      {"colour map present", [](TgaFields& s) { s.colourMapType = 1; }},
+      {"16 bits", [](TgaFields& s) { s.bits = 16; }},
       {"width 0",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.width = 0;
          s.pixels.clear();
        }},
       {"height 0",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.height = 0;
          s.pixels.clear();
        }},
-      {"last pixel short", [](TgaSpec& s) { s.pixels.pop_back(); }},
+      {"last pixel short", [](TgaFields& s) { s.pixels.pop_back(); }},
       {"an ID and no pixels",
-       [](TgaSpec& s) {
+       [](TgaFields& s) {
          s.id = std::string(200, 'x');
          s.pixels.clear();
        }},
-      {"largest sides, no data", [](TgaSpec& s) { s.width = s.height = 65535; }},
+      {"largest sides, no data", [](TgaFields& s) { s.width = s.height = 65535; }},
   };
   for (const Case& c : cases) {
-    TgaSpec s = makeTga(makePicture(3, 2), 3, 2, 24, 0);
+    TgaFields s = makeTga(makePicture(3, 2), 3, 2, 24, 0);
     c.change(s);
     TGLTexture t;
     EXPECT_FALSE(t.DecodeTGA(EncodeTga(s))) << c.what;
