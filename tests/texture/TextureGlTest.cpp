@@ -73,9 +73,10 @@ TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
   const GLuint first = t.TextureID;
   ASSERT_TRUE(glIsTexture(first));
   t.GenTexture();
-  EXPECT_NE(t.TextureID, 0u);
-  EXPECT_FALSE(glIsTexture(first) && first != t.TextureID);
+  ASSERT_NE(t.TextureID, 0u);
   EXPECT_TRUE(glIsTexture(t.TextureID));
+  // The first name was deleted: GL either handed it out again or no longer knows it.
+  if (t.TextureID != first) EXPECT_FALSE(glIsTexture(first));
 }
 
 TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
