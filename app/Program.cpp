@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -46,4 +47,15 @@ int RunTestParticules() {
   scene.reset();
   inputs.reset();
   return 0;  // the window, then GLFW, close as their owners go
+}
+
+int RunReportingErrors(const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Test Particules: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "Test Particules: stopped by an unknown error\n");
+  }
+  return 1;
 }

@@ -1,6 +1,8 @@
 // The program entry: start-up, the frame loop and shutdown.
 #pragma once
 
+#include <functional>
+
 #include "app/OGL.h"
 #include "input/Inputs.h"
 
@@ -11,3 +13,8 @@ void RunLoop(TInputs& inputs, TOGL& scene);
 // The whole run on the GLFW host. Returns the exit status: 0, or 1 when the window cannot
 // be opened (one line on stderr says why).
 int RunTestParticules();
+
+// Runs the program and turns anything that escapes it (a picture whose compressed data is
+// damaged, memory exhaustion while a texture loads) into one line on stderr and status 1,
+// instead of an abort with no word of what went wrong.
+int RunReportingErrors(const std::function<int()>& run);

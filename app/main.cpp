@@ -3,5 +3,5 @@
 
 int main() {
   SetFloatingPointEnvironment();
-  return RunTestParticules();
+  return RunReportingErrors(RunTestParticules);
 }
