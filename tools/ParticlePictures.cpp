@@ -198,10 +198,14 @@ Plane textPicture(FT_Face face, const std::u32string& text, int pixelSize, int w
   const Plane core = blur(glyphs, 0.8f);
   const Plane halo = blur(glyphs, 5.0f);
   Plane alpha(width, height);
-  for (size_t i = 0; i < alpha.v.size(); ++i) {
-    const float c = clamp01(core.v[i] * 1.15f);
-    const float h = clamp01(halo.v[i] * 0.55f);
-    alpha.v[i] = 1 - (1 - c) * (1 - h);
+  constexpr float kEdgeFade = 8;  // pixels: the halo thins out before the picture's edge
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float c = clamp01(core.at(x, y) * 1.15f);
+      const float h = clamp01(halo.at(x, y) * 0.55f);
+      const float edge = static_cast<float>(std::min({x, y, width - 1 - x, height - 1 - y}));
+      alpha.at(x, y) = (1 - (1 - c) * (1 - h)) * smoothstep(0, kEdgeFade, edge);
+    }
   }
   return alpha;
 }
@@ -261,10 +265,10 @@ bool twinkle(const std::filesystem::path& folder, int size) {
   forEachPixel(size, [&](size_t i, float x, float y, float r) {
     const float c = kPi / 4;
     const float u = (x + y) * std::cos(c), v = (y - x) * std::cos(c);
-    const float cross = std::max(spike(x, y, 0.06f), spike(y, x, 0.06f));
+    const float cross = std::max(spike(x, y, 0.08f), spike(y, x, 0.08f));
     const float diagonal = 0.6f * std::max(spike(u * 1.8f, v, 0.04f), spike(v * 1.8f, u, 0.04f));
-    const float core = std::exp(-(r * r) / (2 * 0.08f * 0.08f));
-    const float halo = 0.35f * std::pow(clamp01(1 - r * 1.6f), 2.0f);
+    const float core = std::exp(-(r * r) / (2 * 0.12f * 0.12f));
+    const float halo = 0.45f * std::pow(clamp01(1 - r * 1.6f), 2.0f);
     alpha.v[i] = clamp01(std::max({cross, diagonal, core}) + halo);
   });
   return saveWhite(folder, "clign.png", alpha);
@@ -287,14 +291,14 @@ bool groundGlow(const std::filesystem::path& folder, int size) {
 // about 31 pixels per world unit at the starting camera distance of 30.
 constexpr int kDigitWidth = 96;    // / 110: 0.87 units apart, so numbers keep together
 constexpr int kDigitHeight = 128;  // / 110: 1.16 units, a little taller than a cube
-constexpr int kDigitPixelSize = 116;
-constexpr int kBaseline = 20;
-constexpr int kMissWidth = 320;  // / 110: 2.9 x 1.16 units
-constexpr int kMissPixelSize = 100;
-constexpr int kBlueBall = 512;  // / 800: 0.64-unit balls; / 200: 2.6-unit lights
-constexpr int kLight = 256;     // drawn at the blue ball's size; resolution only
-constexpr int kTwinkle = 256;   // drawn at the blue ball's size / 500 / s: 0.35 to 1 unit
-constexpr int kGlow = 160;      // / 45 / s: 0.9 to 3.6 units across
+constexpr int kDigitPixelSize = 128;
+constexpr int kBaseline = 16;
+constexpr int kMissWidth = 336;     // / 110: 3.05 x 1.16 units
+constexpr int kMissPixelSize = 96;  // smaller than the digits: the accent needs room
+constexpr int kBlueBall = 512;      // / 800: 0.64-unit balls; / 200: 2.6-unit lights
+constexpr int kLight = 256;         // drawn at the blue ball's size; resolution only
+constexpr int kTwinkle = 256;       // drawn at the blue ball's size / 500 / s: 0.35 to 1 unit
+constexpr int kGlow = 160;          // / 45 / s: 0.9 to 3.6 units across
 
 bool textPictures(const std::filesystem::path& folder) {
   Font font;
