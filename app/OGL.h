@@ -1,0 +1,46 @@
+// TOGL: the scene. It opens the one window, sets the fixed GL state and draws one frame
+// each time the loop asks: two white outlined cubes seen by the orbit camera, the debug
+// key x, the effects pass and an overlay projection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "camera/Camera.h"
+#include "input/Inputs.h"
+#include "platform/WindowHost.h"
+#include "services/Clock.h"
+
+class TOGL {
+ public:
+  // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT
+  // call, when the window cannot be opened; window.Error() then says why.
+  // The clock drives the camera's ticks and, once the effects manager is here, the
+  // particle timers: one clock for the whole scene, so that a hand-stepped clock steps
+  // both alike.
+  static std::unique_ptr<TOGL> Create(WindowHost& window, TInputs& inputs, const Clock& clock);
+  ~TOGL();  // Destroy: camera first, then the effects manager
+  TOGL(const TOGL&) = delete;
+  TOGL& operator=(const TOGL&) = delete;
+
+  void Frame();
+  void SetProjection();
+  void ResetModelView();
+  void SetDepthTest();
+  void Present();
+
+  std::unique_ptr<TCamera> Camera;  // owned
+  TInputs& Inputs;                  // borrowed from the entry
+  // Effets: the effects manager, owned, comes with the particle engine.
+  uint8_t DebugMode = 0;  // 0 normal, 1 everything after the cubes drawn as outlines
+
+ private:
+  TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
+  void setFixedState();
+  void drawCubes();
+  void handleDebugKey();
+  void setOverlay();
+
+  WindowHost& window_;  // borrowed
+  const Clock& clock_;  // borrowed
+};

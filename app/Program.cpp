@@ -1,0 +1,49 @@
+#include "app/Program.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/Environment.h"
+#include "platform/GlfwInput.h"
+#include "platform/GlfwWindow.h"
+
+namespace {
+
+int reportNoWindow(const std::string& reason) {
+  std::fprintf(stderr, "Test Particules: cannot open the window: %s\n", reason.c_str());
+  return 1;
+}
+
+}  // namespace
+
+// Escape is a hold counter of exactly 1, read only when the window is still open, so a
+// held Escape ends the run once, at the pass in which it went down.
+void RunLoop(TInputs& inputs, TOGL& scene) {
+  constexpr int32_t kEscape = 28;
+  for (;;) {
+    inputs.Update();
+    scene.Frame();
+    if (inputs.Quit == 1) break;
+    if (inputs.Clavier->KeyState(kEscape) == 1) break;
+  }
+}
+
+// Without a display or GL the window cannot open; GL calls would then run with no current
+// context, so the run stops before any GL or GLUT call instead of going on.
+int RunTestParticules() {
+  SeedRandom();
+  GlfwSession glfw;
+  if (!glfw.ok()) return reportNoWindow(glfw.Error());
+  GlfwWindow window;
+  GlfwKeyboard keyboard(window);
+  GlfwMouse mouse(window);
+  GlfwClock clock;
+  auto inputs = std::make_unique<TInputs>(keyboard, mouse);
+  auto scene = TOGL::Create(window, *inputs, clock);
+  if (!scene) return reportNoWindow(window.Error());
+  RunLoop(*inputs, *scene);
+  scene.reset();
+  inputs.reset();
+  return 0;  // the window, then GLFW, close as their owners go
+}

@@ -1,0 +1,7 @@
+#include "app/Environment.h"
+#include "app/Program.h"
+
+int main() {
+  SetFloatingPointEnvironment();
+  return RunTestParticules();
+}

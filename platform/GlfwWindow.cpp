@@ -1,0 +1,71 @@
+#include "platform/GlfwWindow.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+std::string TakeGlfwError() {
+  const char* description = nullptr;
+  glfwGetError(&description);
+  return description ? description : "";
+}
+
+GlfwSession::GlfwSession() : ok_(glfwInit() == GLFW_TRUE) {
+  if (!ok_) error_ = TakeGlfwError();
+}
+
+GlfwSession::~GlfwSession() {
+  if (ok_) glfwTerminate();
+}
+
+bool GlfwWindow::Open(int width, int height, const char* title) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_VISIBLE, visible_ ? GLFW_TRUE : GLFW_FALSE);
+  window_.reset(glfwCreateWindow(width, height, title, nullptr, nullptr));
+  if (!window_) {
+    error_ = TakeGlfwError();
+    return false;
+  }
+  glfwMakeContextCurrent(window_.get());
+  glfwSetWindowUserPointer(window_.get(), this);
+  glfwSetScrollCallback(window_.get(), &GlfwWindow::onScroll);
+  glfwSetInputMode(window_.get(), GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+  // A key tapped between two polls (xdotool does that) would otherwise never be seen down.
+  glfwSetInputMode(window_.get(), GLFW_STICKY_KEYS, GLFW_TRUE);
+  return true;
+}
+
+void GlfwWindow::GetSize(int& width, int& height) {
+  width = height = 0;
+  if (window_) glfwGetWindowSize(window_.get(), &width, &height);
+}
+
+void GlfwWindow::SwapBuffers() {
+  if (window_) glfwSwapBuffers(window_.get());
+}
+
+void GlfwWindow::PollEvents() {
+  glfwPollEvents();
+}
+
+int32_t GlfwWindow::Wheel() const {
+  return static_cast<int32_t>(std::lround(wheel_));
+}
+
+void GlfwWindow::onScroll(GLFWwindow* window, double /*xoffset*/, double yoffset) {
+  static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))->wheel_ += yoffset;
+}
+
+void GlfwWindow::Destroy::operator()(GLFWwindow* window) const {
+  glfwDestroyWindow(window);
+}
+
+double GlfwClock::Now() const {
+  return glfwGetTime();
+}
