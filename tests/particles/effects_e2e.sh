@@ -12,38 +12,22 @@ mkdir -p "$shots"
 export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
 
 failures=0
-program_pid=
+APP_PID=
 stop_program() {
-  if [ -n "$program_pid" ]; then
-    xdotool key Escape 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-    program_pid=
-  fi
+  [ -n "$APP_PID" ] || return 0
+  xdotool key Escape 2>/dev/null || true
+  wait_for_exit "$APP_PID" 30 || { kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; }
+  APP_PID=
 }
 trap 'stop_program; stop_xvfb' EXIT
-start_xvfb
-
-shot() { import -window root -crop 1024x768+0+0 +repage "$shots/$1.png"; }
+start_private_xvfb
 
 start_program() {
-  "$program" &
-  program_pid=$!
-  if ! xdotool search --sync --onlyvisible --name "Test Particules" >/dev/null 2>&1; then
-    echo "FAIL: the window did not appear"
-    exit 1
-  fi
-  # Keys go in once the frames run: the cubes are on the screen.
-  local _
-  for _ in $(seq 1 50); do
-    shot starting
-    [ "$("$count" "$shots/starting.png" white)" -gt 100 ] && return 0
-    sleep 0.2
-  done
-  echo "FAIL: the cubes never appeared"
-  exit 1
+  launch_program "$program" "$shots/stderr.txt"
+  wait_for_picture "$shots/starting.png"  # keys go in once the frames run
 }
+
+shot() { screenshot "$shots/$1.png"; }
 
 # expect <name> <shot> <class> <op> <value> [region]: one check on a pixel count.
 expect() {
@@ -82,7 +66,7 @@ expect "F4 shows the twinkles away from the centre" f4_sparkle particle -gt 40 0
 expect "F4 shows the glow round the cubes' foot" f4_sparkle particle -gt 1500 442 350 582 450
 stop_program
 
-# F1: a number in a colour where red dominates.
+# F1: a number (or the miss word) in a colour where red dominates.
 start_program
 xdotool key F1
 sleep 0.15
