@@ -4,12 +4,34 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "maths/Numeric.h"
+#include "maths/Vecteur.h"
+
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr char kTitle[] = "Test Particules";
 constexpr int32_t kDebugKey = 'x';
+constexpr int32_t kF1 = 1;
+constexpr int32_t kF2 = 2;
+constexpr int32_t kF3 = 3;
+constexpr int32_t kF4 = 4;
+
+// Tenths: a random colour component drawn as a whole number of tenths.
+long double randomTenths(int32_t low, int32_t high) {
+  return static_cast<long double>(RandomBetween(low, high)) / 10;
+}
+
+// The number lies in -20 to 98 (the upper bound is never drawn); 0 or less shows the miss
+// word. The colour is drawn first, red, green, blue, then the number.
+void spawnRandomNumber(TEffets& effets, const TVecteur& origin, int32_t redLow, int32_t greenLow) {
+  const long double red = randomTenths(redLow, redLow + 5);
+  const long double green = randomTenths(greenLow, greenLow + 5);
+  const long double blue = randomTenths(0, 2);
+  const int32_t number = RandomBetween(-20, 99);
+  effets.SpawnNumber(number, origin, VecMake(red, green, blue));
+}
 
 // glutSolidCube ends the process unless GLUT was initialised, and glutInit ends it when it
 // cannot reach a display, so it runs once the window is open, and only once per process.
@@ -35,16 +57,15 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   SetProjection();
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
-  // Effects manager hook (create): the particle engine's TEffets is made here, after the
-  // camera; it loads and uploads its textures, so the GL context must exist. It takes
-  // clock_ for its particle timers.
+  Effets = std::make_unique<TEffets>(clock_);  // loads and uploads its pictures: needs GL
   DebugMode = 0;
 }
 
-// Effects manager hook (destroy): TEffets goes after the camera, while the window and its
-// GL context still exist, so that its textures are deleted on a live context.
+// The effects manager goes after the camera, while the window and its GL context still
+// exist, so that its textures are deleted on a live context.
 TOGL::~TOGL() {
   Camera.reset();
+  Effets.reset();
 }
 
 // The only viewport call: after a resize the viewport keeps this size while the projection
@@ -106,6 +127,20 @@ void TOGL::handleDebugKey() {
   glPolygonMode(GL_FRONT_AND_BACK, DebugMode != 0 ? GL_LINE : GL_FILL);
 }
 
+// The debug flag goes over every frame, changed or not, before this frame's spawns, so an x
+// pressed with F1 gives debug particles at once. Each key fires on its own counter of exactly
+// 1, so several can fire in one frame, in the order F1 to F4, and holding one fires it once.
+void TOGL::effectsPass() {
+  const TVecteur origin = VecFromInts(0, 0, 0);
+  Effets->SetDebug(DebugMode);
+  const TClavier& keys = *Inputs.Clavier;
+  if (keys.KeyState(kF1) == 1) spawnRandomNumber(*Effets, origin, 5, 0);  // red dominates
+  if (keys.KeyState(kF2) == 1) spawnRandomNumber(*Effets, origin, 0, 5);  // green dominates
+  if (keys.KeyState(kF3) == 1) Effets->SpawnBurst(origin);
+  if (keys.KeyState(kF4) == 1) Effets->SpawnSparkle(origin);
+  Effets->UpdateAll();
+}
+
 // Fixed at 1024 x 768 whatever the window size; nothing is drawn in it yet.
 void TOGL::setOverlay() {
   glMatrixMode(GL_PROJECTION);
@@ -123,9 +158,7 @@ void TOGL::Frame() {
   SetDepthTest();
   drawCubes();
   handleDebugKey();
-  // Effects manager hook (frame): the effects pass runs here, in this order: hand
-  // DebugMode to TEffets.SetDebug, fire the effect keys F1 to F4 (codes 1 to 4, each on a
-  // counter of exactly 1), then TEffets.UpdateAll. The polygon mode set above holds for it.
+  effectsPass();  // the polygon mode set above holds for the particles too
   setOverlay();
   Present();
 }

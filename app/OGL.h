@@ -8,6 +8,7 @@
 
 #include "camera/Camera.h"
 #include "input/Inputs.h"
+#include "particles/Effets.h"
 #include "platform/WindowHost.h"
 #include "services/Clock.h"
 
@@ -15,9 +16,9 @@ class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT
   // call, when the window cannot be opened; window.Error() then says why.
-  // The clock drives the camera's ticks and, once the effects manager is here, the
-  // particle timers: one clock for the whole scene, so that a hand-stepped clock steps
-  // both alike.
+  // The clock drives the camera's ticks and the particle timers: one clock for the whole
+  // scene, so that a hand-stepped clock steps both alike. The particle pictures load from
+  // Modeles/Particules/ below the current directory.
   static std::unique_ptr<TOGL> Create(WindowHost& window, TInputs& inputs, const Clock& clock);
   ~TOGL();  // Destroy: camera first, then the effects manager
   TOGL(const TOGL&) = delete;
@@ -31,14 +32,15 @@ class TOGL {
 
   std::unique_ptr<TCamera> Camera;  // owned
   TInputs& Inputs;                  // borrowed from the entry
-  // Effects manager hook (field): std::unique_ptr<TEffets> Effets, owned, goes here.
-  uint8_t DebugMode = 0;  // 0 normal, 1 everything after the cubes drawn as outlines
+  std::unique_ptr<TEffets> Effets;  // owned
+  uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
 
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
   void setFixedState();
   void drawCubes();
   void handleDebugKey();
+  void effectsPass();
   void setOverlay();
 
   WindowHost& window_;  // borrowed

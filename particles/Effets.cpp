@@ -1,0 +1,77 @@
+#include "particles/Effets.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+TEffets::TEffets(const Clock& clock, std::string Folder)
+    : clock_(clock), folder_(std::move(Folder)) {
+  Particles = GetRanvel<TParticule>();
+  for (int d = 0; d <= 9; ++d)
+    DigitTextures[static_cast<size_t>(d)] = loadTexture(std::to_string(d) + ".png");
+  MissTexture = loadTexture("rate.png");
+  BlueBallTexture = loadTexture("boulebleue1.png");
+  LightTexture = loadTexture("lumiere1.png");
+  BlinkTexture = loadTexture("clign.png");
+  GlowTexture = loadTexture("lueur2.png");
+}
+
+// The particles first, then the list (which never touches what it points to), then the
+// pictures while the GL context still exists.
+TEffets::~TEffets() {
+  for (int32_t i = 0; i < Particles->Count(); ++i) delete Particles->Item(i);
+  Particles.reset();
+  for (auto& texture : DigitTextures) texture.reset();
+  MissTexture.reset();
+  BlueBallTexture.reset();
+  LightTexture.reset();
+  BlinkTexture.reset();
+  GlowTexture.reset();
+}
+
+// The current directory is read anew for every picture. A picture that is missing or
+// unreadable leaves its texture empty: particles sized from it have no size.
+std::unique_ptr<TGLTexture> TEffets::loadTexture(const std::string& name) const {
+  std::filesystem::path folder = folder_;
+  if (folder.empty()) folder = std::filesystem::current_path() / "Modeles" / "Particules";
+  auto texture = std::make_unique<TGLTexture>((folder / name).string());
+  texture->GenTexture();
+  return texture;
+}
+
+void TEffets::SetDebug(uint8_t Value) {
+  Debug = Value;
+  const int32_t count = Particles->Count();
+  for (int32_t i = 0; i < count; ++i) Particles->Item(i)->Debug = Value;
+}
+
+void TEffets::UpdateAll() {
+  clock_.Latch();
+  int32_t i = 0;
+  while (i < Particles->Count()) {
+    TParticule* p = Particles->Item(i);
+    if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
+      p->FrameTimer->Reset();
+      p->Waiting = 0;
+      p->Animate();  // the frame timer was just reset: this call only draws, at Alpha 0
+    } else if (p->DelayTimer->Elapsed() >= p->StartDelay) {
+      p->Animate();
+    }
+    if (p->Dead == 1) {
+      delete p;
+      Particles->Delete(i);  // the next particle moves into index i and is handled next
+    } else {
+      ++i;
+    }
+  }
+}
+
+TParticule* TEffets::newParticle(int32_t kind) const {
+  auto* particle = new TParticule(kind, clock_);
+  particle->Debug = Debug;
+  return particle;
+}
+
+void TEffets::add(TParticule* particle) {
+  Particles->Add(particle);
+}

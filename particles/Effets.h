@@ -1,0 +1,59 @@
+// TEffets: owns the particle pictures and every live particle; starts particles once their
+// delay has passed, animates them every frame and removes the dead ones in the same pass.
+// The recipes of the four effects (SpawnNumber, SpawnBurst, SpawnSparkle) live in Recettes.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "maths/Vecteur.h"
+#include "particles/Particule.h"
+#include "services/Clock.h"
+#include "services/Liste.h"
+#include "texture/TGLTexture.h"
+
+class TEffets {
+ public:
+  // Loads and uploads the fifteen pictures, so the GL context must be current. The pictures
+  // come from Folder, or from Modeles/Particules/ below the current directory when it is
+  // empty. The particles' timers run on the clock, which must outlive the manager, read
+  // once per pass and once per spawn (see clock_).
+  explicit TEffets(const Clock& clock, std::string Folder = {});
+  ~TEffets();
+  TEffets(const TEffets&) = delete;
+  TEffets& operator=(const TEffets&) = delete;
+
+  void SetDebug(uint8_t Value);  // into the manager and every live particle, waiting or not
+  void UpdateAll();              // once per frame, after that frame's recipes
+
+  // A number of digit billboards leaving together, or one miss billboard for 0 or less.
+  void SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour);
+  void SpawnBurst(const TVecteur& Position);    // 123 particles in three groups
+  void SpawnSparkle(const TVecteur& Position);  // 106 particles in two groups
+
+  std::unique_ptr<TListe<TParticule>> Particles;              // owns what its pointers point to
+  std::array<std::unique_ptr<TGLTexture>, 10> DigitTextures;  // index = digit
+  std::unique_ptr<TGLTexture> MissTexture;                    // rate.png
+  std::unique_ptr<TGLTexture> BlueBallTexture;                // boulebleue1.png
+  std::unique_ptr<TGLTexture> LightTexture;                   // lumiere1.png
+  std::unique_ptr<TGLTexture> BlinkTexture;                   // clign.png
+  std::unique_ptr<TGLTexture> GlowTexture;                    // lueur2.png
+  uint8_t Debug = 0;                                          // copied into every new particle
+
+ private:
+  std::unique_ptr<TGLTexture> loadTexture(const std::string& name) const;
+  TParticule* newParticle(int32_t kind) const;
+  void add(TParticule* particle);
+  void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);
+  void spawnMiss(const TVecteur& position, const TVecteur& colour);
+
+  // Read once at the start of every UpdateAll and every spawn, not at each timer reading:
+  // the digits of one number start in one pass, so they then update in the same passes by
+  // the same steps and stay in a row, whatever the frame times. With a live reading at
+  // every timer, one digit could take its 0.01 s step a frame before the next digit and
+  // drift a step's worth of motion away from it.
+  LatchedClock clock_;
+  std::string folder_;
+};

@@ -1,0 +1,129 @@
+#include "particles/Particule.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "texture/TGLTexture.h"
+
+namespace {
+
+struct Axes {
+  TVecteur Right;
+  TVecteur Up;
+};
+
+// Read after the particle's own translations and spin, so a billboard faces the camera
+// whatever the spin: the rows of the rotation part are the camera's axes in local space.
+Axes billboardAxes() {
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  return {VecFromSingles(m[0], m[4], m[8]), VecFromSingles(m[1], m[5], m[9])};
+}
+
+void beginTexturedAdditive(TGLTexture* texture) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_TEXTURE_2D);
+  if (texture) texture->Bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// The blend function and the texture environment stay as set.
+void endTexturedAdditive() {
+  glDisable(GL_TEXTURE_2D);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void translate(const TVecteur& v) {
+  glTranslatef(static_cast<GLfloat>(v.X), static_cast<GLfloat>(v.Y), static_cast<GLfloat>(v.Z));
+}
+
+}  // namespace
+
+TParticule::TParticule(int32_t Kind, const Clock& clock) : Kind(Kind) {
+  FrameTimer = GetTiklo(clock);
+  DelayTimer = GetTiklo(clock);
+}
+
+// The members go in reverse order: the frame timer first, then the delay timer. The
+// texture belongs to the manager.
+TParticule::~TParticule() = default;
+
+void TParticule::Animate() {
+  draw();
+  update();
+}
+
+void TParticule::draw() const {
+  glPushMatrix();
+  translate(Position);
+  glRotatef(SpinAngle, 0, 1, 0);
+  if (!VecIsZero(OrbitOffset)) translate(OrbitOffset);
+  const Axes axes = Billboard == 1 ? billboardAxes() : Axes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
+  if (Debug == 1) {
+    glColor3f(1, 1, 0);
+  } else {
+    beginTexturedAdditive(Texture);
+  }
+  const long double w = Width, h = Height;
+  const long double across[4] = {ShiftX - w / 2, ShiftX + w / 2, ShiftX + w / 2, ShiftX - w / 2};
+  const long double up[4] = {ShiftY + h / 2, ShiftY + h / 2, ShiftY - h / 2, ShiftY - h / 2};
+  constexpr GLfloat kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    const TVecteur& colour = CornerColours[static_cast<size_t>(k)];
+    if (Debug != 1 && (k == 0 || !VecIsZero(colour))) {
+      glColor4f(static_cast<GLfloat>(colour.X), static_cast<GLfloat>(colour.Y),
+                static_cast<GLfloat>(colour.Z), Alpha);
+    }
+    glTexCoord2f(kTexCoords[k][0], kTexCoords[k][1]);
+    const TVecteur corner = VecAdd(VecScale(axes.Right, across[k]), VecScale(axes.Up, up[k]));
+    glVertex3f(static_cast<GLfloat>(corner.X), static_cast<GLfloat>(corner.Y),
+               static_cast<GLfloat>(corner.Z));
+  }
+  glEnd();
+  if (Debug != 1) endTexturedAdditive();
+  glPopMatrix();
+}
+
+// Each step reads the frame timer anew; what passes between the last reading and the reset
+// is not counted.
+void TParticule::update() {
+  // Seconds, as the double nearest 0.01 (timer readings come from a clock of doubles), so a
+  // clock stepped by exactly 0.01 waits one more frame.
+  constexpr double kUpdateStep = 0.01;
+  if (!(FrameTimer->Elapsed() > kUpdateStep)) return;
+  Age = static_cast<double>(Age + FrameTimer->Elapsed());
+  updateAlpha();
+  if (Age > Lifetime) Dead = 1;
+  Position = VecAdd(Position, VecScale(Velocity, FrameTimer->Elapsed()));
+  Velocity = VecAdd(Velocity, VecScale(Acceleration, FrameTimer->Elapsed()));
+  // Per update, not per second: the spin rate follows the update rate.
+  if (SpinAngle != 0) SpinAngle += SpinStep;
+  FrameTimer->Reset();
+}
+
+// FadeOut is the length of the closing ramp, like FadeIn is the length of the opening one:
+// the ramp starts at Lifetime - FadeOut and reaches 0 at Lifetime. Every particle reads it
+// this way.
+void TParticule::updateAlpha() {
+  const long double age = Age;
+  if (age < FadeIn) {
+    Alpha = static_cast<float>(MaxAlpha * age / FadeIn);
+    return;
+  }
+  long double alpha = MaxAlpha;
+  if (FadeOut > 0) {
+    alpha = std::min<long double>(alpha, MaxAlpha * (Lifetime - age) / FadeOut);
+  } else if (age > Lifetime) {
+    alpha = 0;
+  }
+  Alpha = static_cast<float>(std::max<long double>(alpha, 0));
+}

@@ -1,0 +1,57 @@
+// TParticule: one short-lived textured quad of an effect, facing the camera or lying flat,
+// with motion under constant acceleration, optional spin and orbit, corner colours and an
+// opacity envelope. The recipes fill its fields directly; the manager animates it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "maths/Vecteur.h"
+#include "services/Clock.h"
+#include "services/Timer.h"
+
+class TGLTexture;
+
+class TParticule {
+ public:
+  TParticule(int32_t Kind, const Clock& clock);
+  ~TParticule();
+  TParticule(const TParticule&) = delete;
+  TParticule& operator=(const TParticule&) = delete;
+
+  // Draws with the current GL state, then updates at most once per 0.01 s.
+  void Animate();
+
+  double Age = 0;         // seconds of update time since the start (delay excluded)
+  int32_t Kind;           // effect group tag, 1 to 5; never read by the engine
+  float Width = 0;        // world units
+  float Height = 0;       // world units
+  float SpinAngle = 0;    // about +Y, handed to glRotatef as degrees; exactly 0: no spin
+  float SpinStep = 0;     // added per update (not per second) while SpinAngle is not 0
+  float Alpha = 0;        // opacity drawn; written only by the update
+  float MaxAlpha = 0;     // opacity of the hold phase
+  float ShiftX = 0;       // quad centre along the quad's right axis, world units
+  float ShiftY = 0;       // quad centre along the quad's up axis, world units
+  TVecteur Position;      // world units
+  TVecteur OrbitOffset;   // translation after the spin: carries the quad round the Y axis
+  TVecteur Velocity;      // world units per second
+  TVecteur Acceleration;  // world units per second squared
+  std::array<TVecteur, 4> CornerColours{{{1, 1, 1}, {}, {}, {}}};  // 1-3: zero = keep previous
+  double Lifetime = 0;            // seconds of Age; dies once Age is greater
+  double FadeIn = 0;              // seconds of the opening ramp
+  double FadeOut = 0;             // seconds of the closing ramp, which ends at Lifetime
+  double StartDelay = 0;          // seconds from construction to the first drawing
+  TGLTexture* Texture = nullptr;  // borrowed from the manager
+  uint8_t Dead = 0;
+  uint8_t Billboard = 1;               // 1: faces the camera; 0: lies in the local X-Z plane
+  uint8_t Waiting = 1;                 // 1 until the manager has seen the start delay pass
+  uint8_t Debug = 0;                   // 1: untextured opaque yellow
+  std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction
+  std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
+
+ private:
+  void draw() const;
+  void update();
+  void updateAlpha();
+};

@@ -1,0 +1,141 @@
+// The effects pass of the scene: F1 to F4 spawn at the origin on a counter of exactly 1, and
+// the debug flag reaches the particles in the frame in which x is pressed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/OGL.h"
+#include "maths/Numeric.h"
+#include "platform/HeadlessGl.h"
+#include "tests/platform/FakeHosts.h"
+
+namespace {
+
+class EffectKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GLUT needs an X display";
+    scene = TOGL::Create(window, inputs, clock);
+    ASSERT_NE(scene, nullptr);
+  }
+
+  void frame() {
+    inputs.Update();
+    clock.Advance(0.03);
+    scene->Frame();
+  }
+  void press(int f, bool down) { keyboard.down[vk::kF1 + f - 1] = down; }
+  TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
+
+  HeadlessGl gl{1024, 768};
+  FakeWindow window;
+  FakeKeyboard keyboard;
+  FakeMouse mouse;
+  TInputs inputs{keyboard, mouse};
+  ManualClock clock{0};
+  std::unique_ptr<TOGL> scene;
+};
+
+// Draws from the generator as the scene would, to replay its sequence.
+void skipDraws(std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+  for (const auto& [low, high] : ranges) RandomBetween(low, high);
+}
+
+int32_t digitCount(int32_t number) {
+  return number <= 0 ? 1 : static_cast<int32_t>(std::to_string(number).size());
+}
+
+// Replays the generator: F1's colour and number, the two angles of its recipe, then F2's.
+TEST_F(EffectKeysTest, F1AndF2InOneFrameSpawnTwoNumbersF1First) {
+  for (uint32_t seed : {1u, 31337u, 900000000u}) {
+    RandomSeed = seed;
+    skipDraws({{5, 10}, {0, 5}, {0, 2}});
+    const int32_t first = RandomBetween(-20, 99);
+    skipDraws({{0, 3600}, {600, 900}});  // the two angles of its recipe
+    skipDraws({{0, 5}, {5, 10}, {0, 2}});
+    const int32_t second = RandomBetween(-20, 99);
+
+    RandomSeed = seed;
+    const int32_t before = particles().Count();
+    press(1, true);
+    press(2, true);
+    frame();
+    press(1, false);
+    press(2, false);
+    ASSERT_EQ(particles().Count() - before, digitCount(first) + digitCount(second)) << seed;
+    const TVecteur f1 = particles().Item(before)->CornerColours[0];
+    const TVecteur f2 = particles().Item(particles().Count() - 1)->CornerColours[0];
+    EXPECT_GT(f1.X, f1.Y) << "F1's number comes first, red dominant";
+    EXPECT_GT(f2.Y, f2.X) << "F2's number comes last, green dominant";
+    frame();
+  }
+}
+
+TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
+  RandomSeed = 7;
+  for (int n = 0; n < 40; ++n) {
+    const int f = n % 2 == 0 ? 1 : 2;
+    press(f, true);
+    frame();
+    press(f, false);
+    ASSERT_GE(particles().Count(), 1);
+    const TVecteur c = particles().Item(0)->CornerColours[0];
+    const long double strong = f == 1 ? c.X : c.Y;
+    const long double weak = f == 1 ? c.Y : c.X;
+    EXPECT_GE(strong, 0.5L);
+    EXPECT_LE(strong, 0.9L + 1e-12L);
+    EXPECT_GE(weak, 0.0L);
+    EXPECT_LE(weak, 0.4L + 1e-12L);
+    EXPECT_TRUE(c.Z == 0 || c.Z == 0.1L);
+    clock.Advance(1.5);  // the number dies before the next press
+    frame();
+  }
+}
+
+TEST_F(EffectKeysTest, HoldingF3SpawnsOneBurst) {
+  press(3, true);
+  for (int n = 0; n < 5; ++n) frame();
+  EXPECT_EQ(particles().Count(), 123);
+  press(3, false);
+  frame();
+  press(3, true);
+  frame();
+  EXPECT_EQ(particles().Count(), 246) << "a new press spawns again";
+}
+
+TEST_F(EffectKeysTest, F4SpawnsTheSparkleAtTheOrigin) {
+  press(4, true);
+  frame();
+  ASSERT_EQ(particles().Count(), 106);
+  EXPECT_TRUE(VecIsZero(particles().Item(0)->Position));
+  EXPECT_EQ(particles().Item(105)->Kind, 5);
+}
+
+TEST_F(EffectKeysTest, XAndF1InOneFrameSpawnInDebugAndXAgainTurnsItOff) {
+  keyboard.down['X'] = true;
+  press(1, true);
+  frame();
+  ASSERT_GE(particles().Count(), 1);
+  EXPECT_EQ(scene->DebugMode, 1);
+  for (int32_t i = 0; i < particles().Count(); ++i) EXPECT_EQ(particles().Item(i)->Debug, 1);
+  keyboard.down['X'] = false;
+  press(1, false);
+  frame();
+  keyboard.down['X'] = true;
+  frame();  // no effect key: the flag still goes over
+  for (int32_t i = 0; i < particles().Count(); ++i) EXPECT_EQ(particles().Item(i)->Debug, 0);
+}
+
+TEST_F(EffectKeysTest, ParticlesAreGoneAfterTheirLifetimes) {
+  press(3, true);
+  press(4, true);
+  frame();
+  press(3, false);
+  press(4, false);
+  while (clock.Now() < 5.5) frame();
+  EXPECT_EQ(particles().Count(), 0);
+}
+
+}  // namespace

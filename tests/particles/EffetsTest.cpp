@@ -1,0 +1,218 @@
+// The manager on a real GL context with the committed pictures: start delays, removal in
+// the pass, picture sizes, and whole effects rendered from the starting camera.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "maths/Numeric.h"
+#include "particles/Effets.h"
+#include "platform/HeadlessGl.h"
+#include "services/Clock.h"
+#include "texture/TGLTexture.h"
+
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+
+class EffetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl_.ok()) << gl_.error();
+    RandomSeed = 99;
+    effets_ = std::make_unique<TEffets>(clock_);  // Modeles/Particules below the source tree
+    startingCamera();
+  }
+
+  // The scene's camera as it starts: 30 units away, 20 degrees round, 40 degrees up.
+  static void startingCamera() {
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, static_cast<double>(kWidth) / kHeight, 0.1, 1000000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const double pitch = 40 * M_PI / 180, yaw = 20 * M_PI / 180, r = 30 * std::cos(pitch);
+    gluLookAt(std::sin(yaw) * r, 30 * std::sin(pitch), std::cos(yaw) * r, 0, 0, 0, 0, 1, 0);
+  }
+
+  TParticule* addDebugParticle(double startDelay, double lifetime) {
+    auto* p = new TParticule(1, clock_);
+    p->Debug = 1;
+    p->Width = p->Height = 4;
+    p->StartDelay = startDelay;
+    p->Lifetime = lifetime;
+    effets_->Particles->Add(p);
+    return p;
+  }
+
+  // Runs frames of the given length up to the given time, each on a fresh picture.
+  void runUntil(double until, double frame = 1.0 / 60) {
+    while (clock_.Now() + frame <= until + 1e-9) {
+      clock_.Advance(frame);
+      startingCamera();
+      effets_->UpdateAll();
+    }
+  }
+
+  // Pixels whose colour the predicate accepts.
+  template <typename F>
+  int countPixels(F accept) const {
+    const std::vector<uint8_t> rgba = gl_.ReadAll();
+    int n = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if (accept(rgba[i], rgba[i + 1], rgba[i + 2])) ++n;
+    return n;
+  }
+
+  int yellowPixels() const {
+    return countPixels([](int r, int g, int b) { return r > 240 && g > 240 && b < 20; });
+  }
+
+  HeadlessGl gl_{kWidth, kHeight};
+  ManualClock clock_{0};
+  std::unique_ptr<TEffets> effets_;
+};
+
+TEST_F(EffetsTest, LoadsAndUploadsTheFifteenPictures) {
+  std::vector<const TGLTexture*> all;
+  for (const auto& digit : effets_->DigitTextures) all.push_back(digit.get());
+  for (const auto* t : {&effets_->MissTexture, &effets_->BlueBallTexture, &effets_->LightTexture,
+                        &effets_->BlinkTexture, &effets_->GlowTexture})
+    all.push_back(t->get());
+  for (const TGLTexture* t : all) {
+    EXPECT_GT(t->Width, 0);
+    EXPECT_GT(t->Height, 0);
+    EXPECT_NE(t->TextureID, 0u);
+  }
+}
+
+TEST_F(EffetsTest, ParticleWaitsOutItsDelayUnseenThenStartsAtAlphaZero) {
+  TParticule* p = addDebugParticle(0.75, 10);
+  p->MaxAlpha = 1;
+  clock_.Set(0.74);
+  effets_->UpdateAll();
+  EXPECT_EQ(yellowPixels(), 0) << "still waiting: not drawn";
+  EXPECT_EQ(p->Waiting, 1);
+
+  clock_.Set(0.75);
+  startingCamera();
+  effets_->UpdateAll();
+  EXPECT_GT(yellowPixels(), 100) << "drawn in the first pass after its delay";
+  EXPECT_EQ(p->Waiting, 0);
+  EXPECT_EQ(p->Alpha, 0) << "the start frame only draws";
+  EXPECT_EQ(p->Age, 0);
+
+  clock_.Set(0.77);
+  effets_->UpdateAll();
+  EXPECT_NEAR(p->Age, 0.02, 1e-12) << "its frame timer started at 0.75, not at construction";
+  EXPECT_EQ(p->Alpha, 1);
+}
+
+TEST_F(EffetsTest, AdjacentParticlesDyingInOnePassAreBothRemoved) {
+  addDebugParticle(0, 0);
+  addDebugParticle(0, 0);
+  TParticule* survivor = addDebugParticle(0, 10);
+  effets_->UpdateAll();  // starts all three
+  ASSERT_EQ(effets_->Particles->Count(), 3);
+  clock_.Set(0.02);
+  effets_->UpdateAll();
+  ASSERT_EQ(effets_->Particles->Count(), 1);
+  EXPECT_EQ(effets_->Particles->Item(0), survivor);
+  EXPECT_NEAR(survivor->Age, 0.02, 1e-12) << "the particle behind them was updated in that pass";
+}
+
+TEST_F(EffetsTest, AnEmptyManagerDrawsNothing) {
+  effets_->SetDebug(1);
+  effets_->UpdateAll();
+  EXPECT_EQ(effets_->Particles->Count(), 0);
+  EXPECT_EQ(effets_->Debug, 1);
+  EXPECT_EQ(countPixels([](int r, int g, int b) { return r != 128 || g != 128 || b != 128; }), 0);
+}
+
+TEST_F(EffetsTest, NinetyEightIsANineWithTheEightOneNineWidthToItsRight) {
+  effets_->SpawnNumber(98, VecFromInts(0, 0, 0), VecMake(0.9L, 0.2L, 0));
+  ASSERT_EQ(effets_->Particles->Count(), 2);
+  const TParticule& nine = *effets_->Particles->Item(0);
+  const TParticule& eight = *effets_->Particles->Item(1);
+  EXPECT_EQ(nine.Texture, effets_->DigitTextures[9].get());
+  EXPECT_EQ(eight.Texture, effets_->DigitTextures[8].get());
+  EXPECT_EQ(nine.ShiftX, 0);
+  EXPECT_FLOAT_EQ(nine.Width, effets_->DigitTextures[9]->Width / 110.0f);
+  EXPECT_FLOAT_EQ(nine.Height, effets_->DigitTextures[9]->Height / 110.0f);
+  EXPECT_FLOAT_EQ(eight.ShiftX, nine.Width);
+}
+
+TEST_F(EffetsTest, ParticlesAreSizedFromTheirRecipesPictures) {
+  effets_->SpawnBurst(VecFromInts(0, 0, 0));
+  effets_->SpawnSparkle(VecFromInts(0, 0, 0));
+  const float ball = static_cast<float>(effets_->BlueBallTexture->Width);
+  const float glow = static_cast<float>(effets_->GlowTexture->Width);
+  for (int32_t i = 0; i < effets_->Particles->Count(); ++i) {
+    const TParticule& p = *effets_->Particles->Item(i);
+    switch (p.Kind) {
+      case 2:
+        EXPECT_FLOAT_EQ(p.Width, ball / 800);
+        break;
+      case 3:
+        EXPECT_FLOAT_EQ(p.Width, ball / 200) << "the light is sized from the blue ball";
+        break;
+      case 4:  // scale 1.0 to 2.9
+        EXPECT_GE(p.Width, ball / (500 * 2.9f) * 0.9999f);
+        EXPECT_LE(p.Width, ball / 500 * 1.0001f);
+        break;
+      case 5:  // scale 1.0 to 3.9
+        EXPECT_GE(p.Width, glow / (45 * 3.9f) * 0.9999f);
+        EXPECT_LE(p.Width, glow / 45 * 1.0001f);
+        break;
+    }
+    EXPECT_FLOAT_EQ(p.Width, p.Height) << "round pictures";
+  }
+}
+
+// Time passes while a clock is read, as it does on a real one during a pass.
+class CreepingClock final : public Clock {
+ public:
+  double Now() const override { return now += 0.0003; }
+  mutable double now = 0;
+};
+
+TEST_F(EffetsTest, DigitsOfOneNumberStayInARowWhateverTheFrameTimes) {
+  CreepingClock creeping;
+  TEffets effets(creeping);
+  effets.SpawnNumber(98, VecFromInts(0, 0, 0), VecMake(0.9L, 0.2L, 0));
+  const double frames[] = {0.004, 0.0093, 0.0061, 0.0125, 0.003, 0.0171, 0.0089};
+  int compared = 0;
+  for (int n = 0; n < 400 && effets.Particles->Count() == 2; ++n) {
+    creeping.now += frames[n % 7];
+    startingCamera();
+    effets.UpdateAll();
+    if (effets.Particles->Count() != 2) break;
+    const TParticule& nine = *effets.Particles->Item(0);
+    const TParticule& eight = *effets.Particles->Item(1);
+    ASSERT_EQ(nine.Age, eight.Age) << "frame " << n;
+    ASSERT_EQ(nine.Position.Y, eight.Position.Y) << "frame " << n;
+    ASSERT_EQ(nine.Position.X, eight.Position.X) << "frame " << n;
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_EQ(effets.Particles->Count(), 0) << "both died in the same pass";
+}
+
+// The burst from the starting camera: blue near the cubes at once, nothing left after 3 s.
+TEST_F(EffetsTest, BurstShowsBlueAtOnceAndIsGoneAfterThreeSeconds) {
+  effets_->SpawnBurst(VecFromInts(0, 0, 0));
+  const auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 15; };
+  runUntil(0.1);
+  EXPECT_GT(countPixels(blue), 50);
+  runUntil(3.0);
+  EXPECT_EQ(effets_->Particles->Count(), 0);
+  EXPECT_EQ(countPixels(blue), 0);
+}
+
+}  // namespace
