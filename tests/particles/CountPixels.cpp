@@ -6,7 +6,8 @@
 // blue:     blue clearly above red and green (the burst)
 // yellow:   the debug quads
 // white:    the cube lines
-// red:      red clearly above green and blue (an F1 number)
+// red:      red above green and blue (an F1 number; its weakest colour, red 0.5 and green
+//           0.4 at alpha 0.9 added to the grey, leaves red only about 23 above green)
 // particle: anything neither the grey background nor the white cube lines
 #include <png.h>
 
@@ -28,7 +29,7 @@ const std::map<std::string, Test>& classes() {
       {"blue", [](int r, int g, int b) { return b > r + 30 && b > g + 15; }},
       {"white", [](int r, int g, int b) { return r > 250 && g > 250 && b > 250; }},
       {"yellow", [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; }},
-      {"red", [](int r, int g, int b) { return r > g + 25 && r > b + 25; }},
+      {"red", [](int r, int g, int b) { return r > g + 15 && r > b + 15; }},
       {"particle",
        [](int r, int g, int b) {
          const bool grey =
