@@ -5,7 +5,10 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 class TGLTexture {
@@ -21,17 +24,17 @@ class TGLTexture {
   void Bind();        // binds TextureID; nothing while it is 0
 
   int32_t Width = 0;
-  int32_t Height = 0;                       // always positive
-  int32_t BitCount = 0;                     // bits per pixel as read
-  uint8_t* Data = nullptr;                  // finished pixels (same memory as Pixels), or null
-  GLuint TextureID = 0;                     // 0: no texture object
-  uint8_t* Pixels = nullptr;                // owned working buffer, Width * Height * 4 bytes
-  std::array<uint8_t, 1024> Palette{};      // BMP colour table (B, G, R, reserved) or masks
+  int32_t Height = 0;                   // always positive
+  int32_t BitCount = 0;                 // bits per pixel as read
+  uint8_t* Data = nullptr;              // finished pixels (same memory as Pixels), or null
+  GLuint TextureID = 0;                 // 0: no texture object
+  uint8_t* Pixels = nullptr;            // owned working buffer, Width * Height * 4 bytes
+  std::array<uint8_t, 1024> Palette{};  // BMP colour table (B, G, R, reserved) or masks
   GLint MinFilter = GL_LINEAR;
   GLint MagFilter = GL_LINEAR;
   GLint WrapS = GL_REPEAT;
   GLint WrapT = GL_REPEAT;
-  int32_t ImageSize = 0;                    // bytes of source pixel data (BMP, TGA)
+  int32_t ImageSize = 0;  // bytes of source pixel data (BMP, TGA)
   bool PNGLoaded = false;
 
   // The readers and pixel helpers are public so that their tests can drive them directly.
@@ -40,6 +43,12 @@ class TGLTexture {
   bool LoadPNG(const std::string& FileName);
   bool LoadTGA(const std::string& FileName);
 
+  // The same readers on a file already in memory (fuzz targets and benchmarks use them).
+  bool DecodeBMP(std::span<const uint8_t> File);
+  bool DecodeJPG(std::span<const uint8_t> File);  // throws JpegDecodeError on damaged data
+  bool DecodePNG(std::span<const uint8_t> File);
+  bool DecodeTGA(std::span<const uint8_t> File);
+
   void FreePixels();
   void SwapRB();
   void FillAlpha();
@@ -47,4 +56,16 @@ class TGLTexture {
   bool FlipVertical();
   bool FlipHorizontal();
   bool FlipBoth();
+
+ private:
+  // Width x Height x 4 bytes into Pixels (Data stays empty); false, with nothing allocated,
+  // when a side is not between 1 and the largest side a picture may have.
+  bool AllocatePixels();
+
+  std::unique_ptr<uint8_t[]> pixelStore_;  // what Pixels points to
+  size_t pixelBytes_ = 0;                  // size of pixelStore_; the helpers never pass it
 };
+
+// libpng is linked into the program: true when the libpng found at run time speaks the
+// interface this reader was compiled against.
+bool LoadPNGLibrary();

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tests/texture/Encoders.h"
+#include "tests/texture/Support.h"
+
+namespace {
+
+uint8_t expand5(uint32_t c) {
+  return static_cast<uint8_t>(c << 3 | c >> 2);
+}
+uint8_t expand6(uint32_t c) {
+  return static_cast<uint8_t>(c << 2 | c >> 4);
+}
+
+enum class Kind { Indexed4, Indexed8, Plain16, Fields565, True24, True32 };
+
+struct Fixture {
+  BmpSpec spec;
+  Picture picture;  // top row first, as a viewer shows it
+};
+
+// A picture of distinct colours that the depth holds exactly, stored bottom row first unless
+// topDown.
+Fixture makeBmp(Kind kind, int width, int height, bool topDown = false) {
+  Fixture f;
+  BmpSpec& s = f.spec;
+  s.width = width;
+  s.height = topDown ? -height : height;
+  std::vector<Bytes> rows(height);
+  for (int y = 0; y < height; ++y) {
+    Bytes& row = rows[y];
+    for (int x = 0; x < width; ++x) {
+      const int i = y * width + x;
+      switch (kind) {
+        case Kind::Indexed4: {
+          const int n = (i * 5 + 3) % 16;
+          if (x % 2 == 0)
+            row.push_back(static_cast<uint8_t>(n << 4));
+          else
+            row.back() |= n;
+          f.picture.push_back({uint8_t(n * 7 + 1), uint8_t(255 - n * 15), uint8_t(n * 16), 255});
+          break;
+        }
+        case Kind::Indexed8: {
+          const int n = (i * 53 + 11) % 256;
+          row.push_back(static_cast<uint8_t>(n));
+          f.picture.push_back({uint8_t(n * 37), uint8_t(255 - n), uint8_t(n), 255});
+          break;
+        }
+        case Kind::Plain16:
+        case Kind::Fields565: {
+          const bool g6 = kind == Kind::Fields565;
+          const uint32_t r = (i * 7 + 1) % 32, g = (i * 11 + 2) % (g6 ? 64 : 32),
+                         b = (i * 13 + 3) % 32;
+          const uint32_t word = g6 ? r << 11 | g << 5 | b : r << 10 | g << 5 | b;
+          row.push_back(word & 0xFF);
+          row.push_back(word >> 8);
+          f.picture.push_back({expand5(r), g6 ? expand6(g) : expand5(g), expand5(b), 255});
+          break;
+        }
+        case Kind::True24:
+        case Kind::True32: {
+          const uint8_t r = uint8_t(i * 40 + 10), g = uint8_t(255 - i * 20),
+                        b = uint8_t(i * 7 + 100);
+          row.insert(row.end(), {b, g, r});
+          if (kind == Kind::True32) row.push_back(0x12);  // not alpha: the picture is opaque
+          f.picture.push_back({r, g, b, 255});
+          break;
+        }
+      }
+    }
+  }
+  const int entries = kind == Kind::Indexed4 ? 16 : kind == Kind::Indexed8 ? 256 : 0;
+  for (int n = 0; n < entries; ++n) {
+    s.palette.push_back(
+        entries == 16
+            ? std::array<uint8_t, 4>{uint8_t(n * 16), uint8_t(255 - n * 15), uint8_t(n * 7 + 1), 0}
+            : std::array<uint8_t, 4>{uint8_t(n), uint8_t(255 - n), uint8_t(n * 37), 0});
+  }
+  s.bits = kind == Kind::Indexed4   ? 4
+           : kind == Kind::Indexed8 ? 8
+           : kind == Kind::True24   ? 24
+           : kind == Kind::True32   ? 32
+                                    : 16;
+  if (kind == Kind::Fields565) {
+    s.compression = 3;
+    s.masks = {0xF800, 0x07E0, 0x001F};
+  }
+  for (int r = 0; r < height; ++r) s.rows.push_back(rows[topDown ? r : height - 1 - r]);
+  return f;
+}
+
+constexpr Kind kAllKinds[] = {Kind::Indexed4,  Kind::Indexed8, Kind::Plain16,
+                              Kind::Fields565, Kind::True24,   Kind::True32};
+
+TEST(BmpReader, EveryDepthConvertsOddWidthsWithRowPaddingIntoTheTurnedPicture) {
+  for (Kind kind : kAllKinds) {
+    for (int width : {3, 5}) {
+      const Fixture f = makeBmp(kind, width, 3);
+      TGLTexture t;
+      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.spec))) << f.spec.bits << " bits, width " << width;
+      EXPECT_EQ(t.Width, width);
+      EXPECT_EQ(t.Height, 3);
+      EXPECT_EQ(t.BitCount, 32);
+      EXPECT_EQ(t.Data, t.Pixels);
+      EXPECT_EQ(BufferOf(t), Mirrored(f.picture, width, 3))
+          << f.spec.bits << " bits, width " << width;
+    }
+  }
+}
+
+TEST(BmpReader, TopDownFileGivesTheSameBufferAsBottomUp) {
+  for (Kind kind : kAllKinds) {
+    TGLTexture bottomUp, topDown;
+    ASSERT_TRUE(bottomUp.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4).spec)));
+    ASSERT_TRUE(topDown.DecodeBMP(EncodeBmp(makeBmp(kind, 5, 4, true).spec)));
+    EXPECT_EQ(topDown.Height, 4);
+    EXPECT_EQ(BufferOf(topDown), BufferOf(bottomUp)) << bottomUp.BitCount;
+  }
+}
+
+TEST(BmpReader, BitFieldMasksAreHonouredWhateverTheirOrder) {
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    std::array<uint32_t, 3> masks;  // red, green, blue
+    std::vector<uint32_t> words;
+    Picture expected;  // left to right
+  };
+  const Case cases[] = {
+      {"5-6-5",
+       16,
+       {0xF800, 0x07E0, 0x001F},
+       {0xFFFF, 0x0821, 0xF800, 0x001F},
+       {{255, 255, 255, 255}, {8, 4, 8, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}}},
+      {"4-4-4, blue highest",
+       16,
+       {0x000F, 0x00F0, 0x0F00},
+       {0x0A50, 0x0F00},
+       {{0, 0x55, 0xAA, 255}, {0, 0, 255, 255}}},
+      {"32 bits in red-green-blue byte order",
+       32,
+       {0x0000FF, 0x00FF00, 0xFF0000},
+       {0x281E140A, 0xFF0000FF},
+       {{10, 20, 30, 255}, {255, 0, 0, 255}}},
+      {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, {0x3FF80000}, {{255, 128, 0, 255}}},
+  };
+  for (const Case& c : cases) {
+    BmpSpec s;
+    s.width = static_cast<int32_t>(c.words.size());
+    s.height = 1;
+    s.bits = c.bits;
+    s.compression = 3;
+    s.masks = c.masks;
+    Bytes row;
+    for (uint32_t w : c.words) {
+      for (int b = 0; b < c.bits / 8; ++b) row.push_back((w >> (8 * b)) & 0xFF);
+    }
+    s.rows = {row};
+    TGLTexture t;
+    ASSERT_TRUE(t.DecodeBMP(EncodeBmp(s))) << c.what;
+    EXPECT_EQ(BufferOf(t), Mirrored(c.expected, s.width, 1)) << c.what;
+  }
+}
+
+TEST(BmpReader, ColourTableHoldsWhatTheFileListsAndBlackPastIt) {
+  struct Case {
+    const char* what;
+    uint16_t bits;
+    uint32_t coloursUsed;
+    int entries;                   // written to the file
+    std::vector<uint8_t> indices;  // one row
+  };
+  const Case cases[] = {
+      {"2-entry table", 8, 2, 2, {0, 1, 1}},
+      {"0 colours used at 8 bits means 256", 8, 0, 256, {200, 255, 0}},
+      {"0 colours used at 4 bits means 16", 4, 0, 16, {15, 1, 7}},
+      {"index past a 2-entry table", 8, 2, 2, {1, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    BmpSpec s;
+    s.width = static_cast<int32_t>(c.indices.size());
+    s.height = 1;
+    s.bits = c.bits;
+    s.coloursUsed = c.coloursUsed;
+    for (int n = 0; n < c.entries; ++n)
+      s.palette.push_back({uint8_t(n), uint8_t(n + 1), uint8_t(n + 2), 0});
+    Bytes row;
+    Picture expected;
+    for (size_t k = 0; k < c.indices.size(); ++k) {
+      const uint8_t n = c.indices[k];
+      if (c.bits == 8)
+        row.push_back(n);
+      else if (k % 2 == 0)
+        row.push_back(n << 4);
+      else
+        row.back() |= n;
+      expected.push_back(n < c.entries ? Rgba{uint8_t(n + 2), uint8_t(n + 1), n, 255}
+                                       : Rgba{0, 0, 0, 255});
+    }
+    s.rows = {row};
+    TGLTexture t;
+    t.Palette.fill(0x77);  // left over from an earlier picture
+    ASSERT_TRUE(t.DecodeBMP(EncodeBmp(s))) << c.what;
+    EXPECT_EQ(BufferOf(t), Mirrored(expected, s.width, 1)) << c.what;
+  }
+}
+
+TEST(BmpReader, LongerHeadersKeepTheirMasksInsideAndTheirColoursAfter) {
+  for (uint32_t headerSize : {108u, 124u}) {
+    for (Kind kind :
+         {Kind::Indexed4, Kind::Indexed8, Kind::Fields565, Kind::True24, Kind::True32}) {
+      Fixture f = makeBmp(kind, 5, 2);
+      f.spec.headerSize = headerSize;
+      TGLTexture t;
+      ASSERT_TRUE(t.DecodeBMP(EncodeBmp(f.spec))) << headerSize << " / " << f.spec.bits;
+      EXPECT_EQ(BufferOf(t), Mirrored(f.picture, 5, 2)) << headerSize << " / " << f.spec.bits;
+    }
+  }
+}
+
+TEST(BmpReader, RefusesWhatItCannotReadWhole) {
+  struct Case {
+    const char* what;
+    void (*change)(BmpSpec&);
+  };
+  const Case cases[] = {
+      {"1 bit",
+       [](BmpSpec& s) {
+         s.bits = 1;
+         s.palette.resize(2);
+         s.rows = {{0x40}, {0x80}};
+       }},
+      {"2 bits",
+       [](BmpSpec& s) {
+         s.bits = 2;
+         s.palette.resize(4);
+         s.rows = {{0x40}, {0x80}};
+       }},
+      {"12-byte header", [](BmpSpec& s) { s.headerSize = 12; }},
+      {"16-byte header", [](BmpSpec& s) { s.headerSize = 16; }},
+      {"run-length compression", [](BmpSpec& s) { s.compression = 1; }},
+      {"negative width", [](BmpSpec& s) { s.width = -3; }},
+      {"width 0", [](BmpSpec& s) { s.width = 0; }},
+      {"height 0", [](BmpSpec& s) { s.height = 0; }},
+      {"lowest height", [](BmpSpec& s) { s.height = INT32_MIN; }},
+      {"huge width", [](BmpSpec& s) { s.width = INT32_MAX; }},
+      {"257 colours", [](BmpSpec& s) { s.coloursUsed = 257; }},
+      {"huge colour count", [](BmpSpec& s) { s.coloursUsed = 0x40000001; }},
+      {"last row's padding missing, image size says less",
+       [](BmpSpec& s) { s.imageSizeField = 4; }},
+      {"one row missing", [](BmpSpec& s) { s.rows.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    Fixture f = makeBmp(Kind::Indexed8, 3, 2);
+    c.change(f.spec);
+    Bytes file = EncodeBmp(f.spec);
+    if (f.spec.imageSizeField == 4) file.pop_back();
+    TGLTexture t;
+    EXPECT_FALSE(t.DecodeBMP(file)) << c.what;
+    EXPECT_EQ(t.Data, nullptr) << c.what;
+  }
+  Bytes badMagic = EncodeBmp(makeBmp(Kind::True24, 3, 2).spec);
+  badMagic[0] = 'X';
+  TGLTexture t;
+  EXPECT_FALSE(t.DecodeBMP(badMagic));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "platform/HeadlessGl.h"
+#include "tests/texture/Encoders.h"
+#include "tests/texture/Support.h"
+
+namespace {
+
+// A TGA whose buffer is its file content: top-left origin, read from the right.
+Bytes rgbaFile(int width, int height, const Picture& pixels) {
+  TgaSpec s;
+  s.width = static_cast<uint16_t>(width);
+  s.height = static_cast<uint16_t>(height);
+  s.bits = 32;
+  s.descriptor = 0x30;
+  for (const Rgba& p : pixels) s.pixels.insert(s.pixels.end(), {p[2], p[1], p[0], p[3]});
+  return EncodeTga(s);
+}
+
+Picture gradient(int width, int height) {
+  Picture p;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      p.push_back({uint8_t(x * 60), uint8_t(y * 60), uint8_t(x + y), uint8_t(255 - x)});
+  }
+  return p;
+}
+
+GLuint boundTexture() {
+  GLint name = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+  return static_cast<GLuint>(name);
+}
+
+Picture readBack() {
+  GLint width = 0, height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  Bytes bytes(static_cast<size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  Picture out;
+  for (size_t i = 0; i < bytes.size(); i += 4)
+    out.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+  return out;
+}
+
+class TextureOnGl : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
+  HeadlessGl gl{16, 16};
+  TempDir dir;
+};
+
+TEST_F(TextureOnGl, GenTextureUploadsTheBufferAndLeavesItBound) {
+  const Picture picture = gradient(4, 4);
+  TGLTexture t(dir.Write("a.tga", rgbaFile(4, 4, picture)));
+  EXPECT_EQ(t.TextureID, 0u);  // the owner uploads
+  t.GenTexture();
+  ASSERT_NE(t.TextureID, 0u);
+  EXPECT_EQ(boundTexture(), t.TextureID);
+  EXPECT_EQ(readBack(), picture);
+  GLint minFilter = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  EXPECT_EQ(minFilter, GL_LINEAR);
+  EXPECT_NE(t.Data, nullptr);  // the buffer stays after the upload
+}
+
+TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
+  TGLTexture t(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+  t.GenTexture();
+  const GLuint first = t.TextureID;
+  ASSERT_TRUE(glIsTexture(first));
+  t.GenTexture();
+  EXPECT_NE(t.TextureID, 0u);
+  EXPECT_FALSE(glIsTexture(first) && first != t.TextureID);
+  EXPECT_TRUE(glIsTexture(t.TextureID));
+}
+
+TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
+  TGLTexture good(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+  good.GenTexture();
+  TGLTexture bad(dir.Write("b.tga", Bytes{0, 0, 10}));
+  bad.GenTexture();
+  EXPECT_EQ(bad.TextureID, 0u);
+  bad.Bind();
+  EXPECT_EQ(boundTexture(), good.TextureID);
+
+  // A reload that fails keeps the earlier texture, which Bind still binds.
+  const GLuint name = good.TextureID;
+  EXPECT_FALSE(good.LoadImage(dir.path() / "missing.tga"));
+  good.GenTexture();
+  EXPECT_EQ(good.TextureID, name);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  good.Bind();
+  EXPECT_EQ(boundTexture(), name);
+}
+
+TEST_F(TextureOnGl, DestructorDeletesTheName) {
+  GLuint name = 0;
+  {
+    TGLTexture t(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+    t.GenTexture();
+    name = t.TextureID;
+    ASSERT_TRUE(glIsTexture(name));
+  }
+  EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(TextureOnGl, PicturesOfOtherSidesAreScaledByGlu) {
+  TGLTexture t(dir.Write("a.tga", rgbaFile(3, 5, Picture(15, Rgba{10, 20, 30, 40}))));
+  t.GenTexture();
+  const Picture uploaded = readBack();
+  ASSERT_FALSE(uploaded.empty());
+  for (const Rgba& p : uploaded) EXPECT_EQ(p, (Rgba{10, 20, 30, 40}));
+}
+
+}  // namespace
