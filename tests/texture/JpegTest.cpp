@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
@@ -125,6 +126,56 @@ TEST(JpegReader, DamagedDataRaisesTheDecodersMessageWithTheObjectEmptied) {
     EXPECT_EQ(t.Data, nullptr) << c.what;
     EXPECT_EQ(t.Pixels, nullptr) << c.what;
   }
+}
+
+// A valid progressive file of 2,090 scans: every coefficient of every component sent one bit at
+// a time.
+Bytes manyScans() {
+  std::vector<jpeg_scan_info> script;
+  for (int al = 10; al >= 0; --al)
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, al == 10 ? 0 : al + 1, al});
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 1; k < 64; ++k) {
+      for (int al = 10; al >= 0; --al)
+        script.push_back({1, {c, 0, 0, 0}, k, k, al == 10 ? 0 : al + 1, al});
+    }
+  }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = cinfo.image_height = 8;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.scan_info = script.data();
+  cinfo.num_scans = static_cast<int>(script.size());
+  jpeg_start_compress(&cinfo, TRUE);
+  Bytes row(8 * 3, 128);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&cinfo, &p, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Each scan is a pass over the whole picture, so a small file of many scans would take long.
+TEST(JpegReader, FileOfThousandsOfScansIsStopped) {
+  TGLTexture t;
+  try {
+    t.DecodeJPG(manyScans());
+    ADD_FAILURE() << "no error raised";
+  } catch (const JpegDecodeError& e) {
+    EXPECT_NE(std::string(e.what()).find("scans"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(t.Data, nullptr);
 }
 
 TEST(JpegReader, DamagedDataLeavesTheConstructorFromAFileName) {
