@@ -57,9 +57,13 @@ void OffscreenScene::PressFunctionKey(int number) {
   keyboard_.SetDown(static_cast<uint8_t>(vk::kF1 + number - 1), true);
 }
 
-void OffscreenScene::Frame() {
+void OffscreenScene::Poll() {
   inputs_.Update();
   keyboard_.ReleaseAll();
+}
+
+void OffscreenScene::Frame() {
+  Poll();
   scene_->Frame();
 }
 

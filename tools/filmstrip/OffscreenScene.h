@@ -87,6 +87,8 @@ class OffscreenScene {
 
   // F1 to F24 held down in the next frame only, so each call is one press.
   void PressFunctionKey(int number);
+  // The input poll of one pass of the program's loop (the keys pressed go up after it).
+  void Poll();
   // One pass of the program's loop: the input poll, then TOGL.Frame with its buffer swap.
   void Frame();
   // The same, returning the frame's picture as shown (RGBA rows, top row first).
