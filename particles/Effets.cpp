@@ -46,6 +46,7 @@ void TEffets::SetDebug(uint8_t Value) {
 }
 
 void TEffets::UpdateAll() {
+  clock_.Latch();
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);

@@ -18,7 +18,8 @@ class TEffets {
  public:
   // Loads and uploads the fifteen pictures, so the GL context must be current. The pictures
   // come from Folder, or from Modeles/Particules/ below the current directory when it is
-  // empty. Every particle's timers run on the clock, which must outlive the manager.
+  // empty. The particles' timers run on the clock, which must outlive the manager, read
+  // once per pass and once per spawn (see clock_).
   explicit TEffets(const Clock& clock, std::string Folder = {});
   ~TEffets();
   TEffets(const TEffets&) = delete;
@@ -48,6 +49,11 @@ class TEffets {
   void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);
   void spawnMiss(const TVecteur& position, const TVecteur& colour);
 
-  const Clock& clock_;
+  // Read once at the start of every UpdateAll and every spawn, not at each timer reading:
+  // the digits of one number start in one pass, so they then update in the same passes by
+  // the same steps and stay in a row, whatever the frame times. With a live reading at
+  // every timer, one digit could take its 0.01 s step a frame before the next digit and
+  // drift a step's worth of motion away from it.
+  LatchedClock clock_;
   std::string folder_;
 };

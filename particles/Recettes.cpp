@@ -32,6 +32,7 @@ void sizeFrom(TParticule& p, const TGLTexture& picture, long double divisor) {
 }  // namespace
 
 void TEffets::SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour) {
+  clock_.Latch();
   if (Number >= 1) {
     spawnDigits(Number, Position, Colour);
   } else {
@@ -83,6 +84,7 @@ void TEffets::spawnMiss(const TVecteur& position, const TVecteur& colour) {
 }
 
 void TEffets::SpawnBurst(const TVecteur& Position) {
+  clock_.Latch();
   // Group 1: blue balls thrown up and out in six waves 0.15 s apart.
   for (int32_t i = 0; i <= 80; ++i) {
     TParticule* p = newParticle(2);
@@ -142,6 +144,7 @@ void TEffets::SpawnBurst(const TVecteur& Position) {
 }
 
 void TEffets::SpawnSparkle(const TVecteur& Position) {
+  clock_.Latch();
   // Group 1: twinkles around the centre, sized from the blue ball, in 26 waves 0.1 s apart.
   for (int32_t i = 0; i <= 100; ++i) {
     TParticule* p = newParticle(4);

@@ -25,3 +25,17 @@ class ManualClock final : public Clock {
  private:
   double now_;
 };
+
+// A clock that reads its source only when latched, so every reader between two latches
+// sees the same instant. The particle engine latches once per pass: timers started in one
+// pass then stay in step for good, and the several readings of one update agree.
+class LatchedClock final : public Clock {
+ public:
+  explicit LatchedClock(const Clock& source) : source_(source), now_(source.Now()) {}
+  double Now() const override { return now_; }
+  void Latch() { now_ = source_.Now(); }
+
+ private:
+  const Clock& source_;  // borrowed; outlives this clock
+  double now_;
+};

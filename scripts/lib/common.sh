@@ -6,7 +6,7 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config libglfw3-dev libgl-dev libgl1-mes
   xvfb xauth xdotool x11-utils imagemagick)
 # And what the tests, fuzzers and benchmarks need on top.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev x11-apps
-  libfreetype-dev fonts-dejavu-core)
+  libfreetype-dev fonts-dejavu-core x11-xserver-utils)
 
 # And what configuring the benchmarks needs (the image decode one compares with stb_image).
 BENCH_PACKAGES=(libstb-dev)
@@ -45,4 +45,120 @@ start_xvfb() {
 stop_xvfb() {
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   XVFB_PID=
+}
+
+# start_private_xvfb [XVFB-ARGS...]: a private X server on a display that Xvfb picks itself
+# (-displayfd), so servers started at the same moment never race for a number. Exports
+# DISPLAY and XVFB_PID like start_xvfb; stop it with stop_xvfb.
+start_private_xvfb() {
+  local file
+  file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp "$@" 3>"$file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 1 200); do
+    if [ -s "$file" ] && grep -q '^[0-9]*$' "$file"; then
+      export DISPLAY=":$(head -n 1 "$file")"
+      rm -f "$file"
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$file"
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+# The program's window on a private X server, driven with xdotool; used by the tour of
+# scripts/run and by the end-to-end tests. Screen and window coordinates agree: with no
+# window manager the window sits at 0,0.
+TP_TITLE="Test Particules"
+TP_WIDTH=1024
+TP_HEIGHT=768
+
+# is_running PID: the process exists and has not ended (an ended child stays as a zombie
+# until it is waited for, and kill -0 still finds it).
+is_running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
+# launch_program BINARY STDERR-FILE: starts it in the background from the current folder,
+# exports APP_PID and waits (up to 120 s) for its window, whose id goes to APP_WINDOW.
+launch_program() {
+  "$1" 2>"$2" &
+  APP_PID=$!
+  APP_WINDOW=
+  local i
+  for i in $(seq 1 1200); do
+    APP_WINDOW=$(xdotool search --name "^$TP_TITLE\$" 2>/dev/null | head -n 1) || true
+    [ -n "$APP_WINDOW" ] && return 0
+    is_running "$APP_PID" || { echo "the program ended before its window opened" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "no window titled '$TP_TITLE' after 120 s" >&2
+  return 1
+}
+
+# screenshot FILE.png: the window's area of the screen.
+screenshot() {
+  import -silent -window root -crop "${TP_WIDTH}x${TP_HEIGHT}+0+0" +repage "$1"
+}
+
+# white_pixels FILE.png: how many pixels are white (the cube lines).
+white_pixels() {
+  convert "$1" -threshold 98% -format '%[fx:round(mean*w*h)]' info:
+}
+
+# white_box FILE.png: the bounding box of the white pixels, as WxH+X+Y.
+white_box() {
+  convert "$1" -threshold 98% -format '%@' info:
+}
+
+# pixels_differing A.png B.png: how many pixels differ.
+pixels_differing() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# wait_for_picture FILE.png: screenshots until the cube lines show (up to 120 s).
+wait_for_picture() {
+  local i
+  for i in $(seq 1 600); do
+    screenshot "$1"
+    [ "$(white_pixels "$1")" -gt 100 ] && return 0
+    sleep 0.2
+  done
+  echo "no white cube lines on the screen after 120 s" >&2
+  return 1
+}
+
+# wait_until_still FILE.png: screenshots until two in a row are the same (up to 120 s), so
+# that the camera has stopped coasting; the last one is left in FILE.png.
+wait_until_still() {
+  local previous="$1.previous.png" i
+  screenshot "$previous"
+  for i in $(seq 1 240); do
+    sleep 0.5
+    screenshot "$1"
+    [ "$(pixels_differing "$previous" "$1")" = 0 ] && { rm -f "$previous"; return 0; }
+    mv "$1" "$previous"
+  done
+  echo "the picture kept changing for 120 s" >&2
+  return 1
+}
+
+# wait_for_exit PID SECONDS: waits for the process to end; its status goes to APP_STATUS.
+wait_for_exit() {
+  local i
+  for i in $(seq 1 $(($2 * 10))); do
+    if ! is_running "$1"; then
+      APP_STATUS=0
+      wait "$1" || APP_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }

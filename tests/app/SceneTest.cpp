@@ -17,7 +17,9 @@ constexpr int kHeight = 768;
 bool isGrey(const std::array<uint8_t, 4>& p) {
   return std::abs(p[0] - 128) <= 2 && std::abs(p[1] - 128) <= 2 && std::abs(p[2] - 128) <= 2;
 }
-bool isWhite(const std::array<uint8_t, 4>& p) { return p[0] >= 253 && p[1] >= 253 && p[2] >= 253; }
+bool isWhite(const std::array<uint8_t, 4>& p) {
+  return p[0] >= 253 && p[1] >= 253 && p[2] >= 253;
+}
 
 // The scene on an off-screen context, with fake input and a hand-stepped clock. GLUT still
 // wants an X display for glutInit, which the test run provides.

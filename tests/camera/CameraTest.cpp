@@ -151,7 +151,8 @@ TEST_F(CameraTest, DistanceIsClampedAtInputAndCoastingTicks) {
     frame(0.03, 0, 0, c.wheel);
     EXPECT_EQ(camera.Distance, c.expected) << "from " << static_cast<double>(c.start);
     for (int tick = 0; tick < 30; ++tick) frame(0.03);
-    EXPECT_EQ(camera.Distance, c.expected) << "after coasting, from " << static_cast<double>(c.start);
+    EXPECT_EQ(camera.Distance, c.expected)
+        << "after coasting, from " << static_cast<double>(c.start);
   }
 }
 
@@ -162,7 +163,8 @@ TEST_F(CameraTest, PitchStepsThatReachOrPassThePoleAreRefusedWhole) {
     long double expectedDegrees;
   };
   const Case cases[] = {
-      {89, -2, 89}, {89, -0.5L, 89.5L}, {0, -90, 0}, {0, 90, 0}, {-89, 1.5L, -89}, {-89, 0.5L, -89.5L},
+      {89, -2, 89}, {89, -0.5L, 89.5L}, {0, -90, 0},
+      {0, 90, 0},   {-89, 1.5L, -89},   {-89, 0.5L, -89.5L},
   };
   for (const Case& c : cases) {
     camera.Pitch = ToRadians(c.startDegrees);

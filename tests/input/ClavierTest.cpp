@@ -113,8 +113,10 @@ TEST_F(ClavierTest, CharactersCountOnlyWithExactlyTheirModifierSet) {
     for (uint8_t k : c.keys) keys.down[k] = true;
     keys.capsLock = c.caps;
     fresh.Update();
-    for (int32_t code : c.counting) EXPECT_EQ(fresh.KeyState(code), 1) << c.name << ", code " << code;
-    for (int32_t code : c.notCounting) EXPECT_EQ(fresh.KeyState(code), 0) << c.name << ", code " << code;
+    for (int32_t code : c.counting)
+      EXPECT_EQ(fresh.KeyState(code), 1) << c.name << ", code " << code;
+    for (int32_t code : c.notCounting)
+      EXPECT_EQ(fresh.KeyState(code), 0) << c.name << ", code " << code;
   }
 }
 
@@ -134,12 +136,13 @@ TEST_F(ClavierTest, KeypadAlternativesCountOnlyWithNoModifier) {
     uint8_t keypadKey;
     int32_t code;
   };
-  const Case cases[] = {{vk::kNumpad0 + 5, '5'}, {vk::kNumpad0, '0'}, {vk::kNumpad0 + 9, '9'},
-                        {vk::kMultiply, '*'},     {vk::kMultiply + 1, '+'}, {vk::kMultiply + 2, ','},
-                        {vk::kMultiply + 3, '-'}, {vk::kMultiply + 4, '.'}, {vk::kMultiply + 5, '/'}};
+  const Case cases[] = {
+      {vk::kNumpad0 + 5, '5'},  {vk::kNumpad0, '0'},      {vk::kNumpad0 + 9, '9'},
+      {vk::kMultiply, '*'},     {vk::kMultiply + 1, '+'}, {vk::kMultiply + 2, ','},
+      {vk::kMultiply + 3, '-'}, {vk::kMultiply + 4, '.'}, {vk::kMultiply + 5, '/'}};
   for (const Case& c : cases) {
-    for (const auto& [shift, caps, expected] : {std::tuple{false, false, 1}, {true, false, 0},
-                                                  {false, true, 0}, {true, true, 1}}) {
+    for (const auto& [shift, caps, expected] :
+         {std::tuple{false, false, 1}, {true, false, 0}, {false, true, 0}, {true, true, 1}}) {
       FakeKeyboard keys;
       TClavier fresh(keys);
       keys.down[c.keypadKey] = true;

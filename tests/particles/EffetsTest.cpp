@@ -175,6 +175,35 @@ TEST_F(EffetsTest, ParticlesAreSizedFromTheirRecipesPictures) {
   }
 }
 
+// Time passes while a clock is read, as it does on a real one during a pass.
+class CreepingClock final : public Clock {
+ public:
+  double Now() const override { return now += 0.0003; }
+  mutable double now = 0;
+};
+
+TEST_F(EffetsTest, DigitsOfOneNumberStayInARowWhateverTheFrameTimes) {
+  CreepingClock creeping;
+  TEffets effets(creeping);
+  effets.SpawnNumber(98, VecFromInts(0, 0, 0), VecMake(0.9L, 0.2L, 0));
+  const double frames[] = {0.004, 0.0093, 0.0061, 0.0125, 0.003, 0.0171, 0.0089};
+  int compared = 0;
+  for (int n = 0; n < 400 && effets.Particles->Count() == 2; ++n) {
+    creeping.now += frames[n % 7];
+    startingCamera();
+    effets.UpdateAll();
+    if (effets.Particles->Count() != 2) break;
+    const TParticule& nine = *effets.Particles->Item(0);
+    const TParticule& eight = *effets.Particles->Item(1);
+    ASSERT_EQ(nine.Age, eight.Age) << "frame " << n;
+    ASSERT_EQ(nine.Position.Y, eight.Position.Y) << "frame " << n;
+    ASSERT_EQ(nine.Position.X, eight.Position.X) << "frame " << n;
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_EQ(effets.Particles->Count(), 0) << "both died in the same pass";
+}
+
 // The burst from the starting camera: blue near the cubes at once, nothing left after 3 s.
 TEST_F(EffetsTest, BurstShowsBlueAtOnceAndIsGoneAfterThreeSeconds) {
   effets_->SpawnBurst(VecFromInts(0, 0, 0));

@@ -238,11 +238,15 @@ TEST_F(DrawingTest, BlendsAdditivelyWithTheCornerColours) {
   p->CornerColours[0] = VecMake(1, 0, 0);  // corner 1 stays zero: it takes red too
   p->CornerColours[2] = VecMake(0, 0, 1);  // corner 3 stays zero: it takes blue too
   p->Animate();
-  // Additive: the grey below stays whole and half of each colour is added to it.
-  expectPixel(gl_, 1, 0, 191, 64, 65, 4);
-  expectPixel(gl_, 62, 0, 191, 64, 65, 4);
-  expectPixel(gl_, 1, 63, 65, 64, 191, 4);
-  expectPixel(gl_, 62, 63, 65, 64, 191, 4);
+  // Additive: the grey below stays whole and half of each colour is added to it; the colour
+  // runs from red along the top edge to blue along the bottom one. (The outermost rows are
+  // left out: GL_CLAMP mixes the texture's black border into them.)
+  for (int y : {16, 47}) {
+    const double blueShare = (y + 0.5) / kSize;
+    const int red = static_cast<int>(64 + 127.5 * (1 - blueShare) + 0.5);
+    const int blue = static_cast<int>(64 + 127.5 * blueShare + 0.5);
+    for (int x : {16, 47}) expectPixel(gl_, x, y, red, 64, blue, 3);
+  }
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   GLboolean depthMask = GL_FALSE;

@@ -43,7 +43,8 @@ class FakeKeyboard final : public KeyboardHost {
   uint16_t TranslateChar(uint8_t character) override { return translations[character]; }
 
   void set(int character, int virtualKey, int modifiers) {
-    translations[static_cast<uint8_t>(character)] = static_cast<uint16_t>(modifiers << 8 | virtualKey);
+    translations[static_cast<uint8_t>(character)] =
+        static_cast<uint16_t>(modifiers << 8 | virtualKey);
   }
 
   std::array<bool, 256> down{};    // by virtual-key code
