@@ -22,6 +22,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "input/Clavier.h"
@@ -56,19 +57,36 @@ struct QuadSource {
   std::array<TVecteur, 4> CornerColours;
   bool Billboard;
   const TGLTexture* Texture;
+  const TParticule* Particle;
+  bool Started;  // drawn in every frame from now on
 };
 
-// The particles that this frame's UpdateAll will draw: those whose start delay has passed.
-std::vector<QuadSource> quadsOfNextFrame(const TEffets& effets) {
+std::vector<QuadSource> particlesBeforeFrame(const TEffets& effets) {
   std::vector<QuadSource> quads;
   const TListe<TParticule>& particles = *effets.Particles;
   for (int32_t i = 0; i < particles.Count(); ++i) {
     const TParticule& p = *particles.Item(i);
-    if (p.DelayTimer->Elapsed() < p.StartDelay) continue;
     quads.push_back({p.Position, p.OrbitOffset, p.SpinAngle, p.Width, p.Height, p.ShiftX, p.ShiftY,
-                     p.Alpha, p.CornerColours, p.Billboard == 1, p.Texture});
+                     p.Alpha, p.CornerColours, p.Billboard == 1, p.Texture, &p, p.Waiting == 0});
   }
   return quads;
+}
+
+// Which of them the frame drew, told from the particles after it: those started before it,
+// and those it started (a particle's first frame only draws it, so none of these died). The
+// manager reads its clock at the start of its pass, so asking the delay timers beforehand
+// would answer for the frame before.
+std::vector<QuadSource> drawnInFrame(const std::vector<QuadSource>& before, const TEffets& after) {
+  std::unordered_set<const TParticule*> started;
+  const TListe<TParticule>& particles = *after.Particles;
+  for (int32_t i = 0; i < particles.Count(); ++i) {
+    if (particles.Item(i)->Waiting == 0) started.insert(particles.Item(i));
+  }
+  std::vector<QuadSource> drawn;
+  for (const QuadSource& quad : before) {
+    if (quad.Started || started.contains(quad.Particle)) drawn.push_back(quad);
+  }
+  return drawn;
 }
 
 class GlTextureName {
@@ -320,25 +338,20 @@ class FrameBench {
       step();
       rig_.Frame();
     }
-    TListe<TParticule>& particles = *rig_.Scene().Effets->Particles;
-    for (int frame = 0; particles.Count() == Particles(); ++frame) {
+    const TEffets& effets = *rig_.Scene().Effets;
+    for (int frame = 0; effets.Particles->Count() == Particles(); ++frame) {
       step();
       rig_.Poll();
-      const std::vector<QuadSource> quads = quadsOfNextFrame(*rig_.Scene().Effets);
+      const std::vector<QuadSource> before = particlesBeforeFrame(effets);
       if (compare && frame % kCompareEvery == 0) {
-        comparePixels(quads, result);
+        comparePixels(before, result);
         continue;
       }
-      double real = 0, reference = 0;
-      // Alternating which goes first keeps any cost of following the other out of the ratio.
-      if (frame % 2 == 0) {
-        real = timeMilliseconds([&] { rig_.Scene().Frame(); });
-        reference = timeMilliseconds([&] { reference_.Frame(quads); });
-      } else {
-        reference = timeMilliseconds([&] { reference_.Frame(quads); });
-        real = timeMilliseconds([&] { rig_.Scene().Frame(); });
-      }
-      if (particles.Count() != Particles()) break;  // some died in this frame: not counted
+      // Each timed frame follows one of the other kind, so neither gains from the order.
+      const double real = timeMilliseconds([&] { rig_.Scene().Frame(); });
+      const std::vector<QuadSource> quads = drawnInFrame(before, effets);
+      const double reference = timeMilliseconds([&] { reference_.Frame(quads); });
+      if (effets.Particles->Count() != Particles()) break;  // some died in it: not counted
       result.Real.push_back(real);
       result.Reference.push_back(reference);
       result.FewestQuads =
@@ -352,12 +365,12 @@ class FrameBench {
  private:
   void step() { rig_.Clock().Advance(kStepSeconds); }
 
-  void comparePixels(const std::vector<QuadSource>& quads, RunResult& result) {
+  void comparePixels(const std::vector<QuadSource>& before, RunResult& result) {
     rig_.Host().CaptureNextSwap();
     rig_.Scene().Frame();
     const Picture real(OffscreenScene::kWidth, OffscreenScene::kHeight, rig_.Host().Captured());
     rig_.Host().CaptureNextSwap();
-    reference_.Frame(quads);
+    reference_.Frame(drawnInFrame(before, *rig_.Scene().Effets));
     const Picture reference(OffscreenScene::kWidth, OffscreenScene::kHeight,
                             rig_.Host().Captured());
     const PictureDifference d = ComparePictures(real, reference, kTolerance);
