@@ -106,40 +106,51 @@ struct AtlasRect {
   float U0, V0, U1, V1;
 };
 
-// Every picture of the manager in one texture, as the GL holds them (level 0, after any
-// rescaling at upload), each inside a one-texel gutter of transparent black: with linear
-// filtering a quad's edge then mixes in exactly what the GL_CLAMP border gives the particle.
+// One picture as the GL holds it: level 0, after any rescaling at upload.
+struct Level {
+  const TGLTexture* Picture;
+  int Width = 0, Height = 0;
+  int X = 0, Y = 0;  // its place in the atlas
+  std::vector<uint8_t> Rgba;
+};
+
+Level readLevel(const TGLTexture* picture) {
+  Level level{picture};
+  glBindTexture(GL_TEXTURE_2D, picture->TextureID);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level.Width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level.Height);
+  level.Rgba.resize(static_cast<size_t>(level.Width) * level.Height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.Rgba.data());
+  return level;
+}
+
+// Shelves of pictures, tallest first, each with a one-texel gutter all round. Returns the
+// height the shelves take.
+int pack(std::vector<Level>& levels, int width) {
+  std::sort(levels.begin(), levels.end(),
+            [](const Level& a, const Level& b) { return a.Height > b.Height; });
+  int x = 0, y = 0, shelf = 0;
+  for (Level& level : levels) {
+    if (x + level.Width + 2 > width) x = 0, y += shelf, shelf = 0;
+    level.X = x + 1, level.Y = y + 1;
+    x += level.Width + 2;
+    shelf = std::max(shelf, level.Height + 2);
+  }
+  return y + shelf;
+}
+
+// Every picture of the manager in one texture, each inside a gutter of transparent black:
+// with linear filtering a quad's edge then mixes in exactly what the GL_CLAMP border (also
+// transparent black) gives the particle's own texture.
 class Atlas {
  public:
   explicit Atlas(const std::vector<const TGLTexture*>& pictures) {
-    struct Level {
-      const TGLTexture* Picture;
-      int Width, Height, X = 0, Y = 0;
-      std::vector<uint8_t> Rgba;
-    };
     std::vector<Level> levels;
     for (const TGLTexture* picture : pictures) {
-      if (picture->TextureID == 0) continue;
-      Level level{picture, 0, 0, 0, 0, {}};
-      glBindTexture(GL_TEXTURE_2D, picture->TextureID);
-      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level.Width);
-      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level.Height);
-      level.Rgba.resize(static_cast<size_t>(level.Width) * level.Height * 4);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.Rgba.data());
-      levels.push_back(std::move(level));
+      if (picture->TextureID != 0) levels.push_back(readLevel(picture));
     }
-    // Shelves of pictures, tallest first.
-    std::sort(levels.begin(), levels.end(),
-              [](const Level& a, const Level& b) { return a.Height > b.Height; });
-    int x = 0, y = 0, shelf = 0;
-    for (Level& level : levels) {
-      if (x + level.Width + 2 > kWidth) x = 0, y += shelf, shelf = 0;
-      level.X = x + 1, level.Y = y + 1;
-      x += level.Width + 2;
-      shelf = std::max(shelf, level.Height + 2);
-    }
-    const int height = y + shelf;
+    const int height = pack(levels, kWidth);
     std::vector<uint8_t> texels(static_cast<size_t>(kWidth) * height * 4, 0);
     for (const Level& level : levels) {
       const size_t row = static_cast<size_t>(level.Width) * 4;
@@ -152,6 +163,16 @@ class Atlas {
                                static_cast<float>(level.X + level.Width) / kWidth,
                                static_cast<float>(level.Y + level.Height) / height};
     }
+    upload(texels, height);
+  }
+
+  GLuint Name() const { return texture_.get(); }
+  const AtlasRect& RectOf(const TGLTexture* picture) const { return rects_.at(picture); }
+
+ private:
+  static constexpr int kWidth = 1024;
+
+  void upload(const std::vector<uint8_t>& texels, int height) {
     glBindTexture(GL_TEXTURE_2D, texture_.get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -162,11 +183,6 @@ class Atlas {
                  texels.data());
   }
 
-  GLuint Name() const { return texture_.get(); }
-  const AtlasRect& RectOf(const TGLTexture* picture) const { return rects_.at(picture); }
-
- private:
-  static constexpr int kWidth = 1024;
   GlTextureName texture_;
   std::map<const TGLTexture*, AtlasRect> rects_;
 };

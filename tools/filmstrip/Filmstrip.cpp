@@ -1,5 +1,6 @@
 #include "tools/filmstrip/Filmstrip.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -30,8 +31,9 @@ bool parseWhole(std::string_view text, long low, long high, long& value) {
 }
 
 bool parseSeconds(std::string_view text, double& seconds) {
-  return parseNumber(text, seconds) && std::isfinite(seconds) && seconds >= 0 &&
-         seconds <= kLongestSeconds;
+  if (!parseNumber(text, seconds)) return false;
+  seconds += 0.0;  // -0 becomes 0, not a caption of "-0.0 s"
+  return std::isfinite(seconds) && seconds >= 0 && seconds <= kLongestSeconds;
 }
 
 // Sums of steps like 0.1 + 0.3 k land near, not on, the decimal value meant.
@@ -308,7 +310,10 @@ bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::strin
     error = rig.Error();
     return false;
   }
-  const std::vector<double> times = options.Times.empty() ? DefaultFilmstripTimes() : options.Times;
+  // In order and without repeats: the clock must never go back.
+  std::vector<double> times = options.Times.empty() ? DefaultFilmstripTimes() : options.Times;
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
   RandomSeed = options.Seed;
   std::vector<SheetFrame> frames;
   bool first = true;
