@@ -108,14 +108,15 @@ struct AtlasRect {
 
 // One picture as the GL holds it: level 0, after any rescaling at upload.
 struct Level {
-  const TGLTexture* Picture;
+  const TGLTexture* Picture = nullptr;
   int Width = 0, Height = 0;
   int X = 0, Y = 0;  // its place in the atlas
   std::vector<uint8_t> Rgba;
 };
 
 Level readLevel(const TGLTexture* picture) {
-  Level level{picture};
+  Level level;
+  level.Picture = picture;
   glBindTexture(GL_TEXTURE_2D, picture->TextureID);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level.Width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level.Height);
