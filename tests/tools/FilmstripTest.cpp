@@ -1,0 +1,182 @@
+// The filmstrip of the burst against the committed one, so that a change in how an effect
+// looks shows up in review; and the comparison and the command line under it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "texture/TGLTexture.h"
+#include "tools/PngWriter.h"
+#include "tools/filmstrip/Filmstrip.h"
+#include "tools/filmstrip/Picture.h"
+
+namespace {
+
+constexpr char kReference[] = "tests/tools/filmstrip/F3.png";
+constexpr int kTolerance = 2;  // per channel: blending rounds differently between builds
+constexpr double kDifferingShare = 0.005;  // of the pixels
+
+Picture loadPicture(const std::string& path) {
+  TGLTexture texture;
+  if (!texture.LoadPNG(path) || !texture.Data) return {};
+  const size_t bytes = static_cast<size_t>(texture.Width) * texture.Height * 4;
+  return Picture(texture.Width, texture.Height,
+                 std::vector<uint8_t>(texture.Data, texture.Data + bytes));
+}
+
+Picture renderStrip(const std::vector<std::string>& words) {
+  FilmstripOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseFilmstripArguments(words, options, error)) << error;
+  Picture sheet;
+  EXPECT_TRUE(RenderFilmstrip(options, sheet, error)) << error;
+  return sheet;
+}
+
+// Left for the reviewer when the strip has changed: what it looks like now, and where.
+std::string keepForReview(const Picture& actual, const Picture& reference) {
+  const std::filesystem::path folder = "out/filmstrip-test";
+  std::filesystem::create_directories(folder);
+  std::string error;
+  WritePng((folder / "F3-actual.png").string(), actual.Width, actual.Height, actual.Rgba, error);
+  if (actual.Width == reference.Width && actual.Height == reference.Height) {
+    const Picture map = DifferenceMap(actual, reference, kTolerance);
+    WritePng((folder / "F3-difference.png").string(), map.Width, map.Height, map.Rgba, error);
+  }
+  return folder.string();
+}
+
+TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
+  const Picture reference = loadPicture(kReference);
+  ASSERT_TRUE(reference.Valid()) << "cannot read " << kReference;
+  const Picture actual = renderStrip({"F3"});
+  ASSERT_TRUE(actual.Valid());
+  const PictureDifference difference = ComparePictures(actual, reference, kTolerance);
+  RecordProperty("differing_pixels", std::to_string(difference.Differing));
+  RecordProperty("largest_difference", difference.Largest);
+  const bool same = difference.SameSize && difference.DifferingShare() <= kDifferingShare;
+  if (!same) {
+    ADD_FAILURE() << "the F3 strip has changed: " << difference.Differing << " of "
+                  << difference.Pixels << " pixels differ by more than " << kTolerance
+                  << " (largest " << difference.Largest << "); size " << actual.Width << " x "
+                  << actual.Height << " against " << reference.Width << " x " << reference.Height
+                  << ".\nThe new strip and a map of the differences are in "
+                  << keepForReview(actual, reference)
+                  << "/. If the change is meant, update the reference with\n"
+                     "  ./scripts/filmstrip F3 --out "
+                  << kReference;
+  }
+}
+
+// The tolerance would hide nothing if a different burst passed: another seed must fail.
+TEST(FilmstripTest, BurstWithAnotherSeedFailsTheComparison) {
+  const Picture reference = loadPicture(kReference);
+  ASSERT_TRUE(reference.Valid()) << "cannot read " << kReference;
+  const Picture other = renderStrip({"F3", "--seed", "2"});
+  const PictureDifference difference = ComparePictures(other, reference, kTolerance);
+  ASSERT_TRUE(difference.SameSize);
+  EXPECT_GT(difference.DifferingShare(), kDifferingShare);
+}
+
+TEST(FilmstripTest, ComparisonCountsPixelsWithAChannelBeyondTheTolerance) {
+  const Picture grey(4, 2, 128, 128, 128);
+  struct Case {
+    const char* what;
+    int x, y, channel, change;
+    size_t differing;
+    int largest;
+  };
+  const Case cases[] = {
+      {"unchanged", 0, 0, 0, 0, 0, 0},
+      {"red +2 is within", 1, 0, 0, 2, 0, 2},
+      {"green -2 is within", 1, 1, 1, -2, 0, 2},
+      {"blue +3 is beyond", 3, 1, 2, 3, 1, 3},
+      {"red -100 is beyond", 2, 0, 0, -100, 1, 100},
+      {"alpha is not shown", 0, 1, 3, -100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Picture changed = grey;
+    changed.At(c.x, c.y)[c.channel] =
+        static_cast<uint8_t>(changed.At(c.x, c.y)[c.channel] + c.change);
+    const PictureDifference d = ComparePictures(changed, grey, kTolerance);
+    EXPECT_TRUE(d.SameSize) << c.what;
+    EXPECT_EQ(d.Pixels, 8u) << c.what;
+    EXPECT_EQ(d.Differing, c.differing) << c.what;
+    EXPECT_EQ(d.Largest, c.largest) << c.what;
+  }
+  EXPECT_FALSE(ComparePictures(Picture(4, 3, 128, 128, 128), grey, kTolerance).SameSize);
+  EXPECT_FALSE(ComparePictures(Picture(), Picture(), kTolerance).SameSize);
+}
+
+TEST(FilmstripTest, ArgumentsAreReadWithTheirDefaults) {
+  FilmstripOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseFilmstripArguments({"F3"}, options, error)) << error;
+  EXPECT_EQ(options.Key, 3);
+  EXPECT_FALSE(options.Number.has_value());
+  EXPECT_EQ(options.Seed, 1u);
+  EXPECT_EQ(options.Times, (std::vector<double>{0.1, 0.4, 0.7, 1.0, 1.3, 1.6, 1.9, 2.2, 2.5}));
+  EXPECT_EQ(DefaultFilmstripPath(options), "out/filmstrip/F3.png");
+
+  ASSERT_TRUE(ParseFilmstripArguments({"f1", "-7", "--seed", "42", "--times", "0:0.5:0.25", "--fps",
+                                       "30", "--shrink", "1", "--columns", "2", "--out", "a.png"},
+                                      options, error))
+      << error;
+  EXPECT_EQ(options.Key, 1);
+  EXPECT_EQ(options.Number, -7);
+  EXPECT_EQ(options.Seed, 42u);
+  EXPECT_EQ(options.Times, (std::vector<double>{0, 0.25, 0.5}));
+  EXPECT_EQ(options.FramesPerSecond, 30);
+  EXPECT_EQ(options.Shrink, 1);
+  EXPECT_EQ(options.Columns, 2);
+  EXPECT_EQ(options.Output, "a.png");
+  EXPECT_EQ(DefaultFilmstripPath(options), "out/filmstrip/F1--7.png");
+
+  ASSERT_TRUE(ParseFilmstripArguments({"F2", "98", "--times", "0.2,1,1.5"}, options, error));
+  EXPECT_EQ(options.Number, 98);
+  EXPECT_EQ(options.Times, (std::vector<double>{0.2, 1, 1.5}));
+}
+
+TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"F5"},
+      {"F0"},
+      {"G3"},
+      {"F3", "47"},
+      {"F1", "4x"},
+      {"F1", "99999999999"},
+      {"F1", "47", "48"},
+      {"F3", "--seed"},
+      {"F3", "--seed", "-1"},
+      {"F3", "--seed", "4294967296"},
+      {"F3", "--fps", "0"},
+      {"F3", "--shrink", "9"},
+      {"F3", "--columns", "0"},
+      {"F3", "--times", ""},
+      {"F3", "--times", "0.5,0.4"},
+      {"F3", "--times", "0.5,0.5"},
+      {"F3", "--times", "-0.1"},
+      {"F3", "--times", "nan"},
+      {"F3", "--times", "31"},
+      {"F3", "--times", "0.1,,0.2"},
+      {"F3", "--times", "1:0:0.1"},
+      {"F3", "--times", "0:1:0"},
+      {"F3", "--times", "0:1"},
+      {"F3", "--times", "0:1:0.1:2"},
+      {"F3", "--times", "0:30:0.01"},
+      {"F3", "--out"},
+      {"F3", "--frames", "3"},
+  };
+  for (const auto& words : cases) {
+    std::string joined;
+    for (const auto& w : words) joined += w + " ";
+    FilmstripOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseFilmstripArguments(words, options, error)) << joined;
+    EXPECT_FALSE(error.empty()) << joined;
+  }
+}
+
+}  // namespace

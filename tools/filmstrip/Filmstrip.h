@@ -1,0 +1,41 @@
+// Filmstrips: one effect of the scene, spawned by its key with a fixed seed, rendered by the
+// real frame from the starting camera on a clock stepped by hand, and shown at chosen
+// moments side by side in one picture with each moment written under its frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/filmstrip/Picture.h"
+
+struct FilmstripOptions {
+  int Key = 3;                    // F1 to F4
+  std::optional<int32_t> Number;  // F1, F2: this number instead of the one the key draws
+  uint32_t Seed = 1;              // RandomSeed just before the key
+  std::vector<double> Times;      // seconds after the key, ascending; empty: the default run
+  int FramesPerSecond = 60;       // the clock's step between frames is its inverse
+  int Shrink = 2;                 // each frame shown at 1/Shrink of its size
+  int Columns = 3;                // frames per row of the sheet
+  std::string Output;             // empty: out/filmstrip/<key>[-<number>].png
+};
+
+// 0.1 to 2.5 s in steps of 0.3 s.
+std::vector<double> DefaultFilmstripTimes();
+
+std::string FilmstripUsage();
+
+// Reads the words after the program's name:
+//   KEY [NUMBER] [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
+//   [--columns N] [--out FILE]
+// Fills in the defaults. On bad input returns false and says why in error.
+bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
+                             std::string& error);
+
+// The file name used when no --out is given.
+std::string DefaultFilmstripPath(const FilmstripOptions& options);
+
+// Renders the strip. Runs from the project root (the pictures load from Modeles/Particules
+// below the current directory) and needs an X display. false with error when it cannot.
+bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::string& error);

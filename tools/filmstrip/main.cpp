@@ -1,0 +1,43 @@
+// Renders one effect as a filmstrip: the real frame, seeded, on a hand-stepped clock, from
+// the starting camera, with the time of each frame written under it. Run it from the
+// project root with an X display (scripts/filmstrip starts a private one).
+//
+//   filmstrip F3
+//   filmstrip F1 47 --times 0.1,0.3,0.6 --out out/number.png
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/PngWriter.h"
+#include "tools/filmstrip/Filmstrip.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+    std::fputs(FilmstripUsage().c_str(), stdout);
+    return 0;
+  }
+  FilmstripOptions options;
+  std::string error;
+  if (!ParseFilmstripArguments(words, options, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n%s", error.c_str(), FilmstripUsage().c_str());
+    return 2;
+  }
+  const std::string path = options.Output.empty() ? DefaultFilmstripPath(options) : options.Output;
+  Picture sheet;
+  if (!RenderFilmstrip(options, sheet, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  if (!WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", path.c_str());
+  return 0;
+}
