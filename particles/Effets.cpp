@@ -47,15 +47,16 @@ void TEffets::SetDebug(uint8_t Value) {
 
 void TEffets::UpdateAll() {
   clock_.Latch();
+  DrawingPass pass;  // the particles share the drawing state; undone once, after the last
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
       p->FrameTimer->Reset();
       p->Waiting = 0;
-      p->Animate();  // the frame timer was just reset: this call only draws, at Alpha 0
+      p->Animate(pass);  // the frame timer was just reset: this call only draws, at Alpha 0
     } else if (p->DelayTimer->Elapsed() >= p->StartDelay) {
-      p->Animate();
+      p->Animate(pass);
     }
     if (p->Dead == 1) {
       delete p;
@@ -64,6 +65,7 @@ void TEffets::UpdateAll() {
       ++i;
     }
   }
+  pass.End();
 }
 
 TParticule* TEffets::newParticle(int32_t kind) const {

@@ -21,31 +21,49 @@ Axes billboardAxes() {
   return {VecFromSingles(m[0], m[4], m[8]), VecFromSingles(m[1], m[5], m[9])};
 }
 
-void beginTexturedAdditive(TGLTexture* texture) {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_TEXTURE_2D);
-  if (texture) texture->Bind();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-
-// The blend function and the texture environment stay as set.
-void endTexturedAdditive() {
-  glDisable(GL_TEXTURE_2D);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-}
-
 void translate(const TVecteur& v) {
   glTranslatef(static_cast<GLfloat>(v.X), static_cast<GLfloat>(v.Y), static_cast<GLfloat>(v.Z));
 }
 
 }  // namespace
+
+void DrawingPass::Begin(TGLTexture* Texture) {
+  if (!additive_) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    additive_ = true;
+  }
+  // A picture without a texture object binds nothing: the object bound before stays, and
+  // the parameters below go to it, as they would for a particle drawn alone.
+  const GLuint name = Texture ? Texture->TextureID : 0;
+  if (name != 0 && !(bound_ && boundName_ == name)) {
+    Texture->Bind();
+    bound_ = true;
+    boundName_ = name;
+    parametersSet_ = false;
+  }
+  // The parameters belong to the texture object, and a new one comes with REPEAT: set them
+  // once per object bound in the pass. Nothing else touches them between two particles.
+  if (!parametersSet_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    parametersSet_ = true;
+  }
+}
+
+// The blend function and the texture environment stay as set.
+void DrawingPass::End() {
+  if (!additive_) return;
+  glDisable(GL_TEXTURE_2D);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  additive_ = false;
+}
 
 TParticule::TParticule(int32_t Kind, const Clock& clock) : Kind(Kind) {
   FrameTimer = GetTiklo(clock);
@@ -56,21 +74,30 @@ TParticule::TParticule(int32_t Kind, const Clock& clock) : Kind(Kind) {
 // texture belongs to the manager.
 TParticule::~TParticule() = default;
 
+// Alone, the particle sets the whole state and undoes it round its own quad.
 void TParticule::Animate() {
-  draw();
+  DrawingPass pass;
+  draw(pass);
+  pass.End();
   update();
 }
 
-void TParticule::draw() const {
+void TParticule::Animate(DrawingPass& Pass) {
+  draw(Pass);
+  update();
+}
+
+void TParticule::draw(DrawingPass& pass) const {
   glPushMatrix();
   translate(Position);
   glRotatef(SpinAngle, 0, 1, 0);
   if (!VecIsZero(OrbitOffset)) translate(OrbitOffset);
   const Axes axes = Billboard == 1 ? billboardAxes() : Axes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
   if (Debug == 1) {
+    pass.End();  // a yellow quad is drawn untextured and opaque
     glColor3f(1, 1, 0);
   } else {
-    beginTexturedAdditive(Texture);
+    pass.Begin(Texture);
   }
   const long double w = Width, h = Height;
   const long double across[4] = {ShiftX - w / 2, ShiftX + w / 2, ShiftX + w / 2, ShiftX - w / 2};
@@ -89,7 +116,6 @@ void TParticule::draw() const {
                static_cast<GLfloat>(corner.Z));
   }
   glEnd();
-  if (Debug != 1) endTexturedAdditive();
   glPopMatrix();
 }
 

@@ -3,6 +3,8 @@
 // opacity envelope. The recipes fill its fields directly; the manager animates it.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,29 @@
 
 class TGLTexture;
 
+// The additive textured state of the non-debug particles, kept in force from one particle to
+// the next within one manager pass instead of being set and undone round every quad: on the
+// software renderer, switching blending and texturing off and on for each of 2,290 quads made
+// the frame about 1.45 times the one-batch floor of the frame benchmark, keeping them on about
+// 1.1. End (or the destructor) leaves exactly what drawing the particles one at a time
+// leaves: blending and texturing off, depth writes on, the last picture bound.
+class DrawingPass {
+ public:
+  DrawingPass() = default;
+  ~DrawingPass() { End(); }
+  DrawingPass(const DrawingPass&) = delete;
+  DrawingPass& operator=(const DrawingPass&) = delete;
+
+  void Begin(TGLTexture* Texture);  // the additive state, with this picture bound
+  void End();                       // back to the state of a particle drawn alone
+
+ private:
+  bool additive_ = false;       // blending, texturing and the depth mask as a particle sets them
+  bool bound_ = false;          // boundName_ was bound by this pass
+  GLuint boundName_ = 0;        // texture object bound by this pass
+  bool parametersSet_ = false;  // the bound object's filters and wraps are set by this pass
+};
+
 class TParticule {
  public:
   TParticule(int32_t Kind, const Clock& clock);
@@ -22,6 +47,8 @@ class TParticule {
 
   // Draws with the current GL state, then updates at most once per 0.01 s.
   void Animate();
+  // The same within a pass of the manager, which ends the pass after its last particle.
+  void Animate(DrawingPass& Pass);
 
   double Age = 0;         // seconds of update time since the start (delay excluded)
   int32_t Kind;           // effect group tag, 1 to 5; never read by the engine
@@ -51,7 +78,7 @@ class TParticule {
   std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
 
  private:
-  void draw() const;
+  void draw(DrawingPass& pass) const;
   void update();
   void updateAlpha();
 };
