@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/texture/Encoders.h"
 #include "texture/TGLTexture.h"
 
 using Rgba = std::array<uint8_t, 4>;
@@ -32,4 +33,16 @@ inline Picture Mirrored(const Picture& picture, int width, int height) {
     for (int x = 0; x < width; ++x) out[y * width + x] = picture[y * width + width - 1 - x];
   }
   return out;
+}
+
+// A 32-bit TGA stored from its top-right corner loads byte for byte: rows in file order,
+// pixels in file order, so a test can give the buffer any content.
+inline Bytes TgaLoadingAsIs(int width, int height, const Picture& pixels) {
+  TgaFields s;
+  s.width = static_cast<uint16_t>(width);
+  s.height = static_cast<uint16_t>(height);
+  s.bits = 32;
+  s.descriptor = 0x30;
+  for (const Rgba& p : pixels) s.pixels.insert(s.pixels.end(), {p[2], p[1], p[0], p[3]});
+  return EncodeTga(s);
 }

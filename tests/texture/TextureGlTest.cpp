@@ -7,17 +7,6 @@
 
 namespace {
 
-// A TGA whose buffer is its file content: top-left origin, read from the right.
-Bytes rgbaFile(int width, int height, const Picture& pixels) {
-  TgaFields s;
-  s.width = static_cast<uint16_t>(width);
-  s.height = static_cast<uint16_t>(height);
-  s.bits = 32;
-  s.descriptor = 0x30;
-  for (const Rgba& p : pixels) s.pixels.insert(s.pixels.end(), {p[2], p[1], p[0], p[3]});
-  return EncodeTga(s);
-}
-
 Picture gradient(int width, int height) {
   Picture p;
   for (int y = 0; y < height; ++y) {
@@ -55,7 +44,7 @@ class TextureOnGl : public ::testing::Test {
 
 TEST_F(TextureOnGl, GenTextureUploadsTheBufferAndLeavesItBound) {
   const Picture picture = gradient(4, 4);
-  TGLTexture t(dir.Write("a.tga", rgbaFile(4, 4, picture)));
+  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(4, 4, picture)));
   EXPECT_EQ(t.TextureID, 0u);  // the owner uploads
   t.GenTexture();
   ASSERT_NE(t.TextureID, 0u);
@@ -68,7 +57,7 @@ TEST_F(TextureOnGl, GenTextureUploadsTheBufferAndLeavesItBound) {
 }
 
 TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
-  TGLTexture t(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(2, 2, gradient(2, 2))));
   t.GenTexture();
   const GLuint first = t.TextureID;
   ASSERT_TRUE(glIsTexture(first));
@@ -80,7 +69,7 @@ TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
 }
 
 TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
-  TGLTexture good(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+  TGLTexture good(dir.Write("a.tga", TgaLoadingAsIs(2, 2, gradient(2, 2))));
   good.GenTexture();
   TGLTexture bad(dir.Write("b.tga", Bytes{0, 0, 10}));
   bad.GenTexture();
@@ -101,7 +90,7 @@ TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
 TEST_F(TextureOnGl, DestructorDeletesTheName) {
   GLuint name = 0;
   {
-    TGLTexture t(dir.Write("a.tga", rgbaFile(2, 2, gradient(2, 2))));
+    TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(2, 2, gradient(2, 2))));
     t.GenTexture();
     name = t.TextureID;
     ASSERT_TRUE(glIsTexture(name));
@@ -110,7 +99,7 @@ TEST_F(TextureOnGl, DestructorDeletesTheName) {
 }
 
 TEST_F(TextureOnGl, PicturesOfOtherSidesAreScaledByGlu) {
-  TGLTexture t(dir.Write("a.tga", rgbaFile(3, 5, Picture(15, Rgba{10, 20, 30, 40}))));
+  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(3, 5, Picture(15, Rgba{10, 20, 30, 40}))));
   t.GenTexture();
   const Picture uploaded = readBack();
   ASSERT_FALSE(uploaded.empty());

@@ -6,18 +6,6 @@
 
 namespace {
 
-// A 32-bit TGA stored from its top-right corner loads byte for byte: rows in file
-// order, pixels in file order, so a test can give the buffer any content.
-Bytes rgbaFile(int width, int height, const Picture& pixels) {
-  TgaFields s;
-  s.width = static_cast<uint16_t>(width);
-  s.height = static_cast<uint16_t>(height);
-  s.bits = 32;
-  s.descriptor = 0x30;
-  for (const Rgba& p : pixels) s.pixels.insert(s.pixels.end(), {p[2], p[1], p[0], p[3]});
-  return EncodeTga(s);
-}
-
 Picture numbered(int count) {
   Picture p;
   for (int i = 0; i < count; ++i)
@@ -44,7 +32,7 @@ TEST(TextureObject, ExtensionChoosesTheReaderInAnyCase) {
   png.colourType = PNG_COLOR_TYPE_RGB;
   png.rows = {{1, 2, 3, 4, 5, 6}};
   const Bytes pngFile = EncodePng(png);
-  const Bytes tgaFile = rgbaFile(1, 1, numbered(1));
+  const Bytes tgaFile = TgaLoadingAsIs(1, 1, numbered(1));
   TempDir dir;
   struct Case {
     std::string name;
@@ -68,7 +56,7 @@ TEST(TextureObject, ExtensionChoosesTheReaderInAnyCase) {
 
 TEST(TextureObject, FailedReloadLeavesNoPicture) {
   TempDir dir;
-  TGLTexture t(dir.Write("a.tga", rgbaFile(2, 2, numbered(4))));
+  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(2, 2, numbered(4))));
   ASSERT_NE(t.Data, nullptr);
   EXPECT_FALSE(t.LoadImage(dir.Write("b.tga", Bytes{1, 2, 3})));
   EXPECT_EQ(t.Data, nullptr);
@@ -91,7 +79,7 @@ TEST(PixelHelpers, FlipsMoveWholePixelsAndKeepTheMiddle) {
   };
   for (const Case& c : cases) {
     TGLTexture t;
-    ASSERT_TRUE(t.DecodeTGA(rgbaFile(c.width, c.height, numbered(c.width * c.height))));
+    ASSERT_TRUE(t.DecodeTGA(TgaLoadingAsIs(c.width, c.height, numbered(c.width * c.height))));
     EXPECT_TRUE((t.*c.flip)());
     EXPECT_EQ(BufferOf(t), c.expected) << c.width << "x" << c.height;
   }
@@ -103,7 +91,7 @@ TEST(PixelHelpers, FlipsMoveWholePixelsAndKeepTheMiddle) {
 
 TEST(PixelHelpers, ChannelHelpersWorkInPlace) {
   TGLTexture t;
-  ASSERT_TRUE(t.DecodeTGA(rgbaFile(3, 2, numbered(6))));
+  ASSERT_TRUE(t.DecodeTGA(TgaLoadingAsIs(3, 2, numbered(6))));
   t.SwapRB();
   EXPECT_EQ(BufferOf(t)[4], (Rgba{204, 104, 4, 54}));
   t.FillAlpha();
