@@ -78,10 +78,19 @@ case_drag() {
   start
   wait_until_still "$OUT/before.png" || fail "the picture never settled"
   xdotool mousemove 500 384 mousedown 3
-  local i
+  # Each step waits for the view to turn, so the moves reach the program over several frames
+  # with the button still down, as a hand's would.
+  local i shown next
+  shown=$("$XTOOL" digest 312 184 400 400)
   for i in $(seq 1 8); do
     xdotool mousemove $((500 + i * 30)) $((384 + i * 6))
-    sleep 0.05
+    for _ in $(seq 1 600); do
+      next=$("$XTOOL" digest 312 184 400 400)
+      [ "$next" != "$shown" ] && break
+      sleep 0.05
+    done
+    [ "$next" != "$shown" ] || fail "the view did not turn at step $i of the drag"
+    shown=$next
   done
   xdotool mouseup 3
   local released

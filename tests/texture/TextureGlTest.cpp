@@ -25,6 +25,9 @@ GLuint boundTexture() {
 struct LevelSize {
   GLint width = 0, height = 0;
   bool operator==(const LevelSize&) const = default;
+  friend void PrintTo(const LevelSize& size, std::ostream* out) {
+    *out << size.width << " x " << size.height;
+  }
 };
 
 LevelSize levelSize(GLint level) {

@@ -10,8 +10,8 @@
   if (d.Largest > kStripStep || d.DifferingShare() > kStripShareBeyondTwo) {
     return ::testing::AssertionFailure()
            << d.Differing << " of " << d.Pixels << " pixels differ by more than 2 (at most "
-           << kStripShareBeyondTwo * d.Pixels << " may), the largest by " << d.Largest
-           << " (at most " << kStripStep << " may)";
+           << static_cast<size_t>(kStripShareBeyondTwo * d.Pixels) << " may), the largest by "
+           << d.Largest << " (at most " << kStripStep << " may)";
   }
   return ::testing::AssertionSuccess();
 }
