@@ -78,7 +78,9 @@ TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
   ASSERT_NE(t.TextureID, 0u);
   EXPECT_TRUE(glIsTexture(t.TextureID));
   // The first name was deleted: GL either handed it out again or no longer knows it.
-  if (t.TextureID != first) EXPECT_FALSE(glIsTexture(first));
+  if (t.TextureID != first) {
+    EXPECT_FALSE(glIsTexture(first));
+  }
 }
 
 TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
