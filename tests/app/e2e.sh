@@ -92,20 +92,19 @@ case_drag() {
     [ "$next" != "$shown" ] || fail "the view did not turn at step $i of the drag"
     shown=$next
   done
+  # The button goes up while the program is stopped, so the picture at the release is the one
+  # the hand left, however slow the machine; any change after that is the camera coasting.
+  kill -STOP "$APP_PID"
   xdotool mouseup 3
   local released
   released=$("$XTOOL" digest 312 184 400 400)
   screenshot "$OUT/released.png"
+  kill -CONT "$APP_PID"
   [ "$(pixels_differing "$OUT/before.png" "$OUT/released.png")" -gt 100 ] ||
     fail "the drag did not turn the view"
-  # The coasting fades within a few dozen ticks: sample the centre quickly from the release.
-  local moved=0
-  for i in $(seq 1 100); do
-    [ "$("$XTOOL" digest 312 184 400 400)" != "$released" ] && { moved=$i; break; }
-  done
-  [ "$moved" -gt 0 ] || fail "the view did not keep moving after the release"
-  echo "moving at sample $moved after the release"
   wait_until_still "$OUT/settled.png" || fail "the view never stopped coasting"
+  [ "$("$XTOOL" digest 312 184 400 400)" != "$released" ] ||
+    fail "the view did not keep moving after the release"
   xdotool key Escape
   expect_exit_status 0 "Escape"
 }
