@@ -206,7 +206,8 @@ void TOGL::setOverlay() {
 
 void TOGL::Frame() {
   const double start = clock_.Now();
-  if (frameStart_ >= 0) times_.Add(start - frameStart_, effectsSeconds_);
+  if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
+  framed_ = true;
   frameStart_ = start;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SetProjection();

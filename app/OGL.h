@@ -64,6 +64,7 @@ class TOGL {
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
   FrameTimes times_;
-  double frameStart_ = -1;     // the previous frame's start on clock_; negative before the first
+  bool framed_ = false;        // a frame has started before this one
+  double frameStart_ = 0;      // the previous frame's start on clock_
   double effectsSeconds_ = 0;  // the latest effects pass
 };
