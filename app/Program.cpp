@@ -4,8 +4,10 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Environment.h"
+#include "maths/Numeric.h"
 #include "platform/GlfwInput.h"
 #include "platform/GlfwWindow.h"
 
@@ -32,8 +34,12 @@ void RunLoop(TInputs& inputs, TOGL& scene) {
 
 // Without a display or GL the window cannot open; GL calls would then run with no current
 // context, so the run stops before any GL or GLUT call instead of going on.
-int RunTestParticules() {
-  SeedRandom();
+int RunTestParticules(const ProgramOptions& options) {
+  if (options.Seed) {
+    RandomSeed = *options.Seed;
+  } else {
+    SeedRandom();
+  }
   GlfwSession glfw;
   if (!glfw.ok()) return reportNoWindow(glfw.Error());
   GlfwWindow window;
@@ -47,6 +53,21 @@ int RunTestParticules() {
   scene.reset();
   inputs.reset();
   return 0;  // the window, then GLFW, close as their owners go
+}
+
+int RunWithArguments(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  ProgramOptions options;
+  std::string error;
+  if (!ParseProgramOptions(words, options, error)) {
+    std::fprintf(stderr, "Test Particules: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(ProgramUsage().c_str(), stdout);
+    return 0;
+  }
+  return RunTestParticules(options);
 }
 
 int RunReportingErrors(const std::function<int()>& run) {

@@ -8,7 +8,7 @@
 
 #include "tests/tools/StripsLookAlike.h"
 #include "texture/TGLTexture.h"
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/Picture.h"
 
