@@ -1,8 +1,9 @@
 #include "texture/ReaderSupport.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
@@ -10,26 +11,63 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+std::string systemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& fileName) {
+std::string SizeRefusal(int64_t width, int64_t height) {
+  if (width < 1 || height < 1) {
+    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  }
+  return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than the " + std::to_string(TGLTexture::MaxPixels) + " allowed";
+}
+
+bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) return std::nullopt;
+  const auto status = std::filesystem::status(fileName, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = "no such file";
+    return false;
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    reason = "a folder, not a file";
+    return false;
+  }
+  if (error || status.type() != std::filesystem::file_type::regular) {
+    reason = error ? "cannot be read: " + error.message() : "not a regular file";
+    return false;
+  }
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(fileName.c_str(), "rb"));
+  if (!stream) {
+    reason = systemError("cannot be opened");
+    return false;
+  }
   // The size is only a hint: the file is read to its end, whatever it holds by then.
   const uintmax_t hint = std::filesystem::file_size(fileName, error);
-  constexpr size_t kBlock = 1 << 16;
-  std::vector<uint8_t> bytes;
-  size_t want = error ? kBlock : static_cast<size_t>(hint) + 1;
+  size_t capacity = error ? size_t{1} << 16 : static_cast<size_t>(hint) + 1;
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  size_t size = 0;
   for (;;) {
-    const size_t used = bytes.size();
-    bytes.resize(used + want);
-    const size_t got = std::fread(bytes.data() + used, 1, want, file.get());
-    bytes.resize(used + got);
-    if (got < want) break;
-    want = kBlock;
+    size += std::fread(bytes.get() + size, 1, capacity - size, stream.get());
+    if (size < capacity) break;
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity * 2);
+    std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    capacity *= 2;
   }
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+  if (std::ferror(stream.get())) {
+    reason = systemError("cannot be read");
+    return false;
+  }
+  if (size == 0) {
+    reason = "empty file";
+    return false;
+  }
+  file.bytes_ = std::move(bytes);
+  file.size_ = size;
+  return true;
 }

@@ -1,5 +1,6 @@
 // Uncompressed true-colour TGA files of 24 and 32 bits.
 #include <optional>
+#include <string>
 
 #include "texture/ByteCursor.h"
 #include "texture/ReaderSupport.h"
@@ -21,7 +22,9 @@ struct TgaHeader {
   const uint8_t* rows = nullptr;  // height rows of width pixels, blue, green, red (, alpha)
 };
 
-std::optional<TgaHeader> parseTgaHeader(ByteCursor& in) {
+// Checks everything the conversion relies on before anything is allocated; on failure says
+// what is wrong with the file.
+std::optional<TgaHeader> parseTgaHeader(ByteCursor& in, std::string& reason) {
   TgaHeader h;
   const uint8_t idLength = in.u8();
   const uint8_t colourMapType = in.u8();
@@ -31,15 +34,26 @@ std::optional<TgaHeader> parseTgaHeader(ByteCursor& in) {
   const int64_t height = in.u16le();
   h.bits = in.u8();
   const uint8_t descriptor = in.u8();
-  if (!in.ok() || imageType != kTrueColour || colourMapType != 0) return std::nullopt;
-  if ((h.bits != 24 && h.bits != 32) || !IsSanePictureSize(width, height)) return std::nullopt;
+  if (!in.ok()) {
+    reason = "too short for a TGA header";
+  } else if (imageType != kTrueColour || colourMapType != 0) {
+    reason = "not an uncompressed true-colour TGA file";
+  } else if (h.bits != 24 && h.bits != 32) {
+    reason = "a TGA file of " + std::to_string(h.bits) + " bits a pixel, not 24 or 32";
+  } else if (!IsSanePictureSize(width, height)) {
+    reason = SizeRefusal(width, height);
+  }
+  if (!reason.empty()) return std::nullopt;
   h.width = static_cast<int32_t>(width);
   h.height = static_cast<int32_t>(height);
   h.topOrigin = descriptor & kTopOrigin;
   h.rightOrigin = descriptor & kRightOrigin;
   in.skip(idLength);  // the image ID, free text that precedes the pixels
   h.rows = in.take(static_cast<size_t>(h.width) * h.height * (h.bits / 8));
-  if (!in.ok()) return std::nullopt;
+  if (!in.ok()) {
+    reason = "the file ends before its last pixel";
+    return std::nullopt;
+  }
   return h;
 }
 
@@ -63,26 +77,28 @@ void convertRows(const TgaHeader& h, uint8_t* pixels) {
 }  // namespace
 
 bool TGLTexture::LoadTGA(const std::string& FileName) {
-  FreePixels();
-  const auto file = ReadFileBytes(FileName);
-  return file && DecodeTGA(*file);
+  beginLoad();
+  FileBytes file;
+  std::string reason;
+  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  return DecodeTGA(file.span());
 }
 
 bool TGLTexture::DecodeTGA(std::span<const uint8_t> File) {
-  FreePixels();
+  beginLoad();
   ByteCursor in(File);
-  const std::optional<TgaHeader> header = parseTgaHeader(in);
-  if (!header) return false;
+  std::string reason;
+  const std::optional<TgaHeader> header = parseTgaHeader(in, reason);
+  if (!header) return refuse(reason);
   Width = header->width;
   Height = header->height;
   BitCount = header->bits;  // stays the file's 24 or 32
   ImageSize = Width * Height * (BitCount / 8);
-  if (!AllocatePixels()) return false;
+  if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
   if (BitCount == 32) {
     convertRows<32>(*header, Pixels);
   } else {
     convertRows<24>(*header, Pixels);
   }
-  Data = Pixels;
-  return true;
+  return accept();
 }
