@@ -135,7 +135,7 @@ bool TGLTexture::DecodeJPG(std::span<const uint8_t> File) {
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     if (!decoder.created) return refuse("the JPEG library cannot start a decode");
     if (!readHeader(&cinfo, &decoder.errors, File.data(), File.size())) {
-      return refuse(decoder.errors.message[0] ? decoder.errors.message : "not a JPEG file");
+      return refuse(ReasonFromLibrary(decoder.errors.message, "not a JPEG file"));
     }
     if (!canDecodeToRgb(cinfo)) return refuse("a JPEG file in colours other than RGB or grey");
     if (!IsSanePictureSize(cinfo.image_width, cinfo.image_height)) {

@@ -2,7 +2,6 @@
 // written straight into the buffer, the picture's top row first.
 #include <png.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,15 +35,8 @@ void readFromCursor(png_structp png, png_bytep out, size_t count) {
   std::memcpy(out, bytes, count);
 }
 
-// libpng's sentences start with a capital ("Not a PNG file"), its chunk names too ("IDAT:
-// CRC error"): only a capital followed by a small letter is lowered.
 std::string reasonFrom(const PngMessage& message) {
-  std::string reason = message.text[0] ? message.text : "damaged PNG file";
-  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
-      std::islower(static_cast<unsigned char>(reason[1]))) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
-  return reason;
+  return ReasonFromLibrary(message.text, "damaged PNG file");
 }
 
 struct PngHeader {

@@ -1,5 +1,6 @@
 #include "texture/ReaderSupport.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,15 @@ std::string SizeRefusal(int64_t width, int64_t height) {
   }
   return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels, more than the " + std::to_string(TGLTexture::MaxPixels) + " allowed";
+}
+
+std::string ReasonFromLibrary(const char* message, const char* otherwise) {
+  std::string reason = message && message[0] ? message : otherwise;
+  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+      std::islower(static_cast<unsigned char>(reason[1]))) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return reason;
 }
 
 bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {

@@ -16,6 +16,11 @@ inline bool IsSanePictureSize(int64_t width, int64_t height) {
 // Why a picture of that size is refused, for a size that IsSanePictureSize refuses.
 std::string SizeRefusal(int64_t width, int64_t height);
 
+// A library's message as a reason: its sentences start with a capital ("Not a PNG file"), its
+// chunk and marker names too ("IDAT: CRC error"); only a capital followed by a small letter
+// is lowered.
+std::string ReasonFromLibrary(const char* message, const char* otherwise);
+
 // A file's whole content, read in one go into memory that is not cleared first.
 class FileBytes {
  public:
