@@ -1,6 +1,6 @@
 // Decode times of our readers against references measured in the same run, on the same
-// 2048 x 2048 pictures: a plain copy of the picture's RGBA bytes into a new buffer (the floor
-// no reader can go below) and stb_image for BMP and TGA, the bare libraries (libpng, libjpeg
+// 2048 x 2048 pictures: a plain copy of the file's bytes into a new buffer (the floor no
+// reader can go below) and stb_image for BMP and TGA, the bare libraries (libpng, libjpeg
 // decoding into a plain buffer) for PNG and JPEG, stb_image there too for information.
 // Usage: bench_image_decode [ROUNDS]
 #include <png.h>
@@ -158,14 +158,17 @@ size_t stb(const std::string& path) {
   return static_cast<size_t>(w) * h * 4;
 }
 
-// The floor: the decoded picture's bytes copied into a new buffer, as every reader must at
-// least write them once.
-size_t plainCopy(const Bytes& rgba) {
-  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(rgba.size());
-  std::memcpy(buffer.get(), rgba.data(), rgba.size());
-  volatile uint8_t sink = buffer[rgba.size() / 2];
-  (void)sink;
-  return rgba.size();
+// The floor: the file's bytes copied once into a new buffer, the least that a reader of the
+// file has to do before it converts anything.
+size_t plainCopy(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::fseek(file, 0, SEEK_END);
+  const size_t size = static_cast<size_t>(std::ftell(file));
+  std::rewind(file);
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (std::fread(buffer.get(), 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return size;
 }
 
 size_t ours(const std::string& path) {
@@ -198,13 +201,12 @@ int main(int argc, char** argv) {
   const std::string tgaPath = dir.Write("p32.tga", EncodeTga(tga32(picture)));
   const std::string pngPath = dir.Write("rgba.png", EncodePng(pngRgba(picture)));
   const std::string jpegPath = dir.Write("p.jpg", jpegRgb(picture));
-  const auto floor = [&picture](const std::string&) { return plainCopy(picture); };
   const Row rows[] = {
-      {"BMP 24-bit", bmp24Path, "copy floor", floor, 2.0},
+      {"BMP 24-bit", bmp24Path, "copy floor", plainCopy, 2.0},
       {"BMP 24-bit", bmp24Path, "stb_image", stb, 0.8},
-      {"BMP 8-bit palette", bmp8Path, "copy floor", floor, 2.0},
+      {"BMP 8-bit palette", bmp8Path, "copy floor", plainCopy, 2.0},
       {"BMP 8-bit palette", bmp8Path, "stb_image", stb, 0.8},
-      {"TGA 32-bit", tgaPath, "copy floor", floor, 2.0},
+      {"TGA 32-bit", tgaPath, "copy floor", plainCopy, 2.0},
       {"TGA 32-bit", tgaPath, "stb_image", stb, 0.8},
       {"PNG RGBA", pngPath, "bare libpng", bareLibpng, 1.02},
       {"PNG RGBA", pngPath, "stb_image", stb, 0},

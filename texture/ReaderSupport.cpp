@@ -1,5 +1,6 @@
 #include "texture/ReaderSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +8,6 @@
 #include <filesystem>
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string systemError(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -35,7 +32,7 @@ std::string ReasonFromLibrary(const char* message, const char* otherwise) {
   return reason;
 }
 
-bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
+bool OpenForReading(const std::string& fileName, OpenFile& file, std::string& reason) {
   std::error_code error;
   const auto status = std::filesystem::status(fileName, error);
   if (status.type() == std::filesystem::file_type::not_found) {
@@ -51,25 +48,58 @@ bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& re
     return false;
   }
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(fileName.c_str(), "rb"));
-  if (!stream) {
+  file.stream.reset(std::fopen(fileName.c_str(), "rb"));
+  if (!file.stream) {
     reason = systemError("cannot be opened");
     return false;
   }
-  // The size is only a hint: the file is read to its end, whatever it holds by then.
-  const uintmax_t hint = std::filesystem::file_size(fileName, error);
-  size_t capacity = error ? size_t{1} << 16 : static_cast<size_t>(hint) + 1;
+  const uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error) {
+    reason = "cannot be read: " + error.message();
+    return false;
+  }
+  if (size == 0) {
+    reason = "empty file";
+    return false;
+  }
+  file.size = size;
+  return true;
+}
+
+FileRows::FileRows(std::FILE* stream, size_t rowBytes, int32_t rows)
+    : stream_(stream), rowBytes_(rowBytes), left_(rows) {
+  constexpr size_t kBlockBytes = size_t{1} << 16;  // stays in the cache, and in the heap
+  const size_t blockRows = std::max<size_t>(1, kBlockBytes / std::max<size_t>(rowBytes, 1));
+  block_.resize(std::min<size_t>(blockRows, static_cast<size_t>(rows)) * rowBytes);
+}
+
+const uint8_t* FileRows::next() {
+  if (used_ == blockRows_) {
+    const size_t want = std::min(block_.size() / rowBytes_, static_cast<size_t>(left_));
+    if (want == 0 || std::fread(block_.data(), rowBytes_, want, stream_) != want) return nullptr;
+    left_ -= static_cast<int32_t>(want);
+    blockRows_ = want;
+    used_ = 0;
+  }
+  return block_.data() + rowBytes_ * used_++;
+}
+
+// The size is only a hint: the file is read to its end, whatever it holds by then.
+bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
+  OpenFile open;
+  if (!OpenForReading(fileName, open, reason)) return false;
+  size_t capacity = static_cast<size_t>(open.size) + 1;
   std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   size_t size = 0;
   for (;;) {
-    size += std::fread(bytes.get() + size, 1, capacity - size, stream.get());
+    size += std::fread(bytes.get() + size, 1, capacity - size, open.stream.get());
     if (size < capacity) break;
     auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity * 2);
     std::memcpy(larger.get(), bytes.get(), size);
     bytes = std::move(larger);
     capacity *= 2;
   }
-  if (std::ferror(stream.get())) {
+  if (std::ferror(open.stream.get())) {
     reason = systemError("cannot be read");
     return false;
   }

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "texture/TGLTexture.h"
 
@@ -20,6 +22,36 @@ std::string SizeRefusal(int64_t width, int64_t height);
 // chunk and marker names too ("IDAT: CRC error"); only a capital followed by a small letter
 // is lowered.
 std::string ReasonFromLibrary(const char* message, const char* otherwise);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A regular file open for reading, with its size when it was opened.
+struct OpenFile {
+  std::unique_ptr<std::FILE, FileCloser> stream;
+  uint64_t size = 0;
+};
+
+// Opens a regular file that is not empty. False, with the reason in words ("no such file",
+// "a folder, not a file", "empty file", the system's error), when there is nothing to decode.
+bool OpenForReading(const std::string& fileName, OpenFile& file, std::string& reason);
+
+// Rows of a file handed out one at a time in file order, read a block of rows at a time into
+// one small buffer, so that a reader never holds the whole file besides its picture.
+class FileRows {
+ public:
+  FileRows(std::FILE* stream, size_t rowBytes, int32_t rows);
+  const uint8_t* next();  // null once the file ends before the row
+
+ private:
+  std::FILE* stream_;
+  size_t rowBytes_;
+  int32_t left_;  // rows not yet read from the file
+  std::vector<uint8_t> block_;
+  size_t blockRows_ = 0;  // rows in block_
+  size_t used_ = 0;       // rows of block_ handed out
+};
 
 // A file's whole content, read in one go into memory that is not cleared first.
 class FileBytes {
