@@ -73,17 +73,15 @@ bool convertRows(const TgaHeader& h, uint8_t* pixels, NextRow nextRow) {
     const uint8_t* src = nextRow();
     if (!src) return false;
     const int32_t y = h.topOrigin ? r : h.height - 1 - r;
-    WriteRow(pixels + static_cast<size_t>(y) * h.width * 4, h.width, !h.rightOrigin,
-             [&](int32_t k) {
-               const uint8_t* p = src + step * k;
-               if constexpr (bits == 32) {
-                 uint32_t bgra;  // blue and red change places in one word
-                 std::memcpy(&bgra, p, 4);
-                 return (bgra & 0xFF00FF00u) | (bgra >> 16 & 0xFFu) | (bgra & 0xFFu) << 16;
-               } else {
-                 return PackRgba(p[2], p[1], p[0], 255);
-               }
-             });
+    uint8_t* row = pixels + static_cast<size_t>(y) * h.width * 4;
+    if constexpr (bits == 32) {
+      WriteSwappedRow(src, row, h.width, !h.rightOrigin);
+    } else {
+      WriteRow(row, h.width, !h.rightOrigin, [&](int32_t k) {
+        const uint8_t* p = src + step * k;
+        return PackRgba(p[2], p[1], p[0], 255);
+      });
+    }
   }
   return true;
 }
