@@ -18,6 +18,13 @@ int reportNoWindow(const std::string& reason) {
   return 1;
 }
 
+// Once, at start-up: the program goes on without those pictures, so the user should know.
+void reportPictureFailures(const TEffets& effets) {
+  for (const PictureFailure& failure : effets.PictureFailures) {
+    std::fprintf(stderr, "Test Particules: %s: %s\n", failure.File.c_str(), failure.Reason.c_str());
+  }
+}
+
 }  // namespace
 
 // Escape is a hold counter of exactly 1, read only when the window is still open, so a
@@ -49,6 +56,7 @@ int RunTestParticules(const ProgramOptions& options) {
   auto inputs = std::make_unique<TInputs>(keyboard, mouse);
   auto scene = TOGL::Create(window, *inputs, clock);
   if (!scene) return reportNoWindow(window.Error());
+  reportPictureFailures(*scene->Effets);
   RunLoop(*inputs, *scene);
   scene.reset();
   inputs.reset();
