@@ -45,4 +45,5 @@ class TOGL {
 
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
+  long double aspect_;  // width over height of the last framebuffer that had an area
 };

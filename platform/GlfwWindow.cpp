@@ -46,6 +46,11 @@ void GlfwWindow::GetSize(int& width, int& height) {
   if (window_) glfwGetWindowSize(window_.get(), &width, &height);
 }
 
+void GlfwWindow::GetFramebufferSize(int& width, int& height) {
+  width = height = 0;
+  if (window_) glfwGetFramebufferSize(window_.get(), &width, &height);
+}
+
 void GlfwWindow::SwapBuffers() {
   if (window_) glfwSwapBuffers(window_.get());
 }

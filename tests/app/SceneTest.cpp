@@ -121,21 +121,36 @@ TEST_F(SceneTest, ShiftedOrCapsLockedXIsAnotherCharacterAndDoesNotToggle) {
   EXPECT_EQ(inputs.Clavier->KeyState('X'), 1);
 }
 
-TEST_F(SceneTest, ProjectionFollowsAResizeWhileTheViewportKeepsTheFirstSize) {
+// After each frame the viewport and the perspective's aspect ratio are those of the last
+// size with an area: a window with no height (minimised) keeps the previous ones.
+TEST_F(SceneTest, ViewportAndAspectFollowTheWindowUntilItHasNoArea) {
   auto scene = create();
-  window.width = 512;
-  frame(*scene);
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], kWidth);
-  EXPECT_EQ(viewport[3], kHeight);
-  // The overlay is last in the frame, so ask for the perspective again as the frame does.
-  scene->SetProjection();
-  GLdouble projection[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  struct Case {
+    int width, height;
+    int viewportWidth, viewportHeight;
+  };
+  const Case cases[] = {{512, 768, 512, 768},
+                        {600, 1000, 600, 1000},
+                        {300, 0, 600, 1000},
+                        {0, 0, 600, 1000},
+                        {300, 200, 300, 200}};
   const double f = 1.0 / std::tan(45.0 / 2 * 3.14159265358979323846 / 180);
-  EXPECT_NEAR(projection[0], f / (512.0 / 768.0), 1e-5);
-  EXPECT_NEAR(projection[5], f, 1e-5);
+  for (const Case& c : cases) {
+    window.width = c.width;
+    window.height = c.height;
+    frame(*scene);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], c.viewportWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(viewport[3], c.viewportHeight) << c.width << " x " << c.height;
+    // The overlay is last in the frame, so ask for the perspective again as the frame does.
+    scene->SetProjection();
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const double aspect = static_cast<double>(c.viewportWidth) / c.viewportHeight;
+    EXPECT_NEAR(projection[0], f / aspect, 1e-5) << c.width << " x " << c.height;
+    EXPECT_NEAR(projection[5], f, 1e-5) << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(SceneTest, AWindowThatCannotOpenGivesNoSceneAndNoGlCall) {
