@@ -5,6 +5,7 @@
 #include <GLFW/glfw3native.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <cmath>
 
@@ -56,7 +57,6 @@ struct GlfwKeyboard::Connection {
     if (display) XCloseDisplay(display);
   }
   Display* display = nullptr;
-  Window window = 0;
   int xkbEvent = 0;  // event code of XKB's events on this connection
 };
 
@@ -73,6 +73,7 @@ void GlfwKeyboard::Refresh() {
   if (keymapChanged_) buildCharacterTables();
   const std::bitset<256> keys = held_ | pressed_;
   pressed_.reset();
+  if (keys.none()) return;
   for (unsigned code = 0; code < keys.size(); ++code) {
     if (!keys[code]) continue;
     down_[virtualKeyOf_[code]] = true;
@@ -99,8 +100,8 @@ bool GlfwKeyboard::attach() {
     return false;
   }
   Display* display = connection->display;
-  connection->window = glfwGetX11Window(window_.Handle());
-  XSelectInput(display, connection->window, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XSelectInput(display, glfwGetX11Window(window_.Handle()),
+               KeyPressMask | KeyReleaseMask | FocusChangeMask);
   constexpr unsigned long kMapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
   XkbSelectEvents(display, XkbUseCoreKbd, kMapEvents | XkbStateNotifyMask,
                   kMapEvents | XkbStateNotifyMask);
@@ -127,9 +128,12 @@ void GlfwKeyboard::mapVirtualKeys() {
   }
 }
 
-// Every event that arrived since the previous poll; reading them costs no round trip.
+// Every event that arrived since the previous poll; reading them costs no round trip. Most
+// polls find nothing: one look at the socket tells, where Xlib would flush and try a read.
 void GlfwKeyboard::readEvents() {
   Display* display = connection_->display;
+  pollfd socket{ConnectionNumber(display), POLLIN, 0};
+  if (XEventsQueued(display, QueuedAlready) == 0 && poll(&socket, 1, 0) <= 0) return;
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
