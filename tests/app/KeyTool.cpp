@@ -3,7 +3,7 @@
 //   tp_keytool COMMAND...   runs the commands in order:
 //     down KEYCODE | up KEYCODE | tap KEYCODE    press and/or release the key
 //     group N                                    lock the keyboard in group N (0 to 3)
-//     release-held                               release every key the server holds down
+//     focus WINDOW-ID|root                       give that window the keyboard focus
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -24,15 +24,6 @@ void key(Display* display, const char* code, bool down) {
   XSync(display, False);
 }
 
-void releaseHeld(Display* display) {
-  char keys[32] = {};
-  XQueryKeymap(display, keys);
-  for (unsigned code = 8; code < 256; ++code) {
-    if (keys[code / 8] & (1 << (code % 8))) XTestFakeKeyEvent(display, code, False, 0);
-  }
-  XSync(display, False);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,20 +35,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* command = argv[i];
     const bool hasArgument = i + 1 < argc;
-    if (std::strcmp(command, "release-held") == 0) {
-      releaseHeld(display.get());
-    } else if (hasArgument && std::strcmp(command, "down") == 0) {
+    if (hasArgument && std::strcmp(command, "down") == 0) {
       key(display.get(), argv[++i], true);
     } else if (hasArgument && std::strcmp(command, "up") == 0) {
       key(display.get(), argv[++i], false);
     } else if (hasArgument && std::strcmp(command, "tap") == 0) {
       key(display.get(), argv[i + 1], true);
       key(display.get(), argv[++i], false);
+    } else if (hasArgument && std::strcmp(command, "focus") == 0) {
+      const char* id = argv[++i];
+      const Window window = std::strcmp(id, "root") == 0 ? DefaultRootWindow(display.get())
+                                                         : std::strtoul(id, nullptr, 10);
+      XSetInputFocus(display.get(), window, RevertToPointerRoot, CurrentTime);
+      XSync(display.get(), False);
     } else if (hasArgument && std::strcmp(command, "group") == 0) {
       XkbLockGroup(display.get(), XkbUseCoreKbd, static_cast<unsigned>(std::atoi(argv[++i])));
       XSync(display.get(), False);
     } else {
-      std::fprintf(stderr, "usage: %s {down|up|tap KEYCODE | group N | release-held}...\n",
+      std::fprintf(stderr, "usage: %s {down|up|tap KEYCODE | group N | focus ID|root}...\n",
                    argv[0]);
       return 2;
     }

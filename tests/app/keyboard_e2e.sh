@@ -141,6 +141,22 @@ case_heldescape() {
   [ ! -s "$ERR" ] || fail "the program wrote on stderr"
 }
 
+# A key pressed while the focus is elsewhere counts once the window has the focus again
+# (auto-repeat off: otherwise the repeats would bring it).
+case_focus() {
+  start_private_xvfb || fail "no X server"
+  xset r off
+  start_probe 28 1
+  local probe
+  probe=$(xdotool search --name '^Key Probe$' | head -n 1)
+  [ -n "$probe" ] || fail "no probe window"
+  # The pointer off the window, so that with the focus on the root the keys go to the root.
+  xdotool mousemove 1200 1000
+  "$KEYTOOL" focus root down $KC_ESCAPE focus "$probe"
+  wait_counted 28 1
+  "$KEYTOOL" up $KC_ESCAPE
+}
+
 # A run ended by an Escape whose release never reached the server (sent to a window that
 # was gone by then) leaves Escape held, and the server repeats it into the next run. Caps
 # Lock still keeps it from counting, held or pressed again; with Caps Lock off it ends the run.
