@@ -12,10 +12,10 @@
 #include "platform/MouseHost.h"
 
 // The keyboard reads its own connection to the X server rather than GLFW's key events: GLFW
-// never reports a key that was already down when the window opened or gained the focus, and
-// Xlib's copy of the keymap lags behind layout changes. Key events, keymap changes and the
-// lock and group state arrive as events on that connection, so a poll costs no round trip;
-// the character tables are rebuilt only when the server says the keymap changed.
+// never reports a key that was already down when the window opened or gained the focus.
+// Key events, keymap changes and the lock and group state arrive as events on that
+// connection, so a poll costs no round trip; the keymap is fetched afresh, and the character
+// tables rebuilt, only when the server says it changed.
 class GlfwKeyboard final : public KeyboardHost {
  public:
   explicit GlfwKeyboard(GlfwWindow& window);

@@ -36,8 +36,6 @@ bool GlfwWindow::Open(int width, int height, const char* title) {
   glfwSetWindowUserPointer(window_.get(), this);
   glfwSetScrollCallback(window_.get(), &GlfwWindow::onScroll);
   glfwSetInputMode(window_.get(), GLFW_CURSOR, GLFW_CURSOR_NORMAL);
-  // A key tapped between two polls (xdotool does that) would otherwise never be seen down.
-  glfwSetInputMode(window_.get(), GLFW_STICKY_KEYS, GLFW_TRUE);
   return true;
 }
 

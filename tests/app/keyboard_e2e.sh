@@ -70,7 +70,7 @@ expect_counted() {  # CODE N WHAT
 }
 
 # X keycodes of the pc105 keyboard: x (QWERTY), b (QWERTY; x on Dvorak), q, Escape, F1,
-# Left Ctrl, Left Alt, Right Alt (AltGr on layouts that have it).
+# Left Ctrl, Left Alt, Right Alt (AltGr on layouts that have it), Page Up.
 KC_X=53
 KC_B=56
 KC_Q=24
@@ -79,6 +79,7 @@ KC_F1=67
 KC_CTRL=37
 KC_ALT=64
 KC_RALT=108
+KC_PRIOR=112
 
 # Two groups, Cyrillic first: the x key types x only while the Latin group is active.
 case_groups() {
@@ -95,19 +96,25 @@ case_groups() {
   expect_counted 120 1 "x key back in the Cyrillic group"
 }
 
-# AltGr (level three) counts as Ctrl+Alt, and so does a real Ctrl+Alt chord.
+# AltGr (level three) counts as Ctrl+Alt, and so does a real Ctrl+Alt chord. A modifier is
+# let go only once Page Up (which counts whatever the modifiers) shows that q was polled with
+# it; not F1, which the server takes for a console switch with Ctrl+Alt.
 case_altgr() {
   start_private_xvfb || fail "no X server"
   setxkbmap -layout de || fail "setxkbmap"
-  start_probe 64 113
-  "$KEYTOOL" down $KC_RALT tap $KC_Q up $KC_RALT
-  wait_counted 64 1
-  "$KEYTOOL" down $KC_CTRL down $KC_ALT tap $KC_Q up $KC_ALT up $KC_CTRL
-  wait_counted 64 2
-  "$KEYTOOL" tap $KC_Q
+  start_probe 64 113 256
+  "$KEYTOOL" down $KC_RALT tap $KC_PRIOR
+  wait_counted 256 1
+  "$KEYTOOL" tap $KC_Q tap $KC_PRIOR
+  wait_counted 256 2
+  "$KEYTOOL" up $KC_RALT down $KC_CTRL down $KC_ALT tap $KC_PRIOR
+  wait_counted 256 3
+  "$KEYTOOL" tap $KC_Q tap $KC_PRIOR
+  wait_counted 256 4
+  "$KEYTOOL" up $KC_ALT up $KC_CTRL tap $KC_Q
   wait_counted 113 1
-  expect_counted 113 1 "q with AltGr or Ctrl+Alt"
-  expect_counted 64 2 "q alone"
+  expect_counted 64 2 "q with AltGr, then with Ctrl+Alt"
+  expect_counted 113 1 "q with AltGr, with Ctrl+Alt, then alone"
 }
 
 # The first layout change after start-up counts: on Dvorak the key of QWERTY's b types x.
