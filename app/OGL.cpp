@@ -57,7 +57,11 @@ std::unique_ptr<TOGL> TOGL::Create(WindowHost& window, TInputs& inputs, const Cl
 }
 
 TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
-    : Inputs(inputs), Playback(clock), window_(window), clock_(clock) {
+    : Inputs(inputs),
+      Playback(clock),
+      window_(window),
+      clock_(clock),
+      aspect_(static_cast<long double>(kWidth) / static_cast<long double>(kHeight)) {
   setFixedState();
   SetProjection();
   ResetModelView();
@@ -75,29 +79,27 @@ TOGL::~TOGL() {
   Effets.reset();
 }
 
-// The only viewport call: after a resize the viewport keeps this size while the projection
-// follows the window.
 void TOGL::setFixedState() {
-  int width = 0;
-  int height = 0;
-  window_.GetSize(width, height);
-  glViewport(0, 0, width, height);
   glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
   glClearDepth(1.0);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// A height of 0 gives an infinite (or NaN) aspect ratio, passed on as it is: the masked
-// floating-point environment lets it through without a trap.
+// The viewport and the aspect ratio follow the framebuffer, so that a resized window shows
+// the whole picture undistorted and centred. A framebuffer with no area (a minimised window)
+// keeps the last viewport and aspect ratio: a height of 0 would give an infinite aspect.
 void TOGL::SetProjection() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   int width = 0;
   int height = 0;
-  window_.GetSize(width, height);
-  const long double aspect = static_cast<long double>(width) / static_cast<long double>(height);
-  gluPerspective(45.0, static_cast<double>(aspect), 0.1, 1000000.0);
+  window_.GetFramebufferSize(width, height);
+  if (width > 0 && height > 0) {
+    glViewport(0, 0, width, height);
+    aspect_ = static_cast<long double>(width) / static_cast<long double>(height);
+  }
+  gluPerspective(45.0, static_cast<double>(aspect_), 0.1, 1000000.0);
 }
 
 void TOGL::ResetModelView() {

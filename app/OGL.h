@@ -67,4 +67,5 @@ class TOGL {
   bool framed_ = false;        // a frame has started before this one
   double frameStart_ = 0;      // the previous frame's start on clock_
   double effectsSeconds_ = 0;  // the latest effects pass
+  long double aspect_;         // width over height of the last framebuffer that had an area
 };

@@ -506,8 +506,8 @@ struct PollTimes {
   double WallMicroseconds;
 };
 
-// TClavier.Update on the GLFW keyboard of the hidden window: every key read, the Caps Lock
-// state asked of the server, and the character table rebuilt from the live keymap.
+// TClavier.Update on the X keyboard of the hidden window: the server's events read, every
+// key and character looked up. The goal is at most 5 us of CPU a poll.
 PollTimes timeKeyboardPoll(GlfwWindow& window) {
   GlfwKeyboard keyboard(window);
   TClavier clavier(keyboard);
@@ -655,7 +655,7 @@ int runFixed(OffscreenScene& rig, FrameBench& bench, const Options& options) {
   const PollTimes poll = timeKeyboardPoll(rig.Window());
   std::printf(
       "  keyboard poll (TClavier.Update on the live X keymap): %.1f us CPU, %.1f us wall "
-      "(medians of %d)\n",
+      "(medians of %d; goal: at most 5 us CPU)\n",
       poll.CpuMicroseconds, poll.WallMicroseconds, kKeyboardPolls);
   return 0;
 }

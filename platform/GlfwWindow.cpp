@@ -36,14 +36,17 @@ bool GlfwWindow::Open(int width, int height, const char* title) {
   glfwSetWindowUserPointer(window_.get(), this);
   glfwSetScrollCallback(window_.get(), &GlfwWindow::onScroll);
   glfwSetInputMode(window_.get(), GLFW_CURSOR, GLFW_CURSOR_NORMAL);
-  // A key tapped between two polls (xdotool does that) would otherwise never be seen down.
-  glfwSetInputMode(window_.get(), GLFW_STICKY_KEYS, GLFW_TRUE);
   return true;
 }
 
 void GlfwWindow::GetSize(int& width, int& height) {
   width = height = 0;
   if (window_) glfwGetWindowSize(window_.get(), &width, &height);
+}
+
+void GlfwWindow::GetFramebufferSize(int& width, int& height) {
+  width = height = 0;
+  if (window_) glfwGetFramebufferSize(window_.get(), &width, &height);
 }
 
 void GlfwWindow::SwapBuffers() {

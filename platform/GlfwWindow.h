@@ -39,6 +39,7 @@ class GlfwWindow final : public WindowHost {
   bool Open(int width, int height, const char* title) override;
   const std::string& Error() const override { return error_; }
   void GetSize(int& width, int& height) override;
+  void GetFramebufferSize(int& width, int& height) override;
   void SwapBuffers() override;
   void PollEvents() override;
 

@@ -14,6 +14,8 @@ class WindowHost {
   virtual const std::string& Error() const = 0;
 
   virtual void GetSize(int& width, int& height) = 0;
+  // In pixels, which is what GL's viewport counts; where the two agree, the window size.
+  virtual void GetFramebufferSize(int& width, int& height) { GetSize(width, height); }
   virtual void SwapBuffers() = 0;
   virtual void PollEvents() = 0;
 };

@@ -6,7 +6,7 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config libglfw3-dev libgl-dev libgl1-mes
   xvfb xauth xdotool x11-utils imagemagick)
 # And what the tests, fuzzers and benchmarks need on top.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev x11-apps
-  libfreetype-dev fonts-dejavu-core x11-xserver-utils)
+  libfreetype-dev fonts-dejavu-core x11-xserver-utils libxtst-dev x11-xkb-utils)
 
 # And what the benchmarks need: stb_image for the image decode one to compare with, gnuplot
 # and a font for the frame curve's plot.

@@ -142,22 +142,33 @@ Box whiteBox(const std::vector<uint8_t>& pixels) {
   return box;
 }
 
-// Half as wide a window gives the frame's perspective half the aspect ratio, while the picture
-// still fills the first viewport: the cubes are drawn twice as wide and no taller.
-TEST_F(SceneTest, ProjectionFollowsAResizeWhileTheViewportKeepsTheFirstSize) {
+// The viewport follows the window, so a narrower window shows the cubes at the same size,
+// undistorted and centred in it; a window with no area (minimised) keeps the last picture
+// rather than handing GL an infinite aspect ratio.
+TEST_F(SceneTest, ResizedWindowShowsTheCubesUndistortedAndAWindowWithNoAreaKeepsTheLastView) {
   auto scene = create();
   frame(*scene);
   const Box before = whiteBox(gl.ReadAll());
   ASSERT_GT(before.width(), 10);
-  window.width = 512;
-  frame(*scene);
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], kWidth);
-  EXPECT_EQ(viewport[3], kHeight);
-  const Box after = whiteBox(gl.ReadAll());
-  EXPECT_NEAR(after.width(), 2 * before.width(), 3);
-  EXPECT_NEAR(after.height(), before.height(), 1);
+  struct Case {
+    int width, height;
+    int viewportWidth, viewportHeight;
+  };
+  const Case cases[] = {{512, 768, 512, 768}, {512, 0, 512, 768}, {0, 0, 512, 768}};
+  for (const Case& c : cases) {
+    window.width = c.width;
+    window.height = c.height;
+    frame(*scene);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], c.viewportWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(viewport[3], c.viewportHeight) << c.width << " x " << c.height;
+    const Box after = whiteBox(gl.ReadAll());
+    EXPECT_NEAR(after.width(), before.width(), 1) << c.width << " x " << c.height;
+    EXPECT_NEAR(after.height(), before.height(), 1) << c.width << " x " << c.height;
+    EXPECT_NEAR(after.left + after.right, before.left + before.right - kWidth / 2, 2)
+        << c.width << " x " << c.height;
+  }
 }
 
 TEST_F(SceneTest, AWindowThatCannotOpenGivesNoSceneAndNoGlCall) {

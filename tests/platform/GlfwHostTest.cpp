@@ -24,7 +24,7 @@ class GlfwHostTest : public ::testing::Test {
   GlfwWindow window{false};  // hidden: renders, gets no input
 };
 
-TEST_F(GlfwHostTest, WindowHasTheAskedSizeAStickyKeyboardAndACurrentContext) {
+TEST_F(GlfwHostTest, WindowHasTheAskedSizeAndACurrentContext) {
   int width = 0;
   int height = 0;
   window.GetSize(width, height);
@@ -34,7 +34,6 @@ TEST_F(GlfwHostTest, WindowHasTheAskedSizeAStickyKeyboardAndACurrentContext) {
   GLint depthBits = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   EXPECT_GE(depthBits, 24);
-  EXPECT_EQ(glfwGetInputMode(window.Handle(), GLFW_STICKY_KEYS), GLFW_TRUE);
   EXPECT_TRUE(window.Error().empty());
 }
 

@@ -1,0 +1,40 @@
+// The key table on the real keyboard host, in a visible window that draws nothing: for the
+// keyboard end-to-end tests, which press keys by their X keycodes under several layouts.
+//   tp_keyprobe CODE...   prints "0 ready" after the first poll, then "POLL CODE" at each
+//                         poll where the hold counter of one of the codes reads 1; runs
+//                         until its window is closed or it is killed
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "input/Clavier.h"
+#include "platform/GlfwInput.h"
+#include "platform/GlfwWindow.h"
+
+int main(int argc, char** argv) {
+  std::vector<int32_t> codes;
+  for (int i = 1; i < argc; ++i) codes.push_back(std::atoi(argv[i]));
+  GlfwSession glfw;
+  GlfwWindow window;
+  if (!glfw.ok() || !window.Open(1024, 768, "Key Probe")) {
+    std::fprintf(stderr, "tp_keyprobe: no window: %s%s\n", glfw.Error().c_str(),
+                 window.Error().c_str());
+    return 1;
+  }
+  GlfwKeyboard keyboard(window);
+  GlfwMouse mouse(window);
+  TClavier table(keyboard);
+  for (long poll = 1; mouse.WindowOpen(); ++poll) {
+    table.Update();
+    for (int32_t code : codes) {
+      if (table.KeyState(code) == 1) std::printf("%ld %d\n", poll, code);
+    }
+    if (poll == 1) std::printf("0 ready\n");
+    std::fflush(stdout);
+    window.SwapBuffers();
+    glfwWaitEventsTimeout(0.002);  // a probe need not keep a processor busy
+  }
+  return 0;
+}
