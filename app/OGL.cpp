@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/EffectFiles.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -138,7 +139,18 @@ void TOGL::effectsPass() {
   if (keys.KeyState(kF2) == 1) spawnRandomNumber(*Effets, origin, 0, 5);  // green dominates
   if (keys.KeyState(kF3) == 1) Effets->SpawnBurst(origin);
   if (keys.KeyState(kF4) == 1) Effets->SpawnSparkle(origin);
+  if (Files) playEffectFiles(origin);
   Effets->UpdateAll();
+}
+
+// After the four built-in keys and in the same way: files saved since the last frame are read
+// first, so a key pressed in this frame plays what is on disk now.
+void TOGL::playEffectFiles(const TVecteur& origin) {
+  Files->Refresh();
+  for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
+    if (Inputs.Clavier->KeyState(key) != 1) continue;
+    if (const EffectDescription* effect = Files->Effect(key)) Effets->SpawnEffect(*effect, origin);
+  }
 }
 
 // Fixed at 1024 x 768 whatever the window size; nothing is drawn in it yet.

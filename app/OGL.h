@@ -12,6 +12,8 @@
 #include "platform/WindowHost.h"
 #include "services/Clock.h"
 
+class EffectFiles;
+
 class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT
@@ -34,6 +36,7 @@ class TOGL {
   TInputs& Inputs;                  // borrowed from the entry
   std::unique_ptr<TEffets> Effets;  // owned
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
+  EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
 
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
@@ -41,6 +44,7 @@ class TOGL {
   void drawCubes();
   void handleDebugKey();
   void effectsPass();
+  void playEffectFiles(const TVecteur& origin);
   void setOverlay();
 
   WindowHost& window_;  // borrowed
