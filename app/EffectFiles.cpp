@@ -74,6 +74,12 @@ const EffectDescription* EffectFiles::Effect(int32_t key) const {
   return binding.Effect ? &*binding.Effect : nullptr;
 }
 
+const std::string& EffectFiles::Problem(int32_t key) const {
+  static const std::string kNone;
+  if (key < kFirstKey || key > kLastKey) return kNone;
+  return bindings_[static_cast<size_t>(key - kFirstKey)].Problem;
+}
+
 std::vector<std::string> EffectFiles::Problems() const {
   std::vector<std::string> lines;
   for (const Binding& binding : bindings_) {

@@ -33,6 +33,7 @@ class EffectFiles {
 
   // What is wrong now, one line per wrong file in key order; empty when every file reads.
   std::vector<std::string> Problems() const;
+  const std::string& Problem(int32_t key) const;  // "" when the key's file reads or is absent
 
   std::string FileOf(int32_t key) const;  // "Modeles/Effets/F5.toml"
 

@@ -4,7 +4,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include "app/EffectFiles.h"
+#include "app/Screenshot.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -53,18 +59,20 @@ std::unique_ptr<TOGL> TOGL::Create(WindowHost& window, TInputs& inputs, const Cl
 }
 
 TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
-    : Inputs(inputs), window_(window), clock_(clock) {
+    : Inputs(inputs), Playback(clock), window_(window), clock_(clock) {
   setFixedState();
   SetProjection();
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
-  Effets = std::make_unique<TEffets>(clock_);  // loads and uploads its pictures: needs GL
+  Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
+  Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
   DebugMode = 0;
 }
 
 // The effects manager goes after the camera, while the window and its GL context still
 // exist, so that its textures are deleted on a live context.
 TOGL::~TOGL() {
+  Keys.reset();
   Camera.reset();
   Effets.reset();
 }
@@ -128,32 +136,85 @@ void TOGL::handleDebugKey() {
   glPolygonMode(GL_FRONT_AND_BACK, DebugMode != 0 ? GL_LINE : GL_FILL);
 }
 
+void TOGL::spawn(const char* name, std::function<void()> spawner) {
+  LastSpawn.Spawn(name, std::move(spawner));
+}
+
 // The debug flag goes over every frame, changed or not, before this frame's spawns, so an x
 // pressed with F1 gives debug particles at once. Each key fires on its own counter of exactly
 // 1, so several can fire in one frame, in the order F1 to F4, and holding one fires it once.
+// The playback keys come after the spawns and before the particles move, so a replay or a
+// step shows in this very frame.
 void TOGL::effectsPass() {
+  const double start = clock_.Now();
   const TVecteur origin = VecFromInts(0, 0, 0);
   Effets->SetDebug(DebugMode);
   const TClavier& keys = *Inputs.Clavier;
-  if (keys.KeyState(kF1) == 1) spawnRandomNumber(*Effets, origin, 5, 0);  // red dominates
-  if (keys.KeyState(kF2) == 1) spawnRandomNumber(*Effets, origin, 0, 5);  // green dominates
-  if (keys.KeyState(kF3) == 1) Effets->SpawnBurst(origin);
-  if (keys.KeyState(kF4) == 1) Effets->SpawnSparkle(origin);
+  TEffets& effets = *Effets;
+  if (keys.KeyState(kF1) == 1) {
+    spawn("F1 number", [&effets, origin] { spawnRandomNumber(effets, origin, 5, 0); });
+  }
+  if (keys.KeyState(kF2) == 1) {
+    spawn("F2 number", [&effets, origin] { spawnRandomNumber(effets, origin, 0, 5); });
+  }
+  if (keys.KeyState(kF3) == 1) spawn("F3 burst", [&effets, origin] { effets.SpawnBurst(origin); });
+  if (keys.KeyState(kF4) == 1) {
+    spawn("F4 sparkle", [&effets, origin] { effets.SpawnSparkle(origin); });
+  }
   if (Files) playEffectFiles(origin);
+  Keys->Update(keys);
   Effets->UpdateAll();
+  effectsSeconds_ = clock_.Now() - start;
 }
 
 // After the four built-in keys and in the same way: files saved since the last frame are read
-// first, so a key pressed in this frame plays what is on disk now.
+// first, so a key pressed in this frame plays what is on disk now. A replay or a loop of a file's
+// effect plays the key's version at that moment, so the next loop shows the latest save. What
+// is wrong with a file stays on the display until it is mended.
 void TOGL::playEffectFiles(const TVecteur& origin) {
   Files->Refresh();
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
-    if (Inputs.Clavier->KeyState(key) != 1) continue;
-    if (const EffectDescription* effect = Files->Effect(key)) Effets->SpawnEffect(*effect, origin);
+    Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
+    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
+    LastSpawn.Spawn("F" + std::to_string(key) + " " + Files->FileOf(key), [this, key, origin] {
+      if (const EffectDescription* effect = Files->Effect(key))
+        Effets->SpawnEffect(*effect, origin);
+    });
   }
 }
 
-// Fixed at 1024 x 768 whatever the window size; nothing is drawn in it yet.
+void TOGL::drawHud() {
+  if (!Display.Shown) return;
+  HudFacts facts;
+  facts.Counts = Effets->Counts();
+  facts.Paused = Playback.Paused();
+  facts.Speed = Playback.Speed();
+  facts.Looping = Keys->Looping;
+  facts.FrameSeconds = times_.MeanFrame();
+  facts.EffectsSeconds = times_.MeanEffects();
+  facts.LastEffect = LastSpawn.Name();
+  facts.LastSeed = LastSpawn.Seed();
+  Display.Draw(facts);
+}
+
+// The path goes to stdout so that a script can pick the picture up; a failure is said on
+// stderr and the program goes on.
+void TOGL::saveScreenshotIfAsked() {
+  if (!Keys->TakeScreenshotRequest()) return;
+  int width = 0;
+  int height = 0;
+  window_.GetSize(width, height);
+  std::filesystem::path path;
+  std::string error;
+  if (SaveScreenshot(ScreenshotFolder, width, height, path, error)) {
+    std::printf("%s\n", path.string().c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "Test Particules: cannot save the screenshot: %s\n", error.c_str());
+  }
+}
+
+// Fixed at 1024 x 768 whatever the window size; only the heads-up display draws in it.
 void TOGL::setOverlay() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -163,6 +224,10 @@ void TOGL::setOverlay() {
 }
 
 void TOGL::Frame() {
+  const double start = clock_.Now();
+  if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
+  framed_ = true;
+  frameStart_ = start;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SetProjection();
   ResetModelView();
@@ -172,5 +237,7 @@ void TOGL::Frame() {
   handleDebugKey();
   effectsPass();  // the polygon mode set above holds for the particles too
   setOverlay();
+  drawHud();
+  saveScreenshotIfAsked();  // the finished frame, before the swap leaves the buffer undefined
   Present();
 }

@@ -1,16 +1,24 @@
 // TOGL: the scene. It opens the one window, sets the fixed GL state and draws one frame
 // each time the loop asks: two white outlined cubes seen by the orbit camera, the debug
-// key x, the effects pass and an overlay projection.
+// key x, the effects pass and an overlay projection. The particles run on a playback clock
+// of their own that the controls pause, step and scale; the heads-up display, when shown,
+// is the overlay's only drawing.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "app/Controls.h"
+#include "app/Hud.h"
+#include "app/LastEffect.h"
 #include "camera/Camera.h"
 #include "input/Inputs.h"
 #include "particles/Effets.h"
 #include "platform/WindowHost.h"
 #include "services/Clock.h"
+#include "services/PlaybackClock.h"
 
 class EffectFiles;
 
@@ -18,9 +26,10 @@ class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT
   // call, when the window cannot be opened; window.Error() then says why.
-  // The clock drives the camera's ticks and the particle timers: one clock for the whole
-  // scene, so that a hand-stepped clock steps both alike. The particle pictures load from
-  // Modeles/Particules/ below the current directory.
+  // The clock drives the camera's ticks and, through the playback clock, the particle
+  // timers: a hand-stepped clock steps both alike, and untouched the playback clock reads
+  // exactly what it reads. The particle pictures load from Modeles/Particules/ below the
+  // current directory.
   static std::unique_ptr<TOGL> Create(WindowHost& window, TInputs& inputs, const Clock& clock);
   ~TOGL();  // Destroy: camera first, then the effects manager
   TOGL(const TOGL&) = delete;
@@ -38,6 +47,12 @@ class TOGL {
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
 
+  PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
+  LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it
+  Hud Display;                     // off until h
+  std::unique_ptr<Controls> Keys;  // Space, arrows, r, l, c, h and p
+  std::string ScreenshotFolder = "out";  // below the current directory
+
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
   void setFixedState();
@@ -46,7 +61,14 @@ class TOGL {
   void effectsPass();
   void playEffectFiles(const TVecteur& origin);
   void setOverlay();
+  void spawn(const char* name, std::function<void()> spawner);
+  void drawHud();
+  void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
+  FrameTimes times_;
+  bool framed_ = false;        // a frame has started before this one
+  double frameStart_ = 0;      // the previous frame's start on clock_
+  double effectsSeconds_ = 0;  // the latest effects pass
 };

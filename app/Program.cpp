@@ -4,9 +4,11 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/EffectFiles.h"
 #include "app/Environment.h"
+#include "maths/Numeric.h"
 #include "platform/GlfwInput.h"
 #include "platform/GlfwWindow.h"
 #include "platform/InotifyFolderWatcher.h"
@@ -42,8 +44,12 @@ void RunLoop(TInputs& inputs, TOGL& scene) {
 
 // Without a display or GL the window cannot open; GL calls would then run with no current
 // context, so the run stops before any GL or GLUT call instead of going on.
-int RunTestParticules() {
-  SeedRandom();
+int RunTestParticules(const ProgramOptions& options) {
+  if (options.Seed) {
+    RandomSeed = *options.Seed;
+  } else {
+    SeedRandom();
+  }
   GlfwSession glfw;
   if (!glfw.ok()) return reportNoWindow(glfw.Error());
   GlfwWindow window;
@@ -62,6 +68,21 @@ int RunTestParticules() {
   scene.reset();
   inputs.reset();
   return 0;  // the window, then GLFW, close as their owners go
+}
+
+int RunWithArguments(int argc, char** argv) {
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  ProgramOptions options;
+  std::string error;
+  if (!ParseProgramOptions(words, options, error)) {
+    std::fprintf(stderr, "Test Particules: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(ProgramUsage().c_str(), stdout);
+    return 0;
+  }
+  return RunTestParticules(options);
 }
 
 int RunReportingErrors(const std::function<int()>& run) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/OGL.h"
+#include "app/Options.h"
 #include "input/Inputs.h"
 
 // One polling loop with no pacing: poll, draw, then the two ways out. The frame of the pass
@@ -12,7 +13,11 @@ void RunLoop(TInputs& inputs, TOGL& scene);
 
 // The whole run on the GLFW host. Returns the exit status: 0, or 1 when the window cannot
 // be opened (one line on stderr says why).
-int RunTestParticules();
+int RunTestParticules(const ProgramOptions& options = {});
+
+// The command line first: --help prints the usage (status 0), a bad option one line on
+// stderr (status 2); otherwise the run, as RunTestParticules.
+int RunWithArguments(int argc, char** argv);
 
 // Runs the program and turns anything that escapes it (a picture whose compressed data is
 // damaged, memory exhaustion while a texture loads) into one line on stderr and status 1,

@@ -1,7 +1,7 @@
 #include "app/Environment.h"
 #include "app/Program.h"
 
-int main() {
+int main(int argc, char** argv) {
   SetFloatingPointEnvironment();
-  return RunReportingErrors(RunTestParticules);
+  return RunReportingErrors([argc, argv] { return RunWithArguments(argc, argv); });
 }

@@ -68,6 +68,22 @@ void TEffets::UpdateAll() {
   pass.End();
 }
 
+void TEffets::Clear() {
+  while (Particles->Count() > 0) {
+    const int32_t last = Particles->Count() - 1;
+    delete Particles->Item(last);
+    Particles->Delete(last);
+  }
+}
+
+EffetsCounts TEffets::Counts() const {
+  EffetsCounts counts;
+  for (int32_t i = 0; i < Particles->Count(); ++i) {
+    ++(Particles->Item(i)->Waiting == 1 ? counts.Waiting : counts.Started);
+  }
+  return counts;
+}
+
 TParticule* TEffets::newParticle(int32_t kind) const {
   auto* particle = new TParticule(kind, clock_);
   particle->Debug = Debug;

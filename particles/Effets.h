@@ -16,6 +16,13 @@
 #include "services/Liste.h"
 #include "texture/TGLTexture.h"
 
+// How many particles the manager holds: started ones are drawn every pass, waiting ones are
+// still in their start delay.
+struct EffetsCounts {
+  int32_t Started = 0;
+  int32_t Waiting = 0;
+};
+
 class TEffets {
  public:
   // Loads and uploads the fifteen pictures, so the GL context must be current. The pictures
@@ -29,6 +36,8 @@ class TEffets {
 
   void SetDebug(uint8_t Value);  // into the manager and every live particle, waiting or not
   void UpdateAll();              // once per frame, after that frame's recipes
+  void Clear();                  // releases every particle, waiting or not
+  EffetsCounts Counts() const;
 
   // A number of digit billboards leaving together, or one miss billboard for 0 or less.
   void SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour);

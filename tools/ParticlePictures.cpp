@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ bool save(const std::filesystem::path& folder, const std::string& name, const Pl
     rgba[i * 4 + 3] = byte(alpha.v[i]);
   }
   std::string error;
-  if (!WritePng((folder / name).string(), alpha.width, alpha.height, rgba, error)) {
+  if (!WritePngSmallest((folder / name).string(), alpha.width, alpha.height, rgba, error)) {
     std::fprintf(stderr, "particle_pictures: %s\n", error.c_str());
     return false;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,16 @@ class EffectFilesSceneTest : public ::testing::Test, public EffectFilesFixture {
     keyboard.down[vk::kF1 + f - 1] = false;
     frame();
   }
+  // A tap of a letter key, as the playback keys are read.
+  void tap(char capital) {
+    keyboard.down[static_cast<uint8_t>(capital)] = true;
+    frame();
+    keyboard.down[static_cast<uint8_t>(capital)] = false;
+  }
+  bool shown(const std::string& line) const {
+    const std::vector<std::string> lines = scene->Display.Lines(HudFacts{});
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
   // How many live particles carry each kind.
   int alive(int kind) const {
     int n = 0;
@@ -123,6 +134,7 @@ TEST_F(EffectFilesSceneTest, SavedFileIsPlayedAtTheNextPressAndAWrongOneKeepsThe
                             "expected value, saw '\\n'";
   EXPECT_EQ(problems, std::vector<std::string>{wrong});
   EXPECT_EQ(files->Problems(), std::vector<std::string>{wrong});
+  EXPECT_TRUE(shown(wrong)) << "on the display too";
   pressAndRelease(5);
   EXPECT_EQ(alive(52), 10) << "the last version that was right";
   EXPECT_EQ(alive(53), 0);
@@ -131,11 +143,39 @@ TEST_F(EffectFilesSceneTest, SavedFileIsPlayedAtTheNextPressAndAWrongOneKeepsThe
   pressAndRelease(5);
   EXPECT_EQ(alive(53), 2) << "mended";
   EXPECT_TRUE(files->Problems().empty());
+  EXPECT_FALSE(shown(wrong)) << "gone from the display once mended";
   EXPECT_EQ(problems.size(), 1u);
 
   clock.Advance(20);
   frame();
   EXPECT_EQ(scene->Effets->Particles->Count(), 0) << "and all of them die in their time";
+}
+
+// r replays a file's effect with the same draws; with l on, each loop plays the version on
+// disk at that moment.
+TEST_F(EffectFilesSceneTest, ReplayRepeatsTheDrawsAndALoopPlaysTheLatestSave) {
+  write("F7.toml", effect(2, 71, 0.3) + "spin_angle = { random = [1, 100000] }\n");
+  const auto files = open();
+  scene->Files = files.get();
+  keyboard.down[vk::kF1 + 6] = true;
+  frame();
+  keyboard.down[vk::kF1 + 6] = false;
+  ASSERT_EQ(alive(71), 2);
+  EXPECT_EQ(scene->LastSpawn.Name(), "F7 " + path("F7.toml"));
+  const float first = scene->Effets->Particles->Item(0)->SpinAngle;
+  const float second = scene->Effets->Particles->Item(1)->SpinAngle;
+  EXPECT_NE(first, second);
+  tap('C');
+  tap('R');
+  ASSERT_EQ(alive(71), 2);
+  EXPECT_EQ(scene->Effets->Particles->Item(0)->SpinAngle, first) << "the same draws";
+  EXPECT_EQ(scene->Effets->Particles->Item(1)->SpinAngle, second);
+
+  tap('L');
+  save("F7.toml", effect(3, 72, 0.3));
+  for (int n = 0; n < 40 && alive(72) == 0; ++n) frame();
+  EXPECT_EQ(alive(72), 3) << "the loop after the save plays the new version";
+  EXPECT_EQ(alive(71), 0);
 }
 
 TEST_F(EffectFilesSceneTest, KeysWithoutAFileAndBuiltInKeysAreUnchanged) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 
 namespace {
 

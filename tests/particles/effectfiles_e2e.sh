@@ -89,6 +89,10 @@ wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F5.toml:5[0-
   "a line on stderr names the file, its line and column"
 [ "$(wc -l <"$shots/stderr.txt")" -eq 1 ] && pass "and only that line" ||
   fail "stderr holds more than that line: $(cat "$shots/stderr.txt")"
+# The same line on the display, in its warning colour, until the file is mended.
+xdotool key h
+expect_soon 10 "the display shows the line in its warning colour" hud_broken red -gt 200 0 0 1024 200
+xdotool key h
 xdotool key F5
 expect_soon 10 "the broken F5 still throws the burst's balls" f5_broken blue -gt 300 0 0 1024 250
 expect_soon 15 "the burst ends again" f5_broken_gone blue -eq 0
@@ -97,6 +101,12 @@ expect_soon 15 "the burst ends again" f5_broken_gone blue -eq 0
 cp "$examples/sparkle.toml" "$effects/F5.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(2 groups, 106 particles\)$" 1 \
   "the sparkle is read"
+xdotool key h
+expect_soon 10 "the display is back" hud_mended white -gt 200 0 0 1024 200
+n=$("$count" "$shots/hud_mended.png" red 0 0 1024 200)
+[ "$n" -lt 20 ] && pass "without the warning ($n red pixels)" || fail "the warning stays ($n red pixels)"
+xdotool key h
+expect_soon 10 "the display is off again" hud_off white -lt 100 0 0 1024 200
 xdotool key F5
 # The sparkle's glow at the cubes' foot, and never the burst's balls thrown up above y = 250,
 # watched until the effect is over: on filmstrips of six seeds the sparkle never puts a blue

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "texture/TGLTexture.h"
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/Picture.h"
 

@@ -1,8 +1,5 @@
 #include "tools/filmstrip/OffscreenScene.h"
 
-#include <GL/gl.h>
-
-#include <algorithm>
 #include <cstdlib>
 
 bool CapturingWindow::Open(int width, int height, const char* title) {
@@ -17,21 +14,6 @@ void CapturingWindow::SwapBuffers() {
     capture_ = false;
   }
   inner_.SwapBuffers();
-}
-
-std::vector<uint8_t> ReadBackBuffer(int width, int height) {
-  const size_t row = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> bottomUp(row * static_cast<size_t>(height));
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  std::vector<uint8_t> topDown(bottomUp.size());
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(bottomUp.data() + row * static_cast<size_t>(height - 1 - y), row,
-                topDown.data() + row * static_cast<size_t>(y));
-  }
-  for (size_t i = 3; i < topDown.size(); i += 4) topDown[i] = 255;
-  return topDown;
 }
 
 // GLFW would only say that DISPLAY is missing after trying; glutInit, later, would end the

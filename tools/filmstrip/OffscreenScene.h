@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/OGL.h"
+#include "app/Screenshot.h"
 #include "input/Inputs.h"
 #include "platform/GlfwWindow.h"
 #include "platform/KeyboardHost.h"
@@ -65,10 +66,6 @@ class CapturingWindow final : public WindowHost {
   bool capture_ = false;
   std::vector<uint8_t> captured_;
 };
-
-// RGBA rows of the current GL back buffer, top row first, with alpha set to 255 (the
-// window's alpha channel is not part of what is shown).
-std::vector<uint8_t> ReadBackBuffer(int width, int height);
 
 class OffscreenScene {
  public:

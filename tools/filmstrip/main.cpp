@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
 
 int main(int argc, char** argv) {

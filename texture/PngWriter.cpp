@@ -1,4 +1,4 @@
-#include "tools/PngWriter.h"
+#include "texture/PngWriter.h"
 
 #include <png.h>
 
@@ -45,15 +45,35 @@ bool writeRows(png_structp png, png_infop info, FILE* file, int width, int heigh
   return true;
 }
 
+bool sizeMatches(int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {
+  if (width > 0 && height > 0 &&
+      rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    return true;
+  }
+  error = "picture size does not match its pixel buffer";
+  return false;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
               std::string& error) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-    error = "picture size does not match its pixel buffer";
-    return false;
-  }
+  if (!sizeMatches(width, height, rgba, error)) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  // On failure libpng removes the partly written file itself.
+  if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) return true;
+  error = "cannot write " + path + ": " + image.message;
+  png_image_free(&image);
+  return false;
+}
+
+bool WritePngSmallest(const std::string& path, int width, int height,
+                      const std::vector<uint8_t>& rgba, std::string& error) {
+  if (!sizeMatches(width, height, rgba, error)) return false;
   PngWriteStruct writer;
   if (!writer.png() || !writer.info()) {
     error = "libpng could not make a write structure";

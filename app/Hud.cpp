@@ -1,0 +1,136 @@
+#include "app/Hud.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLeft = 8;         // overlay units from the left edge to the text
+constexpr int kTop = 8;          // from the top edge to the box
+constexpr int kLineHeight = 15;  // the 8 x 13 font with two rows of space
+constexpr int kCharWidth = 8;
+constexpr int kPadding = 5;
+
+constexpr char kKeysLine[] =
+    "Space pause  Right step  Up/Down speed  r replay  l loop  c clear  h HUD  p PNG";
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+  char line[160];
+  std::snprintf(line, sizeof line, pattern, args...);
+  return line;
+}
+
+// x4, x1, x1/16: the speeds are powers of two.
+std::string speedText(double speed) {
+  if (speed >= 1) return format("x%g", speed);
+  return format("x1/%g", 1 / speed);
+}
+
+std::string playbackLine(const HudFacts& facts) {
+  return format("%s at %s%s", facts.Paused ? "paused" : "playing", speedText(facts.Speed).c_str(),
+                facts.Looping ? ", looping the last effect" : "");
+}
+
+std::string costLine(const HudFacts& facts) {
+  const double share = facts.FrameSeconds > 0 ? 100 * facts.EffectsSeconds / facts.FrameSeconds : 0;
+  return format("frame %.2f ms (mean of 60), effects %.2f ms (%.0f %%)", facts.FrameSeconds * 1000,
+                facts.EffectsSeconds * 1000, share);
+}
+
+std::string lastEffectLine(const HudFacts& facts) {
+  if (facts.LastEffect.empty()) return "last effect: none yet";
+  return format("last effect: %s, seed %" PRIu32, facts.LastEffect.c_str(), facts.LastSeed);
+}
+
+void drawText(int x, int y, const std::string& text, float red, float green, float blue) {
+  glColor3f(0, 0, 0);  // a shadow, so the text reads on light particles too
+  glRasterPos2i(x + 1, y + 1);
+  glutBitmapString(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(text.c_str()));
+  glColor3f(red, green, blue);
+  glRasterPos2i(x, y);
+  glutBitmapString(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(text.c_str()));
+}
+
+void drawBox(int width, int height) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, 0.45f);
+  glRecti(kLeft - kPadding, kTop, kLeft - kPadding + width, kTop + height);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+void FrameTimes::Add(double frameSeconds, double effectsSeconds) {
+  frames_[static_cast<size_t>(next_)] = frameSeconds;
+  effects_[static_cast<size_t>(next_)] = effectsSeconds;
+  next_ = (next_ + 1) % kFrames;
+  count_ = std::min(count_ + 1, kFrames);
+}
+
+double FrameTimes::MeanFrame() const {
+  if (count_ == 0) return 0;
+  double sum = 0;
+  for (int i = 0; i < count_; ++i) sum += frames_[static_cast<size_t>(i)];
+  return sum / count_;
+}
+
+double FrameTimes::MeanEffects() const {
+  if (count_ == 0) return 0;
+  double sum = 0;
+  for (int i = 0; i < count_; ++i) sum += effects_[static_cast<size_t>(i)];
+  return sum / count_;
+}
+
+std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
+  std::vector<std::string> lines = {format("particles: %" PRId32 " drawn, %" PRId32 " waiting",
+                                           facts.Counts.Started, facts.Counts.Waiting),
+                                    playbackLine(facts), costLine(facts), lastEffectLine(facts)};
+  for (const Status& status : statuses_) lines.push_back(status.text);
+  lines.push_back(kKeysLine);
+  return lines;
+}
+
+void Hud::SetStatus(const std::string& name, std::string text, bool warning) {
+  auto found = std::find_if(statuses_.begin(), statuses_.end(),
+                            [&](const Status& status) { return status.name == name; });
+  if (text.empty()) {
+    if (found != statuses_.end()) statuses_.erase(found);
+  } else if (found != statuses_.end()) {
+    found->text = std::move(text);
+    found->warning = warning;
+  } else {
+    statuses_.push_back({name, std::move(text), warning});
+  }
+}
+
+// Bitmaps are textured, blended and depth-tested like any fragment, so all three go off
+// here; the box is filled even in the debug view's outline mode.
+void Hud::Draw(const HudFacts& facts) const {
+  const std::vector<std::string> lines = Lines(facts);
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  drawBox(static_cast<int>(longest) * kCharWidth + 2 * kPadding,
+          static_cast<int>(lines.size()) * kLineHeight + 2 * kPadding);
+  const size_t firstStatus = 4;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int baseline = kTop + kPadding + static_cast<int>(i + 1) * kLineHeight - 4;
+    const bool warning = i >= firstStatus && i - firstStatus < statuses_.size() &&
+                         statuses_[i - firstStatus].warning;
+    if (warning) {
+      drawText(kLeft, baseline, lines[i], 1.0f, 0.45f, 0.35f);
+    } else {
+      drawText(kLeft, baseline, lines[i], 1, 1, 1);
+    }
+  }
+  glPopAttrib();
+}

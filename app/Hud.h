@@ -1,0 +1,64 @@
+// The heads-up display: a few lines of text in the overlay's top left corner saying what
+// the particles are doing and what they cost. Off until h is pressed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "particles/Effets.h"
+
+// Mean frame time and mean effects-pass time over the last 60 frames.
+class FrameTimes {
+ public:
+  static constexpr int kFrames = 60;
+
+  void Add(double frameSeconds, double effectsSeconds);
+  double MeanFrame() const;    // seconds; 0 before the first frame
+  double MeanEffects() const;  // seconds; 0 before the first frame
+
+ private:
+  std::array<double, kFrames> frames_{};
+  std::array<double, kFrames> effects_{};
+  int count_ = 0;  // frames kept, up to kFrames
+  int next_ = 0;   // where the next frame goes
+};
+
+// What one frame of the display shows.
+struct HudFacts {
+  EffetsCounts Counts;
+  bool Paused = false;
+  double Speed = 1;
+  bool Looping = false;
+  double FrameSeconds = 0;    // mean of the last frames
+  double EffectsSeconds = 0;  // the effects pass's part of it
+  std::string LastEffect;     // "" when nothing was spawned yet
+  uint32_t LastSeed = 0;      // the generator's state before it
+};
+
+class Hud {
+ public:
+  // The lines shown, top to bottom: the fixed ones, then the status lines, then the keys.
+  std::vector<std::string> Lines(const HudFacts& facts) const;
+
+  // Draws the lines in the overlay projection (1024 x 768, y downwards); leaves the GL
+  // state as it found it. Needs GLUT initialised, for its bitmap font.
+  void Draw(const HudFacts& facts) const;
+
+  // A line of its own for another part of the program, kept under a name and shown in the
+  // order of first setting, after the fixed lines; text "" takes it away. A warning (a
+  // file that failed to load, say) is drawn in a colour that stands out.
+  void SetStatus(const std::string& name, std::string text, bool warning = false);
+
+  bool Shown = false;  // h
+
+ private:
+  struct Status {
+    std::string name;
+    std::string text;
+    bool warning;
+  };
+  std::vector<Status> statuses_;
+};

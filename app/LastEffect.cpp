@@ -1,0 +1,21 @@
+#include "app/LastEffect.h"
+
+#include <utility>
+
+#include "maths/Numeric.h"
+
+void LastEffect::Spawn(std::string name, std::function<void()> spawn) {
+  name_ = std::move(name);
+  seed_ = RandomSeed;
+  spawn_ = std::move(spawn);
+  spawn_();
+}
+
+bool LastEffect::Replay() {
+  if (!spawn_) return false;
+  const uint32_t resume = RandomSeed;
+  RandomSeed = seed_;
+  spawn_();
+  RandomSeed = resume;
+  return true;
+}

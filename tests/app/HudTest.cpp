@@ -1,0 +1,120 @@
+// What the heads-up display says, and the command line; neither needs a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Hud.h"
+#include "app/Options.h"
+#include "app/Program.h"
+
+namespace {
+
+TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
+  HudFacts facts;
+  facts.Counts = {80, 43};
+  facts.Paused = true;
+  facts.Speed = 1.0 / 16;
+  facts.Looping = true;
+  facts.FrameSeconds = 0.020;
+  facts.EffectsSeconds = 0.005;
+  facts.LastEffect = "F3 burst";
+  facts.LastSeed = 4000000000u;
+  const std::vector<std::string> lines = Hud().Lines(facts);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
+  EXPECT_EQ(lines[1], "paused at x1/16, looping the last effect");
+  EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %)");
+  EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000");
+  EXPECT_NE(lines[4].find("Space pause"), std::string::npos);
+
+  const HudFacts start;  // nothing yet: no division by a zero frame time
+  const std::vector<std::string> first = Hud().Lines(start);
+  EXPECT_EQ(first[1], "playing at x1");
+  EXPECT_EQ(first[2], "frame 0.00 ms (mean of 60), effects 0.00 ms (0 %)");
+  EXPECT_EQ(first[3], "last effect: none yet");
+}
+
+TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
+  Hud hud;
+  hud.SetStatus("files", "effects/a.toml:2:5: expected a number", true);
+  hud.SetStatus("watch", "watching effects/");
+  hud.SetStatus("files", "effects/a.toml loaded");  // replaced where it stands
+  std::vector<std::string> lines = hud.Lines({});
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[4], "effects/a.toml loaded");
+  EXPECT_EQ(lines[5], "watching effects/");
+  hud.SetStatus("files", "");
+  hud.SetStatus("nothing", "");
+  lines = hud.Lines({});
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4], "watching effects/");
+}
+
+TEST(FrameTimes, MeansAreOverTheLastSixtyFrames) {
+  FrameTimes times;
+  EXPECT_EQ(times.MeanFrame(), 0);
+  times.Add(0.010, 0.002);
+  times.Add(0.030, 0.004);
+  EXPECT_DOUBLE_EQ(times.MeanFrame(), 0.020);
+  EXPECT_DOUBLE_EQ(times.MeanEffects(), 0.003);
+  for (int n = 0; n < FrameTimes::kFrames; ++n) times.Add(0.016, 0.001);
+  EXPECT_DOUBLE_EQ(times.MeanFrame(), 0.016) << "the first two have gone out";
+  EXPECT_DOUBLE_EQ(times.MeanEffects(), 0.001);
+}
+
+TEST(ProgramOptions, SeedAndHelpAreReadAndAnythingElseIsRefused) {
+  const struct {
+    std::vector<std::string> words;
+    bool ok;
+    bool help;
+    long long seed;  // -1: none
+  } cases[] = {
+      {{}, true, false, -1},
+      {{"--seed", "0"}, true, false, 0},
+      {{"--seed", "4294967295"}, true, false, 4294967295LL},
+      {{"--help"}, true, true, -1},
+      {{"--seed", "12", "-h"}, true, true, 12},
+      {{"--seed"}, false, false, -1},
+      {{"--seed", "4294967296"}, false, false, -1},
+      {{"--seed", "-1"}, false, false, -1},
+      {{"--seed", "12x"}, false, false, -1},
+      {{"--seed", ""}, false, false, -1},
+      {{"--speed"}, false, false, -1},
+      {{"F3"}, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    ProgramOptions options;
+    std::string error;
+    const std::string words = testing::PrintToString(c.words);
+    ASSERT_EQ(ParseProgramOptions(c.words, options, error), c.ok) << words;
+    EXPECT_EQ(error.empty(), c.ok) << words;
+    if (!c.ok) continue;
+    EXPECT_EQ(options.Help, c.help) << words;
+    EXPECT_EQ(options.Seed.has_value(), c.seed >= 0) << words;
+    if (c.seed >= 0) {
+      EXPECT_EQ(*options.Seed, static_cast<uint32_t>(c.seed)) << words;
+    }
+  }
+}
+
+// Neither opens a window: the run stops at the command line.
+TEST(ProgramOptions, HelpPrintsTheUsageAndABadOptionIsOneLineAndStatusTwo) {
+  char name[] = "testparticules";
+  char help[] = "--help";
+  char bad[] = "--fast";
+  char* helpArgs[] = {name, help, nullptr};
+  char* badArgs[] = {name, bad, nullptr};
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunWithArguments(2, helpArgs), 0);
+  const std::string usage = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(usage.rfind("Usage: testparticules [--seed N]\n", 0), 0u) << usage;
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWithArguments(2, badArgs), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Test Particules: unknown option '--fast' (--help lists the options)\n");
+}
+
+}  // namespace

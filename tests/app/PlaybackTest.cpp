@@ -1,0 +1,252 @@
+// The playback keys on the real scene (an off-screen context, fake keys, a clock stepped by
+// hand): pause, step and speed act on the particles only, replay makes the same particles,
+// loop replays once the last one is gone, c clears, h shows the display, p saves the frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/OGL.h"
+#include "maths/Numeric.h"
+#include "platform/HeadlessGl.h"
+#include "tests/platform/FakeHosts.h"
+#include "texture/TGLTexture.h"
+
+namespace {
+
+constexpr uint8_t kRight = 0x27;
+constexpr uint8_t kUp = 0x26;
+constexpr uint8_t kDown = 0x28;
+
+// Every field a recipe fills, printed exactly (hexadecimal floats), so two particles made
+// from the same draws print the same.
+std::string describe(const TParticule& p) {
+  char text[1024];
+  const auto v = [](const TVecteur& a) {
+    char part[160];
+    std::snprintf(part, sizeof part, "(%La %La %La)", a.X, a.Y, a.Z);
+    return std::string(part);
+  };
+  std::string corners;
+  for (const TVecteur& c : p.CornerColours) corners += v(c);
+  std::snprintf(text, sizeof text,
+                "kind %d size %a %a spin %a %a alpha %a shift %a %a life %a %a %a delay %a "
+                "texture %p billboard %d",
+                p.Kind, p.Width, p.Height, p.SpinAngle, p.SpinStep, p.MaxAlpha, p.ShiftX, p.ShiftY,
+                p.Lifetime, p.FadeIn, p.FadeOut, p.StartDelay, static_cast<void*>(p.Texture),
+                p.Billboard);
+  return text + v(p.Position) + v(p.Velocity) + v(p.Acceleration) + v(p.OrbitOffset) + corners;
+}
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GLUT needs an X display";
+    scene = TOGL::Create(window, inputs, clock);
+    ASSERT_NE(scene, nullptr);
+    frame();
+  }
+
+  void frame() {
+    inputs.Update();
+    clock.Advance(0.03);
+    scene->Frame();
+  }
+  // One press: down for one frame, up in the next.
+  void tap(uint8_t virtualKey) {
+    keyboard.down[virtualKey] = true;
+    frame();
+    keyboard.down[virtualKey] = false;
+    frame();
+  }
+  void tapF(int f) { tap(static_cast<uint8_t>(0x6F + f)); }
+  TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
+  std::vector<std::string> fields() const {
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < particles().Count(); ++i) all.push_back(describe(*particles().Item(i)));
+    return all;
+  }
+
+  HeadlessGl gl{1024, 768};
+  FakeWindow window;
+  FakeKeyboard keyboard;
+  FakeMouse mouse;
+  TInputs inputs{keyboard, mouse};
+  ManualClock clock{0};
+  std::unique_ptr<TOGL> scene;
+};
+
+TEST_F(PlaybackTest, UntouchedTheParticlesRunOnTheScenesClock) {
+  EXPECT_EQ(scene->Playback.Now(), clock.Now());
+  EXPECT_FALSE(scene->Display.Shown);
+  EXPECT_FALSE(scene->Keys->Looping);
+}
+
+TEST_F(PlaybackTest, SpaceFreezesTheParticlesRightStepsThemAndSpaceAgainResumes) {
+  tapF(3);
+  for (int n = 0; n < 10; ++n) frame();
+  tap(' ');
+  ASSERT_TRUE(scene->Playback.Paused());
+  const int32_t count = particles().Count();
+  const std::vector<std::string> paused = fields();
+  const double age = particles().Item(0)->Age;
+  for (int n = 0; n < 20; ++n) frame();
+  EXPECT_EQ(particles().Count(), count);
+  EXPECT_EQ(fields(), paused) << "nothing moves while paused";
+  EXPECT_EQ(particles().Item(0)->Age, age);
+
+  tap(kRight);
+  EXPECT_NEAR(particles().Item(0)->Age, age + 1.0 / 60, 1e-9) << "one 1/60 s update";
+  EXPECT_NE(fields(), paused);
+  const std::vector<std::string> stepped = fields();
+  for (int n = 0; n < 5; ++n) frame();
+  EXPECT_EQ(fields(), stepped) << "a step does not resume";
+
+  tap(' ');
+  EXPECT_FALSE(scene->Playback.Paused());
+  for (int n = 0; n < 5; ++n) frame();
+  EXPECT_GT(particles().Item(0)->Age, age + 0.1);
+}
+
+TEST_F(PlaybackTest, RightArrowDoesNothingWhilePlaying) {
+  const double before = scene->Playback.Now() - clock.Now();
+  tap(kRight);
+  EXPECT_EQ(scene->Playback.Now() - clock.Now(), before);
+}
+
+TEST_F(PlaybackTest, UpAndDownDoubleAndHalveTheSpeedWithinASixteenthAndFour) {
+  const struct {
+    uint8_t key;
+    double speed;
+  } steps[] = {{kUp, 2},          {kUp, 4},          {kUp, 4},      {kDown, 2},
+               {kDown, 1},        {kDown, 0.5},      {kDown, 0.25}, {kDown, 0.125},
+               {kDown, 1.0 / 16}, {kDown, 1.0 / 16}, {kUp, 1.0 / 8}};
+  for (const auto& s : steps) {
+    tap(s.key);
+    EXPECT_EQ(scene->Playback.Speed(), s.speed);
+  }
+  const double start = scene->Playback.Now();
+  clock.Advance(8);
+  EXPECT_DOUBLE_EQ(scene->Playback.Now() - start, 1);
+}
+
+// A number draws its colour and value from the generator, the burst its motions: replaying
+// either must draw the same numbers again and leave the generator where it was.
+TEST_F(PlaybackTest, ReplayMakesTheSameParticlesAndLeavesTheGeneratorAlone) {
+  for (int f : {1, 3, 4}) {
+    RandomSeed = 4242u + static_cast<uint32_t>(f);
+    keyboard.down[static_cast<uint8_t>(0x6F + f)] = true;
+    frame();  // spawned before the particles first move
+    keyboard.down[static_cast<uint8_t>(0x6F + f)] = false;
+    const std::vector<std::string> original = fields();
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(scene->LastSpawn.Seed(), 4242u + static_cast<uint32_t>(f));
+    tap('C');
+    ASSERT_EQ(particles().Count(), 0) << "c removes every particle";
+    const uint32_t generator = RandomSeed;
+    keyboard.down['R'] = true;
+    frame();
+    keyboard.down['R'] = false;
+    EXPECT_EQ(fields(), original) << "F" << f;
+    EXPECT_EQ(RandomSeed, generator);
+    tap('C');
+  }
+}
+
+TEST_F(PlaybackTest, ReplayWithNothingSpawnedDoesNothing) {
+  tap('R');
+  EXPECT_EQ(particles().Count(), 0);
+  EXPECT_TRUE(scene->LastSpawn.Empty());
+}
+
+TEST_F(PlaybackTest, LoopReplaysTheLastEffectOnceItsLastParticleIsGoneUntilLAgain) {
+  RandomSeed = 99;
+  tapF(1);
+  const std::string first = describe(*particles().Item(0));
+  tap('L');
+  ASSERT_TRUE(scene->Keys->Looping);
+  int restarts = 0;
+  bool wasEmpty = false;
+  for (int n = 0; n < 200; ++n) {  // 6 s: the number lives 1 s
+    frame();
+    if (particles().Count() == 0) wasEmpty = true;
+    if (wasEmpty && particles().Count() > 0) {
+      ++restarts;
+      wasEmpty = false;
+    }
+  }
+  EXPECT_GE(restarts, 3);
+  ASSERT_GT(particles().Count(), 0);
+  tap('L');
+  for (int n = 0; n < 60; ++n) frame();
+  EXPECT_EQ(particles().Count(), 0) << "no more replays once l is pressed again";
+  tap('R');
+  EXPECT_EQ(describe(*particles().Item(0)).substr(0, 40), first.substr(0, 40));
+}
+
+bool isGrey(const std::array<uint8_t, 4>& p) {
+  return std::abs(p[0] - 128) <= 2 && std::abs(p[1] - 128) <= 2 && std::abs(p[2] - 128) <= 2;
+}
+
+// Frames are read back before their swap, as the fake window swaps nothing.
+int nonGreyInCorner(const HeadlessGl& gl) {
+  int count = 0;
+  for (int y = 0; y < 120; y += 2)
+    for (int x = 0; x < 500; x += 2) count += isGrey(gl.Pixel(x, y)) ? 0 : 1;
+  return count;
+}
+
+TEST_F(PlaybackTest, HShowsTheDisplayInTheTopLeftCornerAndHidesItAgain) {
+  frame();
+  EXPECT_EQ(nonGreyInCorner(gl), 0);
+  tap('H');
+  EXPECT_TRUE(scene->Display.Shown);
+  EXPECT_GT(nonGreyInCorner(gl), 1000);
+  const auto centre = gl.Pixel(700, 600);
+  EXPECT_TRUE(isGrey(centre)) << "the rest of the picture stays as it was";
+  scene->Display.SetStatus("files", "effects/boom.toml:3:7: expected a number", true);
+  frame();
+  const int withStatus = nonGreyInCorner(gl);
+  tap('H');
+  EXPECT_FALSE(scene->Display.Shown);
+  EXPECT_EQ(nonGreyInCorner(gl), 0);
+  EXPECT_GT(withStatus, 1000);
+}
+
+TEST_F(PlaybackTest, PSavesTheFrameUnderTheNextFreeNameAndSaysWhere) {
+  const auto folder =
+      std::filesystem::temp_directory_path() /
+      ("playback_shots_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(folder);
+  scene->ScreenshotFolder = (folder / "out").string();
+  tapF(3);
+  for (int pass = 1; pass <= 2; ++pass) {
+    testing::internal::CaptureStdout();
+    keyboard.down['P'] = true;
+    frame();
+    keyboard.down['P'] = false;
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::vector<uint8_t> shown = gl.ReadAll();
+    char name[32];
+    std::snprintf(name, sizeof name, "screenshot-%04d.png", pass);
+    const auto expected = folder / "out" / name;
+    EXPECT_EQ(said, expected.string() + "\n");
+    TGLTexture saved(expected.string());
+    ASSERT_EQ(saved.Width, 1024);
+    ASSERT_EQ(saved.Height, 768);
+    ASSERT_NE(saved.Pixels, nullptr);
+    size_t differing = 0;  // red, green and blue: the window's alpha is not part of the picture
+    for (size_t i = 0; i < shown.size(); ++i)
+      differing += i % 4 != 3 && saved.Pixels[i] != shown[i];
+    EXPECT_EQ(differing, 0u) << "the file holds the frame as drawn";
+    frame();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# End-to-end tests of the playback keys on the real program, each on its own Xvfb, driven
+# with xdotool and checked on screenshots. Every wait polls for its condition with a
+# generous limit (the sanitized build is slow); no time is asserted.
+# Usage: playback_e2e.sh CASE PROGRAM COUNT-PIXELS XTOOL OUTPUT-FOLDER   (from the project root)
+set -euo pipefail
+CASE=$1
+PROGRAM=$(realpath "$2")
+COUNT=$(realpath "$3")
+XTOOL=$(realpath "$4")
+OUT=$(realpath -m "$5/$CASE")
+ROOT=$(pwd)
+source scripts/lib/common.sh
+export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
+
+rm -rf "$OUT"
+mkdir -p "$OUT"
+ERR="$OUT/stderr.txt"
+STDOUT="$OUT/stdout.txt"
+APP_PID=
+
+cleanup() {
+  if [ -n "$APP_PID" ] && is_running "$APP_PID"; then kill "$APP_PID" 2>/dev/null || true; fi
+  stop_xvfb
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$ERR" ] && { echo "--- program stderr:" >&2; cat "$ERR" >&2; }
+  exit 1
+}
+
+# The program runs in a folder of its own (its screenshots go below it) that sees the
+# project's particle pictures.
+start() {
+  start_private_xvfb || fail "no X server"
+  mkdir -p "$OUT/run"
+  ln -s "$ROOT/Modeles" "$OUT/run/Modeles"
+  cd "$OUT/run"
+  launch_program "$PROGRAM" "$ERR" >"$STDOUT" || fail "the window did not open"
+  wait_for_picture "$OUT/start.png" || fail "no first picture"
+}
+
+stop() {
+  xdotool key Escape
+  wait_for_exit "$APP_PID" 120 || fail "still running 120 s after Escape"
+  [ "$APP_STATUS" = 0 ] || fail "status $APP_STATUS after Escape"
+  [ ! -s "$ERR" ] || fail "the program wrote on stderr"
+}
+
+count() {  # FILE CLASS [LEFT TOP RIGHT BOTTOM]
+  "$COUNT" "$OUT/$1.png" "${@:2}"
+}
+
+# wait_for NAME SECONDS CLASS OP VALUE [REGION]: screenshots into NAME.png until its count
+# of CLASS pixels passes the test.
+wait_for() {
+  local name=$1 limit=$2 class=$3 op=$4 value=$5 n
+  shift 5
+  local deadline=$((SECONDS + limit))
+  while :; do
+    screenshot "$OUT/$name.png"
+    n=$(count "$name" "$class" "$@")
+    [ "$n" "$op" "$value" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.1
+  done
+  fail "$name: $n $class pixels after ${limit} s, expected $op $value"
+}
+
+# wait_for_change NAME BEFORE SECONDS: screenshots into NAME.png until it differs from
+# BEFORE.png in more than 50 pixels.
+wait_for_change() {
+  local deadline=$(($SECONDS + $3))
+  while :; do
+    screenshot "$OUT/$1.png"
+    [ "$(pixels_differing "$OUT/$2.png" "$OUT/$1.png")" -gt 50 ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.1
+  done
+  fail "$1: the picture did not change from $2 within $3 s"
+}
+
+# On a loaded machine a frame of the sanitized build can take long enough for a burst to
+# live and die between two screenshots; slowed down, the effects stay on screen for many
+# frames. The display shows when frames go by (its frame time changes), so each Down is
+# known to have been seen before the next is pressed; then the display goes off again.
+slow_down() {  # TIMES
+  xdotool key h
+  wait_for hud-on 60 particle -gt 2000 0 0 500 100
+  local i
+  for i in $(seq 1 "$1"); do
+    local digest changes=0 tries=0 now
+    digest=$("$XTOOL" digest 0 0 660 100)
+    xdotool key Down
+    # Two new pictures: the second was drawn after a poll that followed the press.
+    while [ "$changes" -lt 2 ]; do
+      now=$("$XTOOL" digest 0 0 660 100)
+      [ "$now" != "$digest" ] && { changes=$((changes + 1)); digest=$now; }
+      tries=$((tries + 1))
+      [ "$tries" -lt 6000 ] || fail "the display stopped changing"
+      sleep 0.02
+    done
+  done
+  xdotool key h
+  wait_for hud-off 60 particle -eq 0 0 0 500 100
+}
+
+# The burst caught in flight, paused: still for good while its particles stay on screen.
+# Without the pause it would keep moving for 2.5 s and then leave only the cubes.
+pause_burst() {
+  xdotool key F3
+  wait_for burst 30 blue -gt 100
+  xdotool key space
+  wait_until_still "$OUT/paused.png" || fail "the picture never stood still"
+  [ "$(count paused blue)" -gt 100 ] || fail "the burst went on and ended instead of pausing"
+  sleep 0.5
+  screenshot "$OUT/paused-later.png"
+  [ "$(pixels_differing "$OUT/paused.png" "$OUT/paused-later.png")" = 0 ] ||
+    fail "two screenshots 0.5 s apart differ while paused"
+}
+
+case_pause() {
+  start
+  slow_down 4  # a sixteenth
+  pause_burst
+  # The camera is on the window's clock: a right-drag turns the view while paused.
+  xdotool mousemove 500 384 mousedown 3
+  local i
+  for i in $(seq 1 8); do
+    xdotool mousemove $((500 + i * 30)) 384
+    sleep 0.05
+  done
+  xdotool mouseup 3
+  wait_for_change turned paused 30
+  wait_until_still "$OUT/turned-still.png" || fail "the view never stopped coasting"
+  [ "$(count turned-still blue)" -gt 100 ] || fail "the burst did not stay paused while turning"
+  # One step moves the particles a frame and leaves them still again.
+  xdotool key Right
+  wait_for_change stepped turned-still 30
+  wait_until_still "$OUT/stepped-still.png" || fail "a step did not stay a single step"
+  [ "$(count stepped-still blue)" -gt 100 ] || fail "the step ran the burst to its end"
+  # Space again: the burst plays on.
+  xdotool key space
+  wait_for_change resumed stepped-still 30
+  stop
+}
+
+case_hud() {
+  start
+  local before
+  before=$(count start particle 0 0 500 100)
+  [ "$before" = 0 ] || fail "$before non-grey pixels in the corner before h"
+  xdotool key h
+  wait_for hud 30 particle -gt 2000 0 0 500 100
+  [ "$(count hud white 0 0 700 100)" -gt 300 ] || fail "no white text in the display"
+  [ "$(count hud particle 0 200 1024 768)" = 0 ] || fail "the display reaches below its corner"
+  xdotool key h
+  wait_for hidden 30 particle -eq 0 0 0 500 100
+  stop
+}
+
+case_screenshot() {
+  start
+  xdotool key F4 p
+  local i
+  for i in $(seq 1 600); do
+    [ -s "$STDOUT" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$STDOUT")" = "out/screenshot-0001.png" ] || fail "stdout: $(cat "$STDOUT")"
+  local file="$OUT/run/out/screenshot-0001.png"
+  [ "$(identify -format '%m %wx%h' "$file")" = "PNG 1024x768" ] ||
+    fail "$(identify "$file" 2>&1)"
+  xdotool key p
+  for i in $(seq 1 600); do
+    [ "$(wc -l <"$STDOUT")" = 2 ] && break
+    sleep 0.1
+  done
+  [ "$(sed -n 2p "$STDOUT")" = "out/screenshot-0002.png" ] || fail "stdout: $(cat "$STDOUT")"
+  [ -s "$OUT/run/out/screenshot-0002.png" ] || fail "no second screenshot"
+  stop
+}
+
+case_replay() {
+  start
+  slow_down 2  # a quarter
+  xdotool key F3
+  wait_for burst 30 blue -gt 100
+  wait_for gone 120 blue -eq 0
+  xdotool key r
+  wait_for again 30 blue -gt 100
+  wait_for gone-again 120 blue -eq 0
+  stop
+}
+
+case_options() {
+  local status=0
+  "$PROGRAM" --help >"$STDOUT" 2>"$ERR" || status=$?
+  [ "$status" = 0 ] || fail "--help: status $status"
+  grep -q "^Usage: testparticules \[--seed N\]" "$STDOUT" || fail "--help: $(cat "$STDOUT")"
+  [ ! -s "$ERR" ] || fail "--help wrote on stderr"
+  local args
+  for args in "--fast" "--seed" "--seed ten" "F3"; do
+    status=0
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$PROGRAM" $args >"$STDOUT" 2>"$ERR" || status=$?
+    [ "$status" = 2 ] || fail "'$args': status $status, expected 2"
+    [ "$(wc -l <"$ERR")" = 1 ] || fail "'$args': $(cat "$ERR")"
+    [ ! -s "$STDOUT" ] || fail "'$args' wrote on stdout"
+  done
+  : >"$ERR"
+}
+
+"case_$CASE"
+echo "PASS: $CASE"
