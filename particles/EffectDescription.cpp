@@ -39,7 +39,9 @@ struct Problem {
 }
 
 std::string named(std::string_view name) {
-  return "'" + std::string(name) + "'";
+  std::string text(1, '\'');
+  text.append(name).push_back('\'');
+  return text;
 }
 
 std::string show(long double value) {
