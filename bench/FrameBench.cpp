@@ -1,11 +1,15 @@
-// The real frame (TOGL.Frame with the real effects manager, pictures and camera) with K
-// bursts and K sparkles alive, against a reference renderer that draws the same quads with
+// The real frame (TOGL.Frame with the real effects manager, pictures and camera) with many
+// bursts and sparkles alive, against a reference renderer that draws the same quads with
 // its state set once and one glBegin(GL_QUADS) for all: the floor for this pipeline on this
 // machine, measured in the same run. Both are checked to draw the same pixels. Also times
 // one keyboard poll against the live X keymap.
 //
-//   frame_bench [--runs N] [--k K]      (run from the project root, with an X display;
-//                                        scripts/bench does both)
+//   frame_bench [--runs N] [--k K]    K bursts and K sparkles, from the starting camera
+//   frame_bench --curve [--points 500,2000,...] [--views start,far] [--runs N] [--data FILE]
+//                                     a curve of particle counts, each from the starting
+//                                     camera and from far; FILE gets the table for a plot
+//
+// Run from the project root, with an X display; scripts/bench does both.
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -25,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/FrameSchedule.h"
 #include "input/Clavier.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
@@ -36,13 +41,13 @@
 
 namespace {
 
+using namespace framebench;
+
 constexpr double kStepSeconds = 0.016;
-constexpr int kBurstParticles = 123;
-constexpr int kSparkleParticles = 106;
 constexpr uint32_t kSeed = 1;
-constexpr int kTolerance = 2;     // per channel
-constexpr int kCompareEvery = 4;  // frames of the check run read back and compared
+constexpr int kTolerance = 2;  // per channel
 constexpr int kKeyboardPolls = 1000;
+constexpr double kFrameBudgetMs = 1000.0 / 60;
 
 // What one particle's quad depends on, as it stands before the frame draws it.
 struct QuadSource {
@@ -315,12 +320,27 @@ double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double threadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Wall time until the GL has finished, and this thread's CPU time: the renderer rasterises
+// on threads of its own, so the CPU time is what the engine and the GL's front end cost.
+struct Timing {
+  double Milliseconds;
+  double CpuMicroseconds;
+};
+
 template <typename F>
-double timeMilliseconds(F&& work) {
+Timing timed(F&& work) {
+  const double cpuStart = threadCpuMicroseconds();
   const auto start = std::chrono::steady_clock::now();
   work();
   glFinish();
-  return milliseconds(std::chrono::steady_clock::now() - start);
+  return {milliseconds(std::chrono::steady_clock::now() - start),
+          threadCpuMicroseconds() - cpuStart};
 }
 
 double median(std::vector<double> values) {
@@ -330,59 +350,135 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct RunResult {
-  std::vector<double> Real;       // ms per frame, frames with every particle alive
-  std::vector<double> Reference;  // ms per frame, the same quads
-  size_t FewestQuads = 0;
-  size_t MostQuads = 0;
-  PictureDifference Pixels;  // summed over the compared frames
+// The value below which a share q of the values lie, nearest rank.
+double quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<size_t>(std::lround(q * static_cast<double>(values.size() - 1)));
+  return values[rank];
+}
+
+// Where the camera stands: the starting distance, where large additive quads fill much of
+// the picture, or far, where the quads are a few pixels and the engine's own cost shows.
+struct View {
+  const char* Name;
+  long double Distance;
+};
+constexpr View kStartView{"start", 30};
+constexpr View kFarView{"far", 300};
+
+// The counted frames of one view.
+struct ViewResult {
+  std::vector<double> Real;          // ms per frame
+  std::vector<double> Reference;     // ms per frame, the same quads
+  std::vector<double> RealCpu;       // us of this thread's CPU per quad drawn
+  std::vector<double> ReferenceCpu;  // the same for the reference
+  std::vector<double> Quads;         // drawn per frame
+  PictureDifference Pixels;          // summed over the compared frames
   int Compared = 0;
+
+  void Add(const Timing& real, const Timing& reference, size_t quads) {
+    Real.push_back(real.Milliseconds);
+    Reference.push_back(reference.Milliseconds);
+    RealCpu.push_back(real.CpuMicroseconds / static_cast<double>(quads));
+    ReferenceCpu.push_back(reference.CpuMicroseconds / static_cast<double>(quads));
+    Quads.push_back(static_cast<double>(quads));
+  }
+
+  void AddPixels(const PictureDifference& d) {
+    Pixels.SameSize = d.SameSize;
+    Pixels.Pixels += d.Pixels;
+    Pixels.Differing += d.Differing;
+    Pixels.Largest = std::max(Pixels.Largest, d.Largest);
+    ++Compared;
+  }
+
+  void Merge(const ViewResult& other) {
+    for (auto [into, from] : {std::pair{&Real, &other.Real},
+                              {&Reference, &other.Reference},
+                              {&RealCpu, &other.RealCpu},
+                              {&ReferenceCpu, &other.ReferenceCpu},
+                              {&Quads, &other.Quads}}) {
+      into->insert(into->end(), from->begin(), from->end());
+    }
+    if (other.Compared > 0) {
+      Pixels.SameSize = other.Pixels.SameSize;
+      Pixels.Pixels += other.Pixels.Pixels;
+      Pixels.Differing += other.Pixels.Differing;
+      Pixels.Largest = std::max(Pixels.Largest, other.Pixels.Largest);
+      Compared += other.Compared;
+    }
+  }
+
+  // Each frame's real time over the reference time measured next to it: the load of a
+  // shared machine drifts between frames far more than between two neighbours.
+  std::vector<double> Ratios() const {
+    std::vector<double> result;
+    for (size_t i = 0; i < Real.size(); ++i) result.push_back(Real[i] / Reference[i]);
+    return result;
+  }
 };
 
 class FrameBench {
  public:
-  FrameBench(OffscreenScene& rig, int k) : rig_(rig), k_(k), reference_(rig) {}
+  explicit FrameBench(OffscreenScene& rig) : rig_(rig), reference_(rig) {}
 
-  int Particles() const { return k_ * (kBurstParticles + kSparkleParticles); }
-
-  // K bursts and K sparkles on 2K consecutive frames (the keys alternate, since holding one
-  // spawns once), then every frame while all of them are alive, each drawn both ways.
-  RunResult Run(bool compare) {
-    RunResult result;
+  // The effects of the schedule, several a frame when there are many, then every frame
+  // while all of them are alive, each drawn both ways; the views take turns frame by frame.
+  // Every compareEvery-th turn is read back and compared instead of timed (0: none).
+  std::vector<ViewResult> Run(int effects, const std::vector<View>& views, int compareEvery) {
+    std::vector<ViewResult> results(views.size());
     RandomSeed = kSeed;
-    for (int i = 0; i < 2 * k_; ++i) {
-      rig_.PressFunctionKey(i % 2 == 0 ? 3 : 4);
+    TEffets& effets = *rig_.Scene().Effets;
+    look(views.front());
+    for (const std::vector<Effect>& spawns : SpawnSchedule(effects)) {
       step();
+      // Called as the effect keys call them, but before the frame: each key spawns once a
+      // press, and the spawning is not what is timed.
+      for (Effect effect : spawns) {
+        if (effect == Effect::Burst) {
+          effets.SpawnBurst(VecFromInts(0, 0, 0));
+        } else {
+          effets.SpawnSparkle(VecFromInts(0, 0, 0));
+        }
+      }
       rig_.Frame();
     }
-    const TEffets& effets = *rig_.Scene().Effets;
-    for (int frame = 0; effets.Particles->Count() == Particles(); ++frame) {
+    const int expected = ParticlesOf(effects);
+    for (int frame = 0; effets.Particles->Count() == expected; ++frame) {
+      const size_t v = static_cast<size_t>(frame) % views.size();
+      ViewResult& result = results[v];
+      look(views[v]);
       step();
       rig_.Poll();
       const std::vector<QuadSource> before = particlesBeforeFrame(effets);
-      if (compare && frame % kCompareEvery == 0) {
-        comparePixels(before, result);
+      const int turn = frame / static_cast<int>(views.size());
+      if (compareEvery > 0 && turn % compareEvery == 0) {
+        result.AddPixels(comparePixels(before));
         continue;
       }
       // Each timed frame follows one of the other kind, so neither gains from the order.
-      const double real = timeMilliseconds([&] { rig_.Scene().Frame(); });
+      const Timing real = timed([&] { rig_.Scene().Frame(); });
       const std::vector<QuadSource> quads = drawnInFrame(before, effets);
-      const double reference = timeMilliseconds([&] { reference_.Frame(quads); });
-      if (effets.Particles->Count() != Particles()) break;  // some died in it: not counted
-      result.Real.push_back(real);
-      result.Reference.push_back(reference);
-      result.FewestQuads =
-          result.Real.size() == 1 ? quads.size() : std::min(result.FewestQuads, quads.size());
-      result.MostQuads = std::max(result.MostQuads, quads.size());
+      const Timing reference = timed([&] { reference_.Frame(quads); });
+      const FrameCounts counts{static_cast<int>(before.size()), effets.Particles->Count(),
+                               quads.size()};
+      if (FrameQualifies(counts, expected)) result.Add(real, reference, quads.size());
     }
     clear();
-    return result;
+    return results;
   }
 
  private:
   void step() { rig_.Clock().Advance(kStepSeconds); }
 
-  void comparePixels(const std::vector<QuadSource>& before, RunResult& result) {
+  void look(const View& view) {
+    TCamera& camera = *rig_.Scene().Camera;
+    camera.Distance = view.Distance;
+    camera.PlaceEye();
+  }
+
+  PictureDifference comparePixels(const std::vector<QuadSource>& before) {
     rig_.Host().CaptureNextSwap();
     rig_.Scene().Frame();
     const Picture real(OffscreenScene::kWidth, OffscreenScene::kHeight, rig_.Host().Captured());
@@ -390,12 +486,7 @@ class FrameBench {
     reference_.Frame(drawnInFrame(before, *rig_.Scene().Effets));
     const Picture reference(OffscreenScene::kWidth, OffscreenScene::kHeight,
                             rig_.Host().Captured());
-    const PictureDifference d = ComparePictures(real, reference, kTolerance);
-    result.Pixels.SameSize = d.SameSize;
-    result.Pixels.Pixels += d.Pixels;
-    result.Pixels.Differing += d.Differing;
-    result.Pixels.Largest = std::max(result.Pixels.Largest, d.Largest);
-    ++result.Compared;
+    return ComparePictures(real, reference, kTolerance);
   }
 
   // Long steps until every particle has started, lived and gone.
@@ -407,15 +498,8 @@ class FrameBench {
   }
 
   OffscreenScene& rig_;
-  int k_;
   ReferenceRenderer reference_;
 };
-
-double threadCpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
 
 struct PollTimes {
   double CpuMicroseconds;
@@ -439,28 +523,73 @@ PollTimes timeKeyboardPoll(GlfwWindow& window) {
   return {median(cpu), median(wall)};
 }
 
-bool parseArguments(int argc, char** argv, int& runs, int& k) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (i + 1 >= argc) return false;
-    const int value = std::atoi(argv[++i]);
-    if (word == "--runs" && value >= 1 && value <= 100) {
-      runs = value;
-    } else if (word == "--k" && value >= 1 && value <= 100) {
-      k = value;
-    } else {
-      return false;
-    }
-  }
+struct Options {
+  int Runs = 0;  // 0: the mode's own default
+  int K = 10;
+  bool Curve = false;
+  std::vector<int> Points{500, 2000, 5000, 10000, 20000};
+  std::vector<View> Views{kStartView, kFarView};
+  std::string Data;  // the curve's table for plotting, when not empty
+};
+
+bool parseCount(const std::string& text, int low, int high, int& value) {
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || parsed < low || parsed > high) return false;
+  value = static_cast<int>(parsed);
   return true;
 }
 
-// Each frame's real time over the reference time measured next to it: the load of a shared
-// machine drifts between frames far more than between two neighbours.
-std::vector<double> ratios(const RunResult& run) {
-  std::vector<double> result;
-  for (size_t i = 0; i < run.Real.size(); ++i) result.push_back(run.Real[i] / run.Reference[i]);
-  return result;
+bool parsePoints(const std::string& text, std::vector<int>& points) {
+  points.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    int value = 0;
+    if (!parseCount(text.substr(start, comma - start), 1, 50000, value)) return false;
+    points.push_back(value);
+    start = comma + 1;
+  }
+  std::sort(points.begin(), points.end());
+  return true;
+}
+
+// One view alone (to profile it, say) or both, in the order given.
+bool parseViews(const std::string& text, std::vector<View>& views) {
+  views.clear();
+  for (const View& view : {kStartView, kFarView}) {
+    if (text == view.Name) views = {view};
+  }
+  if (text == "start,far") views = {kStartView, kFarView};
+  if (text == "far,start") views = {kFarView, kStartView};
+  return !views.empty();
+}
+
+bool parseArguments(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--curve") {
+      options.Curve = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    bool ok = false;
+    if (word == "--runs") {
+      ok = parseCount(value, 1, 100, options.Runs);
+    } else if (word == "--k") {
+      ok = parseCount(value, 1, 100, options.K);
+    } else if (word == "--points") {
+      ok = parsePoints(value, options.Points);
+    } else if (word == "--views") {
+      ok = parseViews(value, options.Views);
+    } else if (word == "--data") {
+      options.Data = value;
+      ok = !value.empty();
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 std::string list(const std::vector<double>& values) {
@@ -473,45 +602,182 @@ std::string list(const std::vector<double>& values) {
   return text;
 }
 
-// The medians of every timed run.
-struct Summary {
-  std::vector<double> Real, Reference, Ratio;
-  size_t FewestQuads = SIZE_MAX, MostQuads = 0, Frames = SIZE_MAX;
+std::string pixelLine(const ViewResult& result) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "%d frames compared, %zu of %zu pixels (%.4f %%) differ by more than %d in a "
+                "channel; largest difference %d",
+                result.Compared, result.Pixels.Differing, result.Pixels.Pixels,
+                100 * result.Pixels.DifferingShare(), kTolerance, result.Pixels.Largest);
+  return line;
+}
 
-  void Add(const RunResult& run) {
-    Real.push_back(median(run.Real));
-    Reference.push_back(median(run.Reference));
-    Ratio.push_back(median(ratios(run)));
-    FewestQuads = std::min(FewestQuads, run.FewestQuads);
-    MostQuads = std::max(MostQuads, run.MostQuads);
-    Frames = std::min(Frames, run.Real.size());
+// K bursts and K sparkles from the starting camera: medians of every timed run, after a
+// first run that warms up (the renderer compiles its shaders on first use) and compares.
+int runFixed(OffscreenScene& rig, FrameBench& bench, const Options& options) {
+  const int runs = options.Runs > 0 ? options.Runs : 7;
+  const int effects = 2 * options.K;
+  const int particles = ParticlesOf(effects);
+  const size_t spawnFrames = SpawnSchedule(effects).size();
+  std::printf("  K = %d: %d bursts and %d sparkles over %zu frames, %d particles, %.0f ms steps\n",
+              options.K, options.K, options.K, spawnFrames, particles, kStepSeconds * 1000);
+  const ViewResult check = bench.Run(effects, {kStartView}, 4).front();
+  std::vector<double> real, reference, ratio;
+  std::vector<size_t> frames;
+  double fewest = 0, most = 0;
+  for (int r = 0; r < runs; ++r) {
+    const ViewResult run = bench.Run(effects, {kStartView}, 0).front();
+    frames.push_back(run.Real.size());
+    if (run.Real.empty()) continue;
+    real.push_back(median(run.Real));
+    reference.push_back(median(run.Reference));
+    ratio.push_back(median(run.Ratios()));
+    const auto [low, high] = std::minmax_element(run.Quads.begin(), run.Quads.end());
+    fewest = real.size() == 1 ? *low : std::min(fewest, *low);
+    most = std::max(most, *high);
   }
+  const std::string nothing = NothingMeasured(frames, std::vector<int>(frames.size(), particles));
+  if (!nothing.empty()) {
+    std::printf("  measured nothing: %s\n", nothing.c_str());
+    return 1;
+  }
+  std::printf("  %zu runs of at least %zu frames with all %d alive (%.0f to %.0f drawn a frame)\n",
+              frames.size(), *std::min_element(frames.begin(), frames.end()), particles, fewest,
+              most);
+  std::printf("  real frame (TOGL.Frame)           %6.2f ms  (run medians: %s)\n", median(real),
+              list(real).c_str());
+  std::printf("  reference (state once, 1 batch)   %6.2f ms  (run medians: %s)\n",
+              median(reference), list(reference).c_str());
+  std::printf("  ratio, frame by frame             %6.2f     (run medians: %s)\n", median(ratio),
+              list(ratio).c_str());
+  std::printf("  goal: a ratio of at most 1.5\n");
+  std::printf("  pixels: %s\n", pixelLine(check).c_str());
+  const PollTimes poll = timeKeyboardPoll(rig.Window());
+  std::printf(
+      "  keyboard poll (TClavier.Update on the live X keymap): %.1f us CPU, %.1f us wall "
+      "(medians of %d)\n",
+      poll.CpuMicroseconds, poll.WallMicroseconds, kKeyboardPolls);
+  return 0;
+}
+
+// One point of the curve, one view.
+struct CurvePoint {
+  int Particles = 0;
+  ViewResult Result;
 };
 
-void report(const FrameBench& bench, const Summary& runs, const RunResult& check) {
-  std::printf("  %zu runs of at least %zu frames with all %d alive (%zu to %zu drawn a frame)\n",
-              runs.Real.size(), runs.Frames, bench.Particles(), runs.FewestQuads, runs.MostQuads);
-  std::printf("  real frame (TOGL.Frame)           %6.2f ms  (run medians: %s)\n",
-              median(runs.Real), list(runs.Real).c_str());
-  std::printf("  reference (state once, 1 batch)   %6.2f ms  (run medians: %s)\n",
-              median(runs.Reference), list(runs.Reference).c_str());
-  std::printf("  ratio, frame by frame             %6.2f     (run medians: %s)\n",
-              median(runs.Ratio), list(runs.Ratio).c_str());
-  std::printf("  goal: a ratio of at most 1.5\n");
+// The particles alive at which the real frame crosses the budget of one 60 Hz frame,
+// interpolated between the points that enclose it.
+std::string underBudget(const std::vector<CurvePoint>& points) {
+  char text[96];
+  const auto ms = [](const CurvePoint& p) { return median(p.Result.Real); };
+  if (ms(points.front()) > kFrameBudgetMs) {
+    std::snprintf(text, sizeof text, "fewer than %d", points.front().Particles);
+    return text;
+  }
+  for (size_t i = 1; i < points.size(); ++i) {
+    const double a = ms(points[i - 1]), b = ms(points[i]);
+    if (b <= kFrameBudgetMs) continue;
+    const double share = b > a ? (kFrameBudgetMs - a) / (b - a) : 0;
+    const double n =
+        points[i - 1].Particles + share * (points[i].Particles - points[i - 1].Particles);
+    std::snprintf(text, sizeof text, "about %.0f", std::round(n / 100) * 100);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "all %d measured", points.back().Particles);
+  return text;
+}
+
+bool writeData(const std::string& path, const std::vector<View>& views,
+               const std::vector<std::vector<CurvePoint>>& curve) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  // One block per view, two blank lines apart: gnuplot's "index".
+  for (size_t v = 0; v < views.size(); ++v) {
+    std::fprintf(file,
+                 "# view %s (distance %.0Lf)\n# particles drawn real_ms reference_ms ratio "
+                 "real_cpu_us_per_particle reference_cpu_us_per_particle frames\n",
+                 views[v].Name, views[v].Distance);
+    for (const CurvePoint& p : curve[v]) {
+      const ViewResult& r = p.Result;
+      std::fprintf(file, "%d %.0f %.3f %.3f %.3f %.3f %.3f %zu\n", p.Particles, median(r.Quads),
+                   median(r.Real), median(r.Reference), median(r.Ratios()), median(r.RealCpu),
+                   median(r.ReferenceCpu), r.Real.size());
+    }
+    std::fprintf(file, "\n\n");
+  }
+  return std::fclose(file) == 0;
+}
+
+int runCurve(FrameBench& bench, const Options& options) {
+  const std::vector<View>& views = options.Views;
+  std::string names;
+  for (const View& view : views) {
+    names += (names.empty() ? "" : ", ") + std::string(view.Name) + " (distance " +
+             std::to_string(static_cast<int>(view.Distance)) + ")";
+  }
   std::printf(
-      "  pixels: %d frames compared, %zu of %zu pixels (%.4f %%) differ by more than %d "
-      "in a channel; largest difference %d\n",
-      check.Compared, check.Pixels.Differing, check.Pixels.Pixels,
-      100 * check.Pixels.DifferingShare(), kTolerance, check.Pixels.Largest);
+      "  curve: %zu points, each seen from %s, views taking turns frame by frame; %.0f ms "
+      "steps\n",
+      options.Points.size(), names.c_str(), kStepSeconds * 1000);
+  // Warms up: the renderer compiles its shaders on first use.
+  bench.Run(EffectsFor(options.Points.front()), views, 0);
+  std::vector<std::vector<CurvePoint>> curve(views.size());
+  std::vector<size_t> frames;
+  std::vector<int> particles;
+  std::printf("  %9s %6s %5s %8s %8s %6s %11s %8s %7s  %s\n", "particles", "drawn", "view",
+              "real ms", "ref ms", "ratio", "(quartiles)", "CPU us/p", "ref us/p", "frames");
+  for (int target : options.Points) {
+    const int effects = EffectsFor(target);
+    // Small counts are quick and noisier: more runs of them.
+    const int runs = options.Runs > 0 ? options.Runs : (ParticlesOf(effects) <= 2500 ? 3 : 1);
+    std::vector<ViewResult> point(views.size());
+    for (int r = 0; r < runs; ++r) {
+      const std::vector<ViewResult> run = bench.Run(effects, views, r == 0 ? 8 : 0);
+      for (size_t v = 0; v < views.size(); ++v) point[v].Merge(run[v]);
+    }
+    size_t fewest = SIZE_MAX;
+    for (size_t v = 0; v < views.size(); ++v) {
+      const ViewResult& r = point[v];
+      fewest = std::min(fewest, r.Real.size());
+      curve[v].push_back({ParticlesOf(effects), r});
+      const std::vector<double> ratios = r.Ratios();
+      std::printf("  %9d %6.0f %5s %8.2f %8.2f %6.2f %5.2f-%-5.2f %8.2f %8.2f %7zu\n",
+                  ParticlesOf(effects), median(r.Quads), views[v].Name, median(r.Real),
+                  median(r.Reference), median(ratios), quantile(ratios, 0.25),
+                  quantile(ratios, 0.75), median(r.RealCpu), median(r.ReferenceCpu), r.Real.size());
+      std::printf("            pixels: %s\n", pixelLine(r).c_str());
+    }
+    std::fflush(stdout);
+    frames.push_back(fewest);
+    particles.push_back(ParticlesOf(effects));
+  }
+  const std::string nothing = NothingMeasured(frames, particles);
+  if (!nothing.empty()) {
+    std::printf("  measured nothing: %s\n", nothing.c_str());
+    return 1;
+  }
+  std::printf("  goals: a ratio of at most 1.1 from the starting camera, 1.5 from far\n");
+  for (size_t v = 0; v < views.size(); ++v) {
+    std::printf("  real frame under %.1f ms from %s: %s particles\n", kFrameBudgetMs, views[v].Name,
+                underBudget(curve[v]).c_str());
+  }
+  if (!options.Data.empty() && !writeData(options.Data, views, curve)) {
+    std::fprintf(stderr, "frame_bench: cannot write %s\n", options.Data.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 7;
-  int k = 10;
-  if (!parseArguments(argc, argv, runs, k)) {
-    std::fprintf(stderr, "usage: frame_bench [--runs N] [--k K]   (N, K from 1 to 100)\n");
+  Options options;
+  if (!parseArguments(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: frame_bench [--runs N] [--k K]   (N, K from 1 to 100)\n"
+                 "       frame_bench --curve [--points P,P,...] [--views start|far|start,far]\n"
+                 "                           [--runs N] [--data FILE]   (P from 1 to 50000)\n");
     return 2;
   }
   OffscreenScene rig;
@@ -523,22 +789,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_bench: no particle pictures: run from the project root\n");
     return 1;
   }
-  FrameBench bench(rig, k);
+  FrameBench bench(rig);
   std::printf("Frame benchmark: %d x %d on %s\n", OffscreenScene::kWidth, OffscreenScene::kHeight,
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::printf(
-      "  K = %d: %d bursts and %d sparkles on consecutive frames, %d particles, "
-      "%.0f ms steps\n",
-      k, k, k, bench.Particles(), kStepSeconds * 1000);
-  // The first run warms up (the renderer compiles its shaders on first use) and compares.
-  const RunResult check = bench.Run(true);
-  Summary summary;
-  for (int r = 0; r < runs; ++r) summary.Add(bench.Run(false));
-  report(bench, summary, check);
-  const PollTimes poll = timeKeyboardPoll(rig.Window());
-  std::printf(
-      "  keyboard poll (TClavier.Update on the live X keymap): %.1f us CPU, %.1f us wall "
-      "(medians of %d)\n",
-      poll.CpuMicroseconds, poll.WallMicroseconds, kKeyboardPolls);
-  return 0;
+  return options.Curve ? runCurve(bench, options) : runFixed(rig, bench, options);
 }

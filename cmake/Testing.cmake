@@ -19,3 +19,20 @@ function(tp_add_gtest name)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${asan}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
+
+# tp_add_e2e_test(<name> COMMAND ... [WORKING_DIRECTORY dir] [TIMEOUT seconds])
+# A test that keeps both processors busy for long: the real program on an X server of its own,
+# the fuzzers. Every such test takes the one resource lock "e2e", so that under ctest -j they
+# run one at a time (beside the quick tests) and none starves another of the processor. A test
+# added with add_test joins them with set_tests_properties(... PROPERTIES RESOURCE_LOCK e2e).
+function(tp_add_e2e_test name)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK e2e TIMEOUT ${T_TIMEOUT})
+endfunction()

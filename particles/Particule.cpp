@@ -25,6 +25,22 @@ void translate(const TVecteur& v) {
   glTranslatef(static_cast<GLfloat>(v.X), static_cast<GLfloat>(v.Y), static_cast<GLfloat>(v.Z));
 }
 
+// VecAdd(VecScale(a, s), VecScale(b, t)) and VecAdd(a, VecScale(b, t)), written out with the
+// same operations in the same extended precision, so the results are the same to the bit:
+// they run several times per particle and frame, where passing the vectors by value to the
+// out-of-line helpers cost more than the sums themselves.
+TVecteur scaledSum(const TVecteur& a, long double s, const TVecteur& b, long double t) {
+  return {a.X * s + b.X * t, a.Y * s + b.Y * t, a.Z * s + b.Z * t};
+}
+
+TVecteur plusScaled(const TVecteur& a, const TVecteur& b, long double t) {
+  return {a.X + b.X * t, a.Y + b.Y * t, a.Z + b.Z * t};
+}
+
+bool isZero(const TVecteur& v) {
+  return v.X == 0 && v.Y == 0 && v.Z == 0;
+}
+
 }  // namespace
 
 void DrawingPass::Begin(TGLTexture* Texture) {
@@ -91,7 +107,7 @@ void TParticule::draw(DrawingPass& pass) const {
   glPushMatrix();
   translate(Position);
   glRotatef(SpinAngle, 0, 1, 0);
-  if (!VecIsZero(OrbitOffset)) translate(OrbitOffset);
+  if (!isZero(OrbitOffset)) translate(OrbitOffset);
   const Axes axes = Billboard == 1 ? billboardAxes() : Axes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
   if (Debug == 1) {
     pass.End();  // a yellow quad is drawn untextured and opaque
@@ -106,12 +122,12 @@ void TParticule::draw(DrawingPass& pass) const {
   glBegin(GL_QUADS);
   for (int k = 0; k < 4; ++k) {
     const TVecteur& colour = CornerColours[static_cast<size_t>(k)];
-    if (Debug != 1 && (k == 0 || !VecIsZero(colour))) {
+    if (Debug != 1 && (k == 0 || !isZero(colour))) {
       glColor4f(static_cast<GLfloat>(colour.X), static_cast<GLfloat>(colour.Y),
                 static_cast<GLfloat>(colour.Z), Alpha);
     }
     glTexCoord2f(kTexCoords[k][0], kTexCoords[k][1]);
-    const TVecteur corner = VecAdd(VecScale(axes.Right, across[k]), VecScale(axes.Up, up[k]));
+    const TVecteur corner = scaledSum(axes.Right, across[k], axes.Up, up[k]);
     glVertex3f(static_cast<GLfloat>(corner.X), static_cast<GLfloat>(corner.Y),
                static_cast<GLfloat>(corner.Z));
   }
@@ -129,8 +145,8 @@ void TParticule::update() {
   Age = static_cast<double>(Age + FrameTimer->Elapsed());
   updateAlpha();
   if (Age > Lifetime) Dead = 1;
-  Position = VecAdd(Position, VecScale(Velocity, FrameTimer->Elapsed()));
-  Velocity = VecAdd(Velocity, VecScale(Acceleration, FrameTimer->Elapsed()));
+  Position = plusScaled(Position, Velocity, FrameTimer->Elapsed());
+  Velocity = plusScaled(Velocity, Acceleration, FrameTimer->Elapsed());
   // Per update, not per second: the spin rate follows the update rate.
   if (SpinAngle != 0) SpinAngle += SpinStep;
   FrameTimer->Reset();

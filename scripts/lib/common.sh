@@ -8,8 +8,9 @@ RUN_PACKAGES=(g++ cmake ninja-build pkg-config libglfw3-dev libgl-dev libgl1-mes
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev x11-apps
   libfreetype-dev fonts-dejavu-core x11-xserver-utils)
 
-# And what configuring the benchmarks needs (the image decode one compares with stb_image).
-BENCH_PACKAGES=(libstb-dev)
+# And what the benchmarks need: stb_image for the image decode one to compare with, gnuplot
+# and a font for the frame curve's plot.
+BENCH_PACKAGES=(libstb-dev gnuplot-nox fonts-dejavu-core)
 
 # install_missing PKG...: apt-get installs the packages that are not installed yet.
 install_missing() {

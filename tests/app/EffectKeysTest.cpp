@@ -2,6 +2,7 @@
 // the debug flag reaches the particles in the frame in which x is pressed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +30,21 @@ class EffectKeysTest : public ::testing::Test {
   void press(int f, bool down) { keyboard.down[vk::kF1 + f - 1] = down; }
   TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
 
+  // The number shown by the particles from index `from` on, read from their pictures as the
+  // user reads them; 0 for the miss word (any number of 0 or less).
+  int32_t shownNumber(int32_t from, int32_t to) const {
+    int32_t number = 0;
+    for (int32_t i = from; i < to; ++i) {
+      const TGLTexture* picture = particles().Item(i)->Texture;
+      if (picture == scene->Effets->MissTexture.get()) return 0;
+      int32_t digit = 0;
+      while (digit < 10 && scene->Effets->DigitTextures[digit].get() != picture) ++digit;
+      EXPECT_LT(digit, 10) << "particle " << i << " shows neither a digit nor the miss word";
+      number = number * 10 + digit;
+    }
+    return number;
+  }
+
   HeadlessGl gl{1024, 768};
   FakeWindow window;
   FakeKeyboard keyboard;
@@ -45,6 +61,10 @@ void skipDraws(std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
 
 int32_t digitCount(int32_t number) {
   return number <= 0 ? 1 : static_cast<int32_t>(std::to_string(number).size());
+}
+
+int32_t asShown(int32_t number) {
+  return number <= 0 ? 0 : number;
 }
 
 // Replays the generator: F1's colour and number, the two angles of its recipe, then F2's.
@@ -65,6 +85,9 @@ TEST_F(EffectKeysTest, F1AndF2InOneFrameSpawnTwoNumbersF1First) {
     press(1, false);
     press(2, false);
     ASSERT_EQ(particles().Count() - before, digitCount(first) + digitCount(second)) << seed;
+    const int32_t split = before + digitCount(first);
+    EXPECT_EQ(shownNumber(before, split), asShown(first)) << seed;
+    EXPECT_EQ(shownNumber(split, particles().Count()), asShown(second)) << seed;
     const TVecteur f1 = particles().Item(before)->CornerColours[0];
     const TVecteur f2 = particles().Item(particles().Count() - 1)->CornerColours[0];
     EXPECT_GT(f1.X, f1.Y) << "F1's number comes first, red dominant";
@@ -73,9 +96,12 @@ TEST_F(EffectKeysTest, F1AndF2InOneFrameSpawnTwoNumbersF1First) {
   }
 }
 
+// Enough presses to reach both ends of the numbers: the user sees 1 to 98 and the miss word,
+// never 99.
 TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
   RandomSeed = 7;
-  for (int n = 0; n < 40; ++n) {
+  int32_t lowest[3] = {0, 99, 99}, highest[3] = {0, 0, 0}, misses[3] = {0, 0, 0};
+  for (int n = 0; n < 600; ++n) {
     const int f = n % 2 == 0 ? 1 : 2;
     press(f, true);
     frame();
@@ -89,8 +115,21 @@ TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
     EXPECT_GE(weak, 0.0L);
     EXPECT_LE(weak, 0.4L + 1e-12L);
     EXPECT_TRUE(c.Z == 0 || c.Z == 0.1L);
+    const int32_t number = shownNumber(0, particles().Count());
+    if (number == 0) {
+      ++misses[f];
+    } else {
+      lowest[f] = std::min(lowest[f], number);
+      highest[f] = std::max(highest[f], number);
+    }
     clock.Advance(1.5);  // the number dies before the next press
     frame();
+    ASSERT_EQ(particles().Count(), 0);
+  }
+  for (int f : {1, 2}) {
+    EXPECT_EQ(lowest[f], 1) << "F" << f;
+    EXPECT_EQ(highest[f], 98) << "F" << f;
+    EXPECT_GT(misses[f], 0) << "F" << f;
   }
 }
 

@@ -1,8 +1,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/OGL.h"
 #include "app/Program.h"
@@ -121,21 +122,42 @@ TEST_F(SceneTest, ShiftedOrCapsLockedXIsAnotherCharacterAndDoesNotToggle) {
   EXPECT_EQ(inputs.Clavier->KeyState('X'), 1);
 }
 
+// The box round the white cube lines of the last frame.
+struct Box {
+  int left = kWidth, top = kHeight, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Box whiteBox(const std::vector<uint8_t>& pixels) {
+  Box box;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+      if (!isWhite({p[0], p[1], p[2], p[3]})) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// Half as wide a window gives the frame's perspective half the aspect ratio, while the picture
+// still fills the first viewport: the cubes are drawn twice as wide and no taller.
 TEST_F(SceneTest, ProjectionFollowsAResizeWhileTheViewportKeepsTheFirstSize) {
   auto scene = create();
+  frame(*scene);
+  const Box before = whiteBox(gl.ReadAll());
+  ASSERT_GT(before.width(), 10);
   window.width = 512;
   frame(*scene);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], kWidth);
   EXPECT_EQ(viewport[3], kHeight);
-  // The overlay is last in the frame, so ask for the perspective again as the frame does.
-  scene->SetProjection();
-  GLdouble projection[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  const double f = 1.0 / std::tan(45.0 / 2 * 3.14159265358979323846 / 180);
-  EXPECT_NEAR(projection[0], f / (512.0 / 768.0), 1e-5);
-  EXPECT_NEAR(projection[5], f, 1e-5);
+  const Box after = whiteBox(gl.ReadAll());
+  EXPECT_NEAR(after.width(), 2 * before.width(), 3);
+  EXPECT_NEAR(after.height(), before.height(), 1);
 }
 
 TEST_F(SceneTest, AWindowThatCannotOpenGivesNoSceneAndNoGlCall) {

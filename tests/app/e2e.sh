@@ -78,25 +78,33 @@ case_drag() {
   start
   wait_until_still "$OUT/before.png" || fail "the picture never settled"
   xdotool mousemove 500 384 mousedown 3
-  local i
+  # Each step waits for the view to turn, so the moves reach the program over several frames
+  # with the button still down, as a hand's would.
+  local i shown next
+  shown=$("$XTOOL" digest 312 184 400 400)
   for i in $(seq 1 8); do
     xdotool mousemove $((500 + i * 30)) $((384 + i * 6))
-    sleep 0.05
+    for _ in $(seq 1 600); do
+      next=$("$XTOOL" digest 312 184 400 400)
+      [ "$next" != "$shown" ] && break
+      sleep 0.05
+    done
+    [ "$next" != "$shown" ] || fail "the view did not turn at step $i of the drag"
+    shown=$next
   done
+  # The button goes up while the program is stopped, so the picture at the release is the one
+  # the hand left, however slow the machine; any change after that is the camera coasting.
+  kill -STOP "$APP_PID"
   xdotool mouseup 3
   local released
   released=$("$XTOOL" digest 312 184 400 400)
   screenshot "$OUT/released.png"
+  kill -CONT "$APP_PID"
   [ "$(pixels_differing "$OUT/before.png" "$OUT/released.png")" -gt 100 ] ||
     fail "the drag did not turn the view"
-  # The coasting fades within a few dozen ticks: sample the centre quickly from the release.
-  local moved=0
-  for i in $(seq 1 100); do
-    [ "$("$XTOOL" digest 312 184 400 400)" != "$released" ] && { moved=$i; break; }
-  done
-  [ "$moved" -gt 0 ] || fail "the view did not keep moving after the release"
-  echo "moving at sample $moved after the release"
   wait_until_still "$OUT/settled.png" || fail "the view never stopped coasting"
+  [ "$("$XTOOL" digest 312 184 400 400)" != "$released" ] ||
+    fail "the view did not keep moving after the release"
   xdotool key Escape
   expect_exit_status 0 "Escape"
 }

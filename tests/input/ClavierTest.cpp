@@ -163,13 +163,20 @@ TEST_F(ClavierTest, CharacterAndItsKeypadKeyTogetherStillCountOnePerPoll) {
   EXPECT_EQ(table.KeyState('-'), 2);
 }
 
+// No key of the fake's map types e-acute: its translation is all ones, a key code and a
+// modifier set that no poll may match, with or without modifiers held.
 TEST_F(ClavierTest, CharacterNoKeyTypesNeverCounts) {
-  host.down.fill(true);
-  host.down[vk::kShift] = host.down[vk::kControl] = host.down[vk::kMenu] = false;
-  table.Update();
-  EXPECT_EQ(host.translations[0xE9], 0xFFFF);
-  EXPECT_EQ(table.KeyState(0xE9), 0);
-  EXPECT_EQ(table.KeyState('q'), 1);
+  for (bool modifiers : {false, true}) {
+    FakeKeyboard keys;
+    TClavier fresh(keys);
+    keys.down.fill(true);
+    keys.down[vk::kShift] = keys.down[vk::kControl] = keys.down[vk::kMenu] = modifiers;
+    fresh.Update();
+    fresh.Update();
+    EXPECT_EQ(fresh.KeyState(0xE9), 0) << "modifiers " << modifiers;
+    EXPECT_EQ(fresh.KeyState(1), 2) << "F1 counts with any modifiers: the table did count";
+    EXPECT_EQ(fresh.KeyState('q'), modifiers ? 0 : 2);
+  }
 }
 
 TEST(KeyDown, ReadsTheDownBitAndThePressedSinceBitExactly) {

@@ -25,13 +25,19 @@ TEST_F(InputsTest, DeltasStartAtZeroAndMeasureFromTheCreationPoll) {
     int32_t x, y, dx, dy;
   };
   const Step steps[] = {{15, 12, 5, -8}, {15, 12, 0, 0}, {-3, 400, -18, 388}};
+  int32_t previousX = 10, previousY = 20;
   for (const Step& s : steps) {
     mouse.cursorX = s.x;
     mouse.cursorY = s.y;
     inputs.Update();
     EXPECT_EQ(m.DeltaX, s.dx);
     EXPECT_EQ(m.DeltaY, s.dy);
-    EXPECT_EQ(m.PrevX + m.DeltaX, m.X);
+    EXPECT_EQ(m.X, s.x);
+    EXPECT_EQ(m.Y, s.y);
+    EXPECT_EQ(m.PrevX, previousX) << "the position of the poll before";
+    EXPECT_EQ(m.PrevY, previousY);
+    previousX = s.x;
+    previousY = s.y;
   }
 }
 

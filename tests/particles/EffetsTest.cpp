@@ -127,12 +127,17 @@ TEST_F(EffetsTest, AdjacentParticlesDyingInOnePassAreBothRemoved) {
   EXPECT_NEAR(survivor->Age, 0.02, 1e-12) << "the particle behind them was updated in that pass";
 }
 
-TEST_F(EffetsTest, AnEmptyManagerDrawsNothing) {
+// The debug flag set on an empty manager is kept for the particles spawned after it.
+TEST_F(EffetsTest, AnEmptyManagerDrawsNothingAndKeepsTheDebugFlagForLaterSpawns) {
   effets_->SetDebug(1);
   effets_->UpdateAll();
   EXPECT_EQ(effets_->Particles->Count(), 0);
-  EXPECT_EQ(effets_->Debug, 1);
   EXPECT_EQ(countPixels([](int r, int g, int b) { return r != 128 || g != 128 || b != 128; }), 0);
+
+  effets_->SpawnNumber(7, VecFromInts(0, 0, 0), VecMake(0.9L, 0.2L, 0));
+  startingCamera();
+  effets_->UpdateAll();
+  EXPECT_GT(yellowPixels(), 30) << "the number is drawn as a yellow debug quad";
 }
 
 TEST_F(EffetsTest, NinetyEightIsANineWithTheEightOneNineWidthToItsRight) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/GlfwInput.h"
@@ -76,8 +77,28 @@ TEST_F(GlfwHostTest, MouseReadsNothingBeforeTheWindowOpens) {
   EXPECT_EQ(keyboard.TranslateChar('a'), 0xFFFF);
 }
 
+// Unsets an environment variable for the life of the object and puts it back afterwards, so
+// the tests after it, in any order, find the environment as it was.
+class UnsetVariable {
+ public:
+  explicit UnsetVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+    unsetenv(name);
+  }
+  ~UnsetVariable() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+  }
+  UnsetVariable(const UnsetVariable&) = delete;
+  UnsetVariable& operator=(const UnsetVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 TEST(GlfwSession, WithoutADisplayFailsWithGlfwsOwnReason) {
-  ASSERT_EQ(unsetenv("DISPLAY"), 0);
+  UnsetVariable noDisplay("DISPLAY");
+  ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
   GlfwSession glfw;
   EXPECT_FALSE(glfw.ok());
   EXPECT_EQ(glfw.Error(), "X11: The DISPLAY environment variable is missing");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "services/Clock.h"
 #include "services/Liste.h"
 #include "services/Timer.h"
@@ -17,10 +20,18 @@ TEST(Timer, CountsFromCreationAndFromReset) {
   EXPECT_EQ(timer->Elapsed(), 0.5L);
 }
 
-TEST(Timer, SteadyClockNeverGoesBack) {
+// The real clock in seconds: a timer on it counts at least a pause it spans and at most the
+// process's own monotonic time around it (no bound on how long the pause takes).
+TEST(Timer, OnTheSteadyClockCountsSeconds) {
   SteadyClock clock;
-  const double first = clock.Now();
-  EXPECT_GE(clock.Now(), first);
+  using Seconds = std::chrono::duration<double>;
+  const auto outerStart = std::chrono::steady_clock::now();
+  auto timer = GetTiklo(clock);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const long double elapsed = timer->Elapsed();
+  const double outer = Seconds(std::chrono::steady_clock::now() - outerStart).count();
+  EXPECT_GE(elapsed, 0.02L);
+  EXPECT_LE(elapsed, outer);
 }
 
 TEST(Liste, DeleteClosesTheGapAndLeavesPointersAlone) {

@@ -22,13 +22,26 @@ GLuint boundTexture() {
   return static_cast<GLuint>(name);
 }
 
-Picture readBack() {
+struct LevelSize {
   GLint width = 0, height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-  Bytes bytes(static_cast<size_t>(width) * height * 4);
+  bool operator==(const LevelSize&) const = default;
+  friend void PrintTo(const LevelSize& size, std::ostream* out) {
+    *out << size.width << " x " << size.height;
+  }
+};
+
+LevelSize levelSize(GLint level) {
+  LevelSize size;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &size.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &size.height);
+  return size;
+}
+
+Picture readBack(GLint level = 0) {
+  const LevelSize size = levelSize(level);
+  Bytes bytes(static_cast<size_t>(size.width) * size.height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
   Picture out;
   for (size_t i = 0; i < bytes.size(); i += 4)
     out.push_back({bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
@@ -65,7 +78,9 @@ TEST_F(TextureOnGl, SecondGenTextureReplacesTheFirstName) {
   ASSERT_NE(t.TextureID, 0u);
   EXPECT_TRUE(glIsTexture(t.TextureID));
   // The first name was deleted: GL either handed it out again or no longer knows it.
-  if (t.TextureID != first) EXPECT_FALSE(glIsTexture(first));
+  if (t.TextureID != first) {
+    EXPECT_FALSE(glIsTexture(first));
+  }
 }
 
 TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
@@ -98,12 +113,23 @@ TEST_F(TextureOnGl, DestructorDeletesTheName) {
   EXPECT_FALSE(glIsTexture(name));
 }
 
-TEST_F(TextureOnGl, PicturesOfOtherSidesAreScaledByGlu) {
-  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(3, 5, Picture(15, Rgba{10, 20, 30, 40}))));
+// GLU scales a picture to the nearest powers of two and builds every smaller level; a plain
+// upload would keep 2 x 3 and one level. Three rows of red 0, 90 and 180 spread over four rows
+// keep their ends and step evenly, and each smaller level averages pairs of rows.
+TEST_F(TextureOnGl, PicturesOfOtherSidesAreScaledAndMipmappedByGlu) {
+  auto rows = [](std::initializer_list<uint8_t> reds) {
+    Picture p;
+    for (uint8_t red : reds) p.insert(p.end(), 2, Rgba{red, 20, 30, 255});
+    return p;
+  };
+  TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(2, 3, rows({0, 90, 180}))));
   t.GenTexture();
-  const Picture uploaded = readBack();
-  ASSERT_FALSE(uploaded.empty());
-  for (const Rgba& p : uploaded) EXPECT_EQ(p, (Rgba{10, 20, 30, 40}));
+  EXPECT_EQ(levelSize(0), (LevelSize{2, 4}));
+  EXPECT_EQ(readBack(0), rows({0, 60, 120, 180}));
+  EXPECT_EQ(levelSize(1), (LevelSize{1, 2}));
+  EXPECT_EQ(readBack(1), (Picture{{30, 20, 30, 255}, {150, 20, 30, 255}}));
+  EXPECT_EQ(levelSize(2), (LevelSize{1, 1}));
+  EXPECT_EQ(readBack(2), (Picture{{90, 20, 30, 255}}));
 }
 
 }  // namespace

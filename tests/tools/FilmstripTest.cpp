@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/StripsLookAlike.h"
 #include "texture/TGLTexture.h"
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
@@ -14,8 +15,7 @@
 namespace {
 
 constexpr char kReference[] = "tests/tools/filmstrip/F3.png";
-constexpr int kTolerance = 2;  // per channel: blending rounds differently between builds
-constexpr double kDifferingShare = 0.005;  // of the pixels
+constexpr int kTolerance = 2;  // per channel: what the difference map marks in red
 
 Picture loadPicture(const std::string& path) {
   TGLTexture texture;
@@ -34,9 +34,10 @@ Picture renderStrip(const std::vector<std::string>& words) {
   return sheet;
 }
 
-// Left for the reviewer when the strip has changed: what it looks like now, and where.
+// Left for the reviewer when the strip has changed: what it looks like now, and where
+// (in red: pixels more than 2 apart), in the build folder.
 std::string keepForReview(const Picture& actual, const Picture& reference) {
-  const std::filesystem::path folder = "out/filmstrip-test";
+  const std::filesystem::path folder = TP_FILMSTRIP_REVIEW_DIR;
   std::filesystem::create_directories(folder);
   std::string error;
   WritePng((folder / "F3-actual.png").string(), actual.Width, actual.Height, actual.Rgba, error);
@@ -55,12 +56,9 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   const PictureDifference difference = ComparePictures(actual, reference, kTolerance);
   RecordProperty("differing_pixels", std::to_string(difference.Differing));
   RecordProperty("largest_difference", difference.Largest);
-  const bool same = difference.SameSize && difference.DifferingShare() <= kDifferingShare;
-  if (!same) {
-    ADD_FAILURE() << "the F3 strip has changed: " << difference.Differing << " of "
-                  << difference.Pixels << " pixels differ by more than " << kTolerance
-                  << " (largest " << difference.Largest << "); size " << actual.Width << " x "
-                  << actual.Height << " against " << reference.Width << " x " << reference.Height
+  const ::testing::AssertionResult alike = StripsLookAlike(actual, reference);
+  if (!alike) {
+    ADD_FAILURE() << "the F3 strip has changed: " << alike.message()
                   << ".\nThe new strip and a map of the differences are in "
                   << keepForReview(actual, reference)
                   << "/. If the change is meant, update the reference with\n"
@@ -69,14 +67,40 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   }
 }
 
-// The tolerance would hide nothing if a different burst passed: another seed must fail.
+// The comparison would hide nothing if a different burst passed: another seed must fail.
 TEST(FilmstripTest, BurstWithAnotherSeedFailsTheComparison) {
   const Picture reference = loadPicture(kReference);
   ASSERT_TRUE(reference.Valid()) << "cannot read " << kReference;
-  const Picture other = renderStrip({"F3", "--seed", "2"});
-  const PictureDifference difference = ComparePictures(other, reference, kTolerance);
-  ASSERT_TRUE(difference.SameSize);
-  EXPECT_GT(difference.DifferingShare(), kDifferingShare);
+  EXPECT_FALSE(StripsLookAlike(renderStrip({"F3", "--seed", "2"}), reference));
+}
+
+// 10,000 pixels: one may be more than 2 apart, none more than the step.
+TEST(FilmstripTest, StripsLookAlikeAllowsOnlyRoundingDifferences) {
+  const Picture grey(100, 100, 128, 128, 128);
+  struct Case {
+    const char* what;
+    int pixels, change;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"every pixel one level brighter", 10000, 1, true},
+      {"every pixel two levels brighter", 10000, 2, true},
+      {"every pixel three levels brighter", 10000, 3, false},
+      {"one pixel three levels darker", 1, -3, true},
+      {"two pixels three levels darker", 2, -3, false},
+      {"one pixel at the step", 1, kStripStep, true},
+      {"one pixel beyond the step", 1, kStripStep + 1, false},
+      {"one pixel far off", 1, -100, false},
+  };
+  for (const Case& c : cases) {
+    Picture changed = grey;
+    for (int i = 0; i < c.pixels; ++i) {
+      uint8_t& blue = changed.At(i % 100, i / 100)[2];
+      blue = static_cast<uint8_t>(blue + c.change);
+    }
+    EXPECT_EQ(static_cast<bool>(StripsLookAlike(changed, grey)), c.alike) << c.what;
+  }
+  EXPECT_FALSE(StripsLookAlike(Picture(100, 99, 128, 128, 128), grey)) << "another size";
 }
 
 TEST(FilmstripTest, ComparisonCountsPixelsWithAChannelBeyondTheTolerance) {

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the readers' fuzz targets with clang in build/fuzz and runs each for a bounded time
-# from the sample files. Any input that makes one fail is left in build/fuzz/artifacts: keep
-# it in tests/texture/crashers/, where the damaged-file tests load it from then on.
-# Usage: run.sh SEED_WRITER [SECONDS_PER_READER]
+# Builds the readers' fuzz targets with clang in OUTPUT and runs each for a bounded time
+# from the sample files. Any input that makes one fail is left in OUTPUT/artifacts: keep it
+# in tests/texture/crashers/, where the damaged-file tests load it from then on.
+# Usage: run.sh SEED_WRITER [SECONDS_PER_READER] [OUTPUT]
+#   OUTPUT defaults to fuzz/ beside the seed writer, in the build folder that made it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-seed_writer=$1
+seed_writer=$(realpath "$1")
 seconds=${2:-15}
-out=$root/build/fuzz
+out=${3:-$(dirname "$seed_writer")/fuzz}
 
 command -v clang++ >/dev/null || { echo "clang++ is missing (scripts/lib/common.sh installs it)" >&2; exit 1; }
 cmake -S "$root/tests/texture/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
