@@ -28,6 +28,13 @@ void say(std::FILE* stream, const std::string& line) {
   std::fflush(stream);
 }
 
+// Once, at start-up: the program goes on without those pictures, so the user should know.
+void reportPictureFailures(const TEffets& effets) {
+  for (const PictureFailure& failure : effets.PictureFailures) {
+    std::fprintf(stderr, "Test Particules: %s: %s\n", failure.File.c_str(), failure.Reason.c_str());
+  }
+}
+
 }  // namespace
 
 // Escape is a hold counter of exactly 1, read only when the window is still open, so a
@@ -59,6 +66,7 @@ int RunTestParticules(const ProgramOptions& options) {
   auto inputs = std::make_unique<TInputs>(keyboard, mouse);
   auto scene = TOGL::Create(window, *inputs, clock);
   if (!scene) return reportNoWindow(window.Error());
+  reportPictureFailures(*scene->Effets);
   InotifyFolderWatcher watcher(kEffectFolder, clock);
   EffectFiles files(
       kEffectFolder, watcher, [](const std::string& line) { say(stderr, line); },

@@ -1,5 +1,6 @@
 // Decode times of our readers against references measured in the same run, on the same
-// 2048 x 2048 pictures: stb_image for BMP and TGA, the bare libraries (libpng, libjpeg
+// 2048 x 2048 pictures: a plain copy of the file's bytes into a new buffer (the floor no
+// reader can go below) and stb_image for BMP and TGA, the bare libraries (libpng, libjpeg
 // decoding into a plain buffer) for PNG and JPEG, stb_image there too for information.
 // Usage: bench_image_decode [ROUNDS]
 #include <png.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +158,19 @@ size_t stb(const std::string& path) {
   return static_cast<size_t>(w) * h * 4;
 }
 
+// The floor: the file's bytes copied once into a new buffer, the least that a reader of the
+// file has to do before it converts anything.
+size_t plainCopy(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::fseek(file, 0, SEEK_END);
+  const size_t size = static_cast<size_t>(std::ftell(file));
+  std::rewind(file);
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (std::fread(buffer.get(), 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return size;
+}
+
 size_t ours(const std::string& path) {
   TGLTexture t;
   if (!t.LoadImage(path)) std::abort();
@@ -187,12 +202,15 @@ int main(int argc, char** argv) {
   const std::string pngPath = dir.Write("rgba.png", EncodePng(pngRgba(picture)));
   const std::string jpegPath = dir.Write("p.jpg", jpegRgb(picture));
   const Row rows[] = {
-      {"BMP 24-bit", bmp24Path, "stb_image", stb, 1.0},
-      {"BMP 8-bit palette", bmp8Path, "stb_image", stb, 1.0},
-      {"TGA 32-bit", tgaPath, "stb_image", stb, 1.0},
-      {"PNG RGBA", pngPath, "bare libpng", bareLibpng, 1.1},
+      {"BMP 24-bit", bmp24Path, "copy floor", plainCopy, 2.0},
+      {"BMP 24-bit", bmp24Path, "stb_image", stb, 0.8},
+      {"BMP 8-bit palette", bmp8Path, "copy floor", plainCopy, 2.0},
+      {"BMP 8-bit palette", bmp8Path, "stb_image", stb, 0.8},
+      {"TGA 32-bit", tgaPath, "copy floor", plainCopy, 2.0},
+      {"TGA 32-bit", tgaPath, "stb_image", stb, 0.8},
+      {"PNG RGBA", pngPath, "bare libpng", bareLibpng, 1.02},
       {"PNG RGBA", pngPath, "stb_image", stb, 0},
-      {"JPEG", jpegPath, "bare libjpeg", bareLibjpeg, 1.1},
+      {"JPEG", jpegPath, "bare libjpeg", bareLibjpeg, 1.05},
       {"JPEG", jpegPath, "stb_image", stb, 0},
   };
   std::printf("%d x %d pictures, median of %d rounds, ours and the reference alternating\n", kSide,

@@ -30,11 +30,16 @@ TEffets::~TEffets() {
 }
 
 // The current directory is read anew for every picture. A picture that is missing or
-// unreadable leaves its texture empty: particles sized from it have no size.
-std::unique_ptr<TGLTexture> TEffets::loadTexture(const std::string& name) const {
-  std::filesystem::path folder = folder_;
-  if (folder.empty()) folder = std::filesystem::current_path() / "Modeles" / "Particules";
-  auto texture = std::make_unique<TGLTexture>((folder / name).string());
+// unreadable leaves its texture empty: particles sized from it have no size, and particles
+// showing it are not drawn.
+std::unique_ptr<TGLTexture> TEffets::loadTexture(const std::string& name) {
+  const std::filesystem::path shown = folder_.empty()
+                                          ? std::filesystem::path("Modeles") / "Particules" / name
+                                          : std::filesystem::path(folder_) / name;
+  const std::filesystem::path file =
+      folder_.empty() ? std::filesystem::current_path() / shown : shown;
+  auto texture = std::make_unique<TGLTexture>(file.string());
+  if (!texture->Data) PictureFailures.push_back({shown.string(), texture->FailureReason()});
   texture->GenTexture();
   return texture;
 }

@@ -23,6 +23,12 @@ struct EffetsCounts {
   int32_t Waiting = 0;
 };
 
+// A picture of the manager that could not be loaded, and why in the reader's words.
+struct PictureFailure {
+  std::string File;    // as the user would name it: relative to the current directory
+  std::string Reason;  // "no such file", "not a PNG file", ...
+};
+
 class TEffets {
  public:
   // Loads and uploads the fifteen pictures, so the GL context must be current. The pictures
@@ -59,9 +65,12 @@ class TEffets {
   std::unique_ptr<TGLTexture> BlinkTexture;                   // clign.png
   std::unique_ptr<TGLTexture> GlowTexture;                    // lueur2.png
   uint8_t Debug = 0;                                          // copied into every new particle
+  // The pictures that did not load, in loading order; their particles show nothing. The
+  // manager reports nothing itself: its owner tells the user.
+  std::vector<PictureFailure> PictureFailures;
 
  private:
-  std::unique_ptr<TGLTexture> loadTexture(const std::string& name) const;
+  std::unique_ptr<TGLTexture> loadTexture(const std::string& name);
   TParticule* newParticle(int32_t kind) const;
   void add(TParticule* particle);
   void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);

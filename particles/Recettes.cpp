@@ -31,6 +31,11 @@ void sizeFrom(TParticule& p, const TGLTexture& picture, long double divisor) {
 
 }  // namespace
 
+// Start delays are products of a wave number and a step in extended precision, stored as
+// doubles: wave 3 of 0.2 s starts at the double nearest 0.6, where a product of doubles
+// would give the next one up (0.6000000000000001) and start that wave a frame late on a
+// clock of whole frames.
+
 void TEffets::SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour) {
   clock_.Latch();
   if (Number >= 1) {
@@ -99,7 +104,7 @@ void TEffets::SpawnBurst(const TVecteur& Position) {
     p->Lifetime = 1.2;
     p->FadeIn = 0;
     p->FadeOut = 0.9;
-    p->StartDelay = (i / 14) * 0.15;
+    p->StartDelay = static_cast<double>((i / 14) * 0.15L);
     sizeFrom(*p, *BlueBallTexture, 800);
     p->Texture = BlueBallTexture.get();
     add(p);
@@ -118,7 +123,7 @@ void TEffets::SpawnBurst(const TVecteur& Position) {
     p->Lifetime = 1.2;
     p->FadeIn = 0;
     p->FadeOut = 0.9;
-    p->StartDelay = (i / 4) * 0.15;
+    p->StartDelay = static_cast<double>((i / 4) * 0.15L);
     sizeFrom(*p, *BlueBallTexture, 800);
     p->Texture = BlueBallTexture.get();
     add(p);
@@ -136,7 +141,7 @@ void TEffets::SpawnBurst(const TVecteur& Position) {
     p->Lifetime = 1.7;
     p->FadeIn = 0.6;
     p->FadeOut = 0.8;
-    p->StartDelay = (i / 5) * 0.2;
+    p->StartDelay = static_cast<double>((i / 5) * 0.2L);
     sizeFrom(*p, *BlueBallTexture, 200);
     p->Texture = LightTexture.get();
     add(p);
@@ -168,7 +173,7 @@ void TEffets::SpawnSparkle(const TVecteur& Position) {
     p->Lifetime = 1.5;
     p->FadeIn = 0.2;
     p->FadeOut = 0.8;
-    p->StartDelay = (i / 4) * 0.1;
+    p->StartDelay = static_cast<double>((i / 4) * 0.1L);
     const auto s = static_cast<float>(randomTenths(10, 30));
     sizeFrom(*p, *BlueBallTexture, 500 * static_cast<long double>(s));
     p->Texture = BlinkTexture.get();
@@ -188,7 +193,7 @@ void TEffets::SpawnSparkle(const TVecteur& Position) {
     p->Lifetime = 2.6;
     p->FadeIn = 0.2;
     p->FadeOut = 1.5;
-    p->StartDelay = i * 0.2;
+    p->StartDelay = static_cast<double>(i * 0.2L);
     const auto s = static_cast<float>(randomTenths(10, 40));
     sizeFrom(*p, *GlowTexture, 45 * static_cast<long double>(s));
     p->Texture = GlowTexture.get();

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <string>
 
 #include "texture/ByteCursor.h"
 #include "texture/ReaderSupport.h"
@@ -76,10 +77,10 @@ bool isSupportedDepth(uint16_t bits) {
 }
 
 // Reads and checks everything the converters rely on, so that nothing is allocated for a
-// file that cannot be read whole.
-std::optional<BmpHeader> parseBmpHeader(ByteCursor& in) {
+// file that cannot be read whole; on failure says what is wrong with the file.
+std::optional<BmpHeader> parseBmpHeader(ByteCursor& in, std::string& reason) {
   BmpHeader h;
-  if (in.u16le() != kMagic) return std::nullopt;
+  const uint16_t magic = in.u16le();
   in.skip(8);
   const uint32_t pixelOffset = in.u32le();
   const uint32_t headerSize = in.u32le();
@@ -90,15 +91,23 @@ std::optional<BmpHeader> parseBmpHeader(ByteCursor& in) {
   const uint32_t compression = in.u32le();
   in.skip(12);  // image size (recomputed below) and resolutions
   const uint32_t coloursUsed = in.u32le();
-  if (!in.ok() || headerSize == kCoreHeaderSize || headerSize < kInfoHeaderSize) {
-    return std::nullopt;
+  const int64_t rows = height < 0 ? -height : height;
+  if (magic != kMagic) {
+    reason = "not a BMP file";
+  } else if (!in.ok()) {
+    reason = "too short for a BMP header";
+  } else if (headerSize == kCoreHeaderSize || headerSize < kInfoHeaderSize) {
+    reason = "a BMP header of " + std::to_string(headerSize) + " bytes, not read here";
+  } else if (!IsSanePictureSize(width, rows)) {
+    reason = SizeRefusal(width, rows);
+  } else if (!isSupportedDepth(h.bits)) {
+    reason = "a BMP file of " + std::to_string(h.bits) + " bits a pixel, not 4, 8, 16, 24 or 32";
+  } else if (compression != kPlain && compression != kBitFields) {
+    reason = "a compressed BMP file, not read here";
   }
-  if (!IsSanePictureSize(width, height < 0 ? -height : height)) return std::nullopt;
-  if (!isSupportedDepth(h.bits) || (compression != kPlain && compression != kBitFields)) {
-    return std::nullopt;
-  }
+  if (!reason.empty()) return std::nullopt;
   h.width = static_cast<int32_t>(width);
-  h.height = static_cast<int32_t>(height < 0 ? -height : height);
+  h.height = static_cast<int32_t>(rows);
   h.topDown = height < 0;
 
   if (h.bits == 16 && compression == kPlain) h.masks = {0x7C00, 0x03E0, 0x001F};
@@ -108,16 +117,32 @@ std::optional<BmpHeader> parseBmpHeader(ByteCursor& in) {
   }
   h.useMasks = h.bits == 16 || (h.bits == 32 && compression == kBitFields);
 
-  // The colour table follows the header at the size it declares, whatever that size is.
-  if (h.bits < 16) h.colours = coloursUsed == 0 ? 1u << h.bits : coloursUsed;
-  if (h.colours > kPaletteEntries || !in.seek(kFileHeaderSize + headerSize)) return std::nullopt;
-  h.colourTable = in.take(h.colours * 4);
+  // The colour table follows the header at the size it declares, whatever that size is; it
+  // is sought only at the depths that have one.
+  if (h.bits < 16) {
+    h.colours = coloursUsed == 0 ? 1u << h.bits : coloursUsed;
+    if (h.colours > kPaletteEntries) {
+      reason = "a colour table of " + std::to_string(h.colours) + " entries, more than 256";
+      return std::nullopt;
+    }
+    in.seek(kFileHeaderSize + headerSize);
+    h.colourTable = in.take(h.colours * 4);
+  }
+  if (!in.ok()) {
+    reason = "the file ends inside its header or colour table";
+    return std::nullopt;
+  }
 
-  // Every row must be there, whatever the header's image size says.
+  // Every row must be there, whatever the header's image size says; the last row may lack
+  // the padding that only rounds it up to 4 bytes.
   h.stride = (static_cast<size_t>(h.width) * h.bits + 31) / 32 * 4;
+  const size_t lastRow = (static_cast<size_t>(h.width) * h.bits + 7) / 8;
   in.seek(pixelOffset);
-  h.rows = in.take(h.stride * h.height);
-  if (!in.ok()) return std::nullopt;
+  h.rows = in.take(h.stride * (h.height - 1) + lastRow);
+  if (!in.ok()) {
+    reason = "the file ends before its last pixel";
+    return std::nullopt;
+  }
   return h;
 }
 
@@ -186,16 +211,19 @@ void convertTrueColour(const BmpHeader& h, uint8_t* pixels) {
 }  // namespace
 
 bool TGLTexture::LoadBMP(const std::string& FileName) {
-  FreePixels();
-  const auto file = ReadFileBytes(FileName);
-  return file && DecodeBMP(*file);
+  beginLoad();
+  FileBytes file;
+  std::string reason;
+  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  return DecodeBMP(file.span());
 }
 
 bool TGLTexture::DecodeBMP(std::span<const uint8_t> File) {
-  FreePixels();
+  beginLoad();
   ByteCursor in(File);
-  const std::optional<BmpHeader> header = parseBmpHeader(in);
-  if (!header) return false;
+  std::string reason;
+  const std::optional<BmpHeader> header = parseBmpHeader(in, reason);
+  if (!header) return refuse(reason);
   const BmpHeader& h = *header;
   Width = h.width;
   Height = h.height;
@@ -210,7 +238,7 @@ bool TGLTexture::DecodeBMP(std::span<const uint8_t> File) {
     }
   }
 
-  if (!AllocatePixels()) return false;
+  if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
   if (h.bits < 16) {
     convertIndexed(h, Palette.data(), Pixels);
   } else if (h.useMasks) {
@@ -219,6 +247,5 @@ bool TGLTexture::DecodeBMP(std::span<const uint8_t> File) {
     convertTrueColour(h, Pixels);
   }
   BitCount = 32;
-  Data = Pixels;
-  return true;
+  return accept();
 }

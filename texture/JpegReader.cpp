@@ -36,12 +36,9 @@ struct JpegErrors {
   jumpBack(cinfo);
 }
 
-// libjpeg's warnings say the data is corrupt (a premature end, a bad code) and that it goes on
-// with invented pixels: such a file is damaged, and stopping there also keeps a small file
-// from claiming a long decode.
-void onMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) jumpOnError(cinfo);
-}
+// Warnings (extraneous bytes between markers, a scan that ends early and is finished in grey)
+// let libjpeg carry on, as its own tools do; only its errors stop a load. Nothing is printed.
+void ignoreMessage(j_common_ptr, int) {}
 
 void limitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
@@ -50,12 +47,12 @@ void limitScans(j_common_ptr cinfo) {
   jumpBack(cinfo);
 }
 
-void ignoreOutput(j_common_ptr) {}  // the program logs nothing
+void ignoreOutput(j_common_ptr) {}
 
 bool createDecompressor(j_decompress_ptr cinfo, JpegErrors* errors) {
   cinfo->err = jpeg_std_error(&errors->manager);
   errors->manager.error_exit = jumpOnError;
-  errors->manager.emit_message = onMessage;
+  errors->manager.emit_message = ignoreMessage;
   errors->manager.output_message = ignoreOutput;
   errors->message[0] = '\0';
   if (setjmp(errors->jump)) return false;
@@ -123,36 +120,37 @@ class JpegDecoder {
 }  // namespace
 
 bool TGLTexture::LoadJPG(const std::string& FileName) {
-  FreePixels();
-  const auto file = ReadFileBytes(FileName);
-  return file && DecodeJPG(*file);
+  beginLoad();
+  FileBytes file;
+  std::string reason;
+  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  return DecodeJPG(file.span());
 }
 
 bool TGLTexture::DecodeJPG(std::span<const uint8_t> File) {
-  FreePixels();
+  beginLoad();
   std::string failure;
   {
     JpegDecoder decoder;
     jpeg_decompress_struct& cinfo = decoder.cinfo;
-    if (!decoder.created || !readHeader(&cinfo, &decoder.errors, File.data(), File.size())) {
-      return false;
+    if (!decoder.created) return refuse("the JPEG library cannot start a decode");
+    if (!readHeader(&cinfo, &decoder.errors, File.data(), File.size())) {
+      return refuse(ReasonFromLibrary(decoder.errors.message, "not a JPEG file"));
     }
-    if (!canDecodeToRgb(cinfo) || !IsSanePictureSize(cinfo.image_width, cinfo.image_height)) {
-      return false;
+    if (!canDecodeToRgb(cinfo)) return refuse("a JPEG file in colours other than RGB or grey");
+    if (!IsSanePictureSize(cinfo.image_width, cinfo.image_height)) {
+      return refuse(SizeRefusal(cinfo.image_width, cinfo.image_height));
     }
     cinfo.out_color_space = JCS_EXT_RGBX;
     Width = static_cast<int32_t>(cinfo.image_width);
     Height = static_cast<int32_t>(cinfo.image_height);
     BitCount = 32;
-    if (!AllocatePixels()) return false;
-    if (decodeRows(&cinfo, &decoder.errors, Pixels)) {
-      Data = Pixels;
-      return true;
-    }
+    if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
+    if (decodeRows(&cinfo, &decoder.errors, Pixels)) return accept();
     failure = decoder.errors.message;
   }
   // Damaged picture data is not a plain failure: it leaves the load, but only once the decoder
-  // is released.
-  FreePixels();
+  // is released and the object is as a new one.
+  refuse(failure);
   throw JpegDecodeError(failure);
 }

@@ -2,7 +2,9 @@
 // written straight into the buffer, the picture's top row first.
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "texture/ByteCursor.h"
@@ -14,16 +16,27 @@ namespace {
 // libpng reports errors by longjmp. The functions from here to readRows keep no object with a
 // destructor in their frames, and no C++ exception passes through libpng.
 
-[[noreturn]] void jumpOnError(png_structp png, png_const_charp) {
+// libpng's message of the error that stopped the decode, kept for the reason of the failure.
+struct PngMessage {
+  char text[200] = "";
+};
+
+[[noreturn]] void jumpOnError(png_structp png, png_const_charp message) {
+  auto* kept = static_cast<PngMessage*>(png_get_error_ptr(png));
+  std::snprintf(kept->text, sizeof kept->text, "%s", message ? message : "");
   png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}  // the program logs nothing
+void ignoreWarning(png_structp, png_const_charp) {}  // warnings let libpng carry on
 
 void readFromCursor(png_structp png, png_bytep out, size_t count) {
   const uint8_t* bytes = static_cast<ByteCursor*>(png_get_io_ptr(png))->take(count);
-  if (!bytes) png_error(png, "read past the end of the file");
+  if (!bytes) png_error(png, "the file ends early");
   std::memcpy(out, bytes, count);
+}
+
+std::string reasonFrom(const PngMessage& message) {
+  return ReasonFromLibrary(message.text, "damaged PNG file");
 }
 
 struct PngHeader {
@@ -54,6 +67,11 @@ bool readHeader(png_structp png, png_infop info, PngHeader* header) {
   png_read_info(png, info);
   png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType,
                nullptr, nullptr, nullptr);
+  return true;
+}
+
+bool requestTransforms(png_structp png, png_infop info, const PngHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
   requestRgba8(png, info, *header);
   png_read_update_info(png, info);
   return true;
@@ -70,13 +88,14 @@ bool readRows(png_structp png, png_infop info, png_bytepp rows) {
 class PngDecoder {
  public:
   PngDecoder() {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, jumpOnError, ignoreWarning);
     if (png) info = png_create_info_struct(png);
   }
   ~PngDecoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
 
+  PngMessage message;
   png_structp png = nullptr;
   png_infop info = nullptr;
 };
@@ -89,35 +108,40 @@ bool LoadPNGLibrary() {
 }
 
 bool TGLTexture::LoadPNG(const std::string& FileName) {
-  FreePixels();
-  if (!PNGLoaded) return false;
-  const auto file = ReadFileBytes(FileName);
-  return file && DecodePNG(*file);
+  beginLoad();
+  if (!PNGLoaded) return refuse("the PNG library cannot be used");
+  FileBytes file;
+  std::string reason;
+  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  return DecodePNG(file.span());
 }
 
 bool TGLTexture::DecodePNG(std::span<const uint8_t> File) {
-  FreePixels();
-  if (!PNGLoaded) return false;
+  beginLoad();
+  if (!PNGLoaded) return refuse("the PNG library cannot be used");
   PngDecoder decoder;
-  if (!decoder.info) return false;
+  if (!decoder.info) return refuse("the PNG library cannot start a decode");
   ByteCursor in(File);
   png_set_read_fn(decoder.png, &in, readFromCursor);
   PngHeader header;
-  if (!readHeader(decoder.png, decoder.info, &header)) return false;
-  if (!IsSanePictureSize(header.width, header.height)) return false;
+  if (!readHeader(decoder.png, decoder.info, &header)) return refuse(reasonFrom(decoder.message));
+  if (!IsSanePictureSize(header.width, header.height)) {
+    return refuse(SizeRefusal(header.width, header.height));
+  }
+  if (!requestTransforms(decoder.png, decoder.info, &header)) {
+    return refuse(reasonFrom(decoder.message));
+  }
   Width = static_cast<int32_t>(header.width);
   Height = static_cast<int32_t>(header.height);
   BitCount = header.bitDepth;
-  if (png_get_rowbytes(decoder.png, decoder.info) != static_cast<size_t>(Width) * 4) return false;
-  if (!AllocatePixels()) return false;
+  if (png_get_rowbytes(decoder.png, decoder.info) != static_cast<size_t>(Width) * 4) {
+    return refuse("a PNG file that does not decode to 4 bytes a pixel");
+  }
+  if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
 
   std::vector<png_bytep> rows(Height);
   for (int32_t y = 0; y < Height; ++y) rows[y] = Pixels + static_cast<size_t>(y) * Width * 4;
-  if (!readRows(decoder.png, decoder.info, rows.data())) {
-    FreePixels();
-    return false;
-  }
+  if (!readRows(decoder.png, decoder.info, rows.data())) return refuse(reasonFrom(decoder.message));
   BitCount = 32;
-  Data = Pixels;
-  return true;
+  return accept();
 }

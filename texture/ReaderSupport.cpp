@@ -1,35 +1,113 @@
 #include "texture/ReaderSupport.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+std::string systemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& fileName) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  // The size is only a hint: the file is read to its end, whatever it holds by then.
-  const uintmax_t hint = std::filesystem::file_size(fileName, error);
-  constexpr size_t kBlock = 1 << 16;
-  std::vector<uint8_t> bytes;
-  size_t want = error ? kBlock : static_cast<size_t>(hint) + 1;
-  for (;;) {
-    const size_t used = bytes.size();
-    bytes.resize(used + want);
-    const size_t got = std::fread(bytes.data() + used, 1, want, file.get());
-    bytes.resize(used + got);
-    if (got < want) break;
-    want = kBlock;
+std::string SizeRefusal(int64_t width, int64_t height) {
+  if (width < 1 || height < 1) {
+    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   }
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+  return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than the " + std::to_string(TGLTexture::MaxPixels) + " allowed";
+}
+
+std::string ReasonFromLibrary(const char* message, const char* otherwise) {
+  std::string reason = message && message[0] ? message : otherwise;
+  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+      std::islower(static_cast<unsigned char>(reason[1]))) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return reason;
+}
+
+bool OpenForReading(const std::string& fileName, OpenFile& file, std::string& reason) {
+  std::error_code error;
+  const auto status = std::filesystem::status(fileName, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = "no such file";
+    return false;
+  }
+  if (status.type() == std::filesystem::file_type::directory) {
+    reason = "a folder, not a file";
+    return false;
+  }
+  if (error || status.type() != std::filesystem::file_type::regular) {
+    reason = error ? "cannot be read: " + error.message() : "not a regular file";
+    return false;
+  }
+  errno = 0;
+  file.stream.reset(std::fopen(fileName.c_str(), "rb"));
+  if (!file.stream) {
+    reason = systemError("cannot be opened");
+    return false;
+  }
+  const uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error) {
+    reason = "cannot be read: " + error.message();
+    return false;
+  }
+  if (size == 0) {
+    reason = "empty file";
+    return false;
+  }
+  file.size = size;
+  return true;
+}
+
+FileRows::FileRows(std::FILE* stream, size_t rowBytes, int32_t rows)
+    : stream_(stream), rowBytes_(rowBytes), left_(rows) {
+  constexpr size_t kBlockBytes = size_t{1} << 16;  // stays in the cache, and in the heap
+  const size_t blockRows = std::max<size_t>(1, kBlockBytes / std::max<size_t>(rowBytes, 1));
+  block_.resize(std::min<size_t>(blockRows, static_cast<size_t>(rows)) * rowBytes);
+}
+
+const uint8_t* FileRows::next() {
+  if (used_ == blockRows_) {
+    const size_t want = std::min(block_.size() / rowBytes_, static_cast<size_t>(left_));
+    if (want == 0 || std::fread(block_.data(), rowBytes_, want, stream_) != want) return nullptr;
+    left_ -= static_cast<int32_t>(want);
+    blockRows_ = want;
+    used_ = 0;
+  }
+  return block_.data() + rowBytes_ * used_++;
+}
+
+// The size is only a hint: the file is read to its end, whatever it holds by then.
+bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
+  OpenFile open;
+  if (!OpenForReading(fileName, open, reason)) return false;
+  size_t capacity = static_cast<size_t>(open.size) + 1;
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  size_t size = 0;
+  for (;;) {
+    size += std::fread(bytes.get() + size, 1, capacity - size, open.stream.get());
+    if (size < capacity) break;
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity * 2);
+    std::memcpy(larger.get(), bytes.get(), size);
+    bytes = std::move(larger);
+    capacity *= 2;
+  }
+  if (std::ferror(open.stream.get())) {
+    reason = systemError("cannot be read");
+    return false;
+  }
+  if (size == 0) {
+    reason = "empty file";
+    return false;
+  }
+  file.bytes_ = std::move(bytes);
+  file.size_ = size;
+  return true;
 }

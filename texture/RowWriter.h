@@ -32,6 +32,32 @@ inline void WriteRow(uint8_t* row, int32_t width, bool mirrored, PixelAt pixelAt
   }
 }
 
+// One row of 4-byte pixels with their first and third bytes exchanged (blue, green, red,
+// alpha become red, green, blue, alpha), mirrored or not. The two rows must not overlap;
+// saying so lets the compiler do several pixels at a time.
+inline void WriteSwappedRow(const uint8_t* __restrict source, uint8_t* __restrict row,
+                            int32_t width, bool mirrored) {
+  const auto swap = [](uint32_t v) {
+    return (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+  };
+  if (mirrored) {
+    uint8_t* last = row + 4 * (static_cast<size_t>(width) - 1);
+    for (int32_t k = 0; k < width; ++k) {
+      uint32_t v;
+      std::memcpy(&v, source + 4 * static_cast<size_t>(k), 4);
+      v = swap(v);
+      std::memcpy(last - 4 * static_cast<size_t>(k), &v, 4);
+    }
+  } else {
+    for (int32_t k = 0; k < width; ++k) {
+      uint32_t v;
+      std::memcpy(&v, source + 4 * static_cast<size_t>(k), 4);
+      v = swap(v);
+      std::memcpy(row + 4 * static_cast<size_t>(k), &v, 4);
+    }
+  }
+}
+
 // Turns one row of 4-byte pixels left for right in place.
 inline void MirrorRow(uint8_t* row, int32_t width) {
   uint8_t* left = row;

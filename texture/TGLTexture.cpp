@@ -47,7 +47,7 @@ TGLTexture::~TGLTexture() {
 }
 
 bool TGLTexture::LoadImage(const std::string& FileName) {
-  FreePixels();
+  beginLoad();
   struct Choice {
     std::string_view extension;
     bool (TGLTexture::*reader)(const std::string&);
@@ -62,11 +62,14 @@ bool TGLTexture::LoadImage(const std::string& FileName) {
       return (this->*choice.reader)(FileName);
     }
   }
-  return false;
+  return refuse("not a .bmp, .jpg, .png or .tga file name");
 }
 
+// The fields are public: upload only a picture that is the whole buffer this object owns,
+// so that GLU never reads past it.
 void TGLTexture::GenTexture() {
-  if (!Data) return;
+  if (!Data || Data != Pixels || Width <= 0 || Height <= 0) return;
+  if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return;
   if (TextureID != 0) glDeleteTextures(1, &TextureID);
   glGenTextures(1, &TextureID);
   glBindTexture(GL_TEXTURE_2D, TextureID);
@@ -79,6 +82,25 @@ void TGLTexture::GenTexture() {
 
 void TGLTexture::Bind() {
   if (TextureID != 0) glBindTexture(GL_TEXTURE_2D, TextureID);
+}
+
+void TGLTexture::beginLoad() {
+  FreePixels();
+  Width = Height = BitCount = ImageSize = 0;
+  failureReason_.clear();
+}
+
+bool TGLTexture::refuse(std::string reason) {
+  beginLoad();
+  Palette.fill(0);
+  failureReason_ = std::move(reason);
+  return false;
+}
+
+bool TGLTexture::accept() {
+  Data = Pixels;
+  failureReason_.clear();
+  return true;
 }
 
 bool TGLTexture::AllocatePixels() {

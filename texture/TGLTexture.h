@@ -13,14 +13,24 @@
 
 class TGLTexture {
  public:
+  // The most pixels a picture may have, 4096 x 4096 or any other shape of that area (long
+  // thin pictures too: GLU scales them for the GL). Its buffer is 64 MiB, and with GLU's
+  // scaled copy and the mipmaps an upload stays within a few hundred MB; a header asking for
+  // more is refused before anything is allocated. Every byte count stays far inside 32 bits.
+  static constexpr int64_t MaxPixels = int64_t{1} << 24;
+
   TGLTexture();
   explicit TGLTexture(const std::string& FileName);  // loads; the owner calls GenTexture
   ~TGLTexture();
   TGLTexture(const TGLTexture&) = delete;
   TGLTexture& operator=(const TGLTexture&) = delete;
 
+  // After a failure the object is as a new one, but for its texture object: no size, no
+  // pixels. FailureReason() then says why, in words ("not a PNG file"); after a success it
+  // is empty.
   bool LoadImage(const std::string& FileName);
-  void GenTexture();  // uploads Data; nothing without a picture
+  const std::string& FailureReason() const { return failureReason_; }
+  void GenTexture();  // uploads Data; nothing without a picture that fills the buffer
   void Bind();        // binds TextureID; nothing while it is 0
 
   int32_t Width = 0;
@@ -59,11 +69,18 @@ class TGLTexture {
 
  private:
   // Width x Height x 4 bytes into Pixels (Data stays empty); false, with nothing allocated,
-  // when a side is not between 1 and the largest side a picture may have.
+  // when the size is not one a picture may have.
   bool AllocatePixels();
+  // Starts a load: no picture, no size, no reason.
+  void beginLoad();
+  // Ends a load that failed: the object as a new one, and why. Always false.
+  bool refuse(std::string reason);
+  // Ends a load that succeeded. Always true.
+  bool accept();
 
   std::unique_ptr<uint8_t[]> pixelStore_;  // what Pixels points to
   size_t pixelBytes_ = 0;                  // size of pixelStore_; the helpers never pass it
+  std::string failureReason_;              // why the last load failed; empty after a success
 };
 
 // libpng is linked into the program: true when the libpng found at run time speaks the

@@ -144,7 +144,7 @@ class DrawingPassTest : public ::testing::Test {
   std::filesystem::path folder_;
   std::unique_ptr<TEffets> effets_;
   std::unique_ptr<TGLTexture> quadrants_, orange_, stranger_;
-  TGLTexture nameless_;  // no picture, so no texture object: binding it binds nothing
+  TGLTexture nameless_;  // no picture, so no texture object: its particles are not drawn
 };
 
 TEST_F(DrawingPassTest, PassDrawsAndLeavesWhatDrawingEachParticleAloneDoes) {
@@ -160,7 +160,7 @@ TEST_F(DrawingPassTest, PassDrawsAndLeavesWhatDrawingEachParticleAloneDoes) {
       {"a debug particle between two pictures", {quadrants, debug, orange}},
       {"a debug particle last", {orange, quadrants, debug}},
       {"a debug particle first", {debug, orange}},
-      {"no texture object: the bound one is drawn and set", {nameless, quadrants, nameless}},
+      {"no texture object: not drawn", {nameless, quadrants, nameless}},
       {"debug only", {debug, debug}},
   };
   for (const auto& c : cases) {
@@ -177,8 +177,9 @@ TEST_F(DrawingPassTest, PassDrawsAndLeavesWhatDrawingEachParticleAloneDoes) {
 }
 
 // The reference itself: alone, each particle undoes what it set but the blend function,
-// the texture environment, its binding and the parameters of what it drew with. A picture
-// without a texture object draws with, and sets the parameters of, the object bound before.
+// the texture environment, its binding and the parameters of what it drew with. A particle
+// whose picture has no texture object draws nothing and leaves the object bound before as it
+// was.
 TEST_F(DrawingPassTest, ParticlesDrawnAloneLeaveBlendingAndTexturingOffAndTheirPictureSet) {
   addParticles({&nameless_, quadrants_.get(), nullptr, orange_.get()});
   const Drawn alone = drawnOneAtATime();
@@ -203,7 +204,7 @@ TEST_F(DrawingPassTest, ParticlesDrawnAloneLeaveBlendingAndTexturingOffAndTheirP
     GLint filter, wrap;
   } expected[] = {{quadrants_->TextureID, GL_LINEAR, GL_CLAMP},
                   {orange_->TextureID, GL_LINEAR, GL_CLAMP},
-                  {stranger_->TextureID, GL_LINEAR, GL_CLAMP}};
+                  {stranger_->TextureID, GL_NEAREST, GL_REPEAT}};
   for (const auto& e : expected) {
     glBindTexture(GL_TEXTURE_2D, e.object);
     for (GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
@@ -215,6 +216,21 @@ TEST_F(DrawingPassTest, ParticlesDrawnAloneLeaveBlendingAndTexturingOffAndTheirP
       EXPECT_EQ(value, e.wrap) << "object " << e.object << " parameter 0x" << std::hex << name;
     }
   }
+}
+
+// A picture that failed to load must not be replaced on screen by whatever texture is bound:
+// such a particle shows nothing, whether alone or in a pass, unless the debug view draws it.
+TEST_F(DrawingPassTest, ParticleWhosePictureDidNotLoadShowsNothing) {
+  ASSERT_FALSE(nameless_.LoadImage((folder_ / "missing.png").string()));
+  addParticles({&nameless_, &nameless_});
+  const Drawn alone = drawnOneAtATime();
+  const Drawn pass = drawnByPass();
+  startingState();
+  const std::vector<uint8_t> background = gl_.ReadAll();
+  EXPECT_TRUE(alone.Pixels == background) << "drawn alone";
+  EXPECT_TRUE(pass.Pixels == background) << "drawn in a pass";
+  effets_->SetDebug(1);
+  EXPECT_FALSE(drawnByPass().Pixels == background) << "the debug view shows the quads";
 }
 
 }  // namespace

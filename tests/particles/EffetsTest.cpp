@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 #include "platform/HeadlessGl.h"
 #include "services/Clock.h"
+#include "tests/particles/Pictures.h"
 #include "texture/TGLTexture.h"
 
 namespace {
@@ -218,6 +223,49 @@ TEST_F(EffetsTest, BurstShowsBlueAtOnceAndIsGoneAfterThreeSeconds) {
   runUntil(3.0);
   EXPECT_EQ(effets_->Particles->Count(), 0);
   EXPECT_EQ(countPixels(blue), 0);
+}
+
+// Pictures that cannot be loaded are listed once with the reader's reason, in loading order;
+// the burst, whose blue-ball and light pictures are among them, then shows nothing at all
+// rather than balls of the blue ball's size in whatever texture was bound last.
+TEST_F(EffetsTest, PicturesThatDoNotLoadAreNamedWithTheirReasonAndShowNothing) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempFolder("effets_failures");
+  for (const auto& entry : fs::directory_iterator("Modeles/Particules"))
+    fs::copy_file(entry.path(), folder / entry.path().filename());
+  fs::remove(folder / "3.png");
+  std::ofstream(folder / "rate.png", std::ios::trunc).close();
+  fs::resize_file(folder / "boulebleue1.png", fs::file_size(folder / "boulebleue1.png") / 2);
+  fs::remove(folder / "lumiere1.png");
+  fs::create_directory(folder / "lumiere1.png");
+  std::ofstream(folder / "clign.png", std::ios::trunc) << "not a picture";
+
+  TEffets effets(clock_, folder.string());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"3.png", "no such file"},
+      {"rate.png", "empty file"},
+      {"boulebleue1.png", "the file ends early"},
+      {"lumiere1.png", "a folder, not a file"},
+      {"clign.png", "not a PNG file"},
+  };
+  ASSERT_EQ(effets.PictureFailures.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(effets.PictureFailures[k].File, (folder / expected[k].first).string());
+    EXPECT_EQ(effets.PictureFailures[k].Reason, expected[k].second);
+  }
+  EXPECT_EQ(effets.BlueBallTexture->Width, 0) << "a half picture leaves no size";
+  EXPECT_EQ(effets.BlueBallTexture->TextureID, 0u);
+  EXPECT_NE(effets.GlowTexture->TextureID, 0u);
+
+  effets.SpawnBurst(VecFromInts(0, 0, 0));
+  for (int frame = 1; frame <= 30; ++frame) {
+    clock_.Advance(1.0 / 60);
+    startingCamera();
+    effets.UpdateAll();
+    ASSERT_EQ(countPixels([](int r, int g, int b) { return r != 128 || g != 128 || b != 128; }), 0)
+        << "frame " << frame;
+  }
+  EXPECT_GT(effets.Particles->Count(), 0) << "the particles live on unseen";
 }
 
 }  // namespace

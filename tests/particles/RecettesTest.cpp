@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
@@ -193,6 +194,94 @@ TEST_F(RecettesTest, RandomFieldsStayInTheirRanges) {
       EXPECT_TRUE(inTenths(p.CornerColours[2].Y, 0, 10) && inTenths(p.CornerColours[2].Z, 0, 10));
     }
   }
+}
+
+// The draws of each particle come in a fixed order: replaying the generator from the same
+// seed must give every drawn field. A draw moved or added shifts all the fields after it.
+TEST_F(RecettesTest, RandomDrawsComeInTheirOrder) {
+  const auto tenths = [](int32_t low, int32_t high) {
+    return static_cast<long double>(RandomBetween(low, high)) / 10;
+  };
+  const auto angle = [](int32_t low, int32_t high) {
+    return ToRadians(static_cast<long double>(RandomBetween(low, high)) / 10);
+  };
+  const auto spin = [] { return static_cast<float>(ToRadians(RandomBetween(1, 360))); };
+  effets_.BlueBallTexture->Width = 400;  // sizes show the scale draws
+  effets_.GlowTexture->Width = 90;
+
+  RandomSeed = 2024;
+  effets_.SpawnSparkle(origin_);
+  effets_.SpawnNumber(-3, origin_, VecMake(1, 0, 0));
+  effets_.SpawnBurst(origin_);
+  ASSERT_EQ(count(), 106 + 1 + 123);
+  RandomSeed = 2024;
+  for (int32_t i = 0; i < 106; ++i) {
+    SCOPED_TRACE("sparkle particle " + std::to_string(i));
+    const TParticule& p = at(i);
+    if (i < 101) {
+      const long double ox = tenths(-20, 20), oz = tenths(-20, 20), oy = tenths(-5, 20);
+      EXPECT_EQ(p.OrbitOffset.X, ox);
+      EXPECT_EQ(p.OrbitOffset.Y, oy);
+      EXPECT_EQ(p.OrbitOffset.Z, oz);
+      EXPECT_EQ(p.SpinAngle, spin());
+      EXPECT_EQ(p.SpinStep, static_cast<float>(tenths(1, 20)));
+    }
+    EXPECT_EQ(p.CornerColours[0].X, tenths(0, 10));
+    EXPECT_EQ(p.CornerColours[2].Y, tenths(0, 10));
+    EXPECT_EQ(p.CornerColours[2].Z, tenths(0, 10));
+    if (i < 101) {
+      EXPECT_EQ(p.Velocity.X, tenths(0, 10));
+      EXPECT_EQ(p.Velocity.Y, tenths(0, 10));
+      EXPECT_EQ(p.Velocity.Z, tenths(0, 10));
+    } else {
+      EXPECT_EQ(p.Velocity.Y, tenths(5, 20));
+    }
+    const long double scale = static_cast<float>(i < 101 ? tenths(10, 30) : tenths(10, 40));
+    EXPECT_EQ(p.Width, static_cast<float>(i < 101 ? 400 / (500 * scale) : 90 / (45 * scale)));
+  }
+  {
+    SCOPED_TRACE("miss word");
+    const long double a = angle(0, 3600), b = angle(600, 900);
+    const TParticule& p = at(106);
+    EXPECT_EQ(p.Velocity.X, 20 * std::cos(a));
+    EXPECT_EQ(p.Velocity.Y, 30 * std::sin(b));
+    EXPECT_EQ(p.Velocity.Z, 20 * std::sin(a));
+  }
+  for (int32_t i = 0; i < 123; ++i) {
+    SCOPED_TRACE("burst particle " + std::to_string(i));
+    const TParticule& p = at(107 + i);
+    if (i < 102) EXPECT_EQ(p.SpinAngle, spin());
+    if (i < 81) {
+      const long double a = angle(0, 3600), b = angle(200, 900);
+      EXPECT_EQ(p.Velocity.X, 15 * std::cos(a));
+      EXPECT_EQ(p.Velocity.Y, 30 * std::sin(b));
+    } else if (i >= 102) {
+      EXPECT_EQ(p.Position.X, tenths(-10, 10));
+      EXPECT_EQ(p.Position.Y, tenths(-10, 10));
+      EXPECT_EQ(p.Position.Z, tenths(-10, 10));
+    }
+  }
+}
+
+// Delays are a wave number times a step in extended precision, kept as doubles: each is the
+// double nearest the exact delay, so waves start on the frame a clock of whole frames reaches
+// it. Products in doubles miss by one ulp: 3 x 0.2 gives 0.6000000000000001, 3 x 0.15 gives
+// 0.44999999999999996.
+TEST_F(RecettesTest, WaveDelaysAreTheDoublesNearestTheirExactValues) {
+  effets_.SpawnBurst(origin_);
+  effets_.SpawnSparkle(origin_);
+  ASSERT_EQ(count(), 123 + 106);
+  // Delay of particle i as a fraction numerator / denominator, each exact.
+  const auto expected = [](int32_t i) -> double {
+    if (i < 81) return ((i / 14) * 15) / 100.0;
+    if (i < 102) return (((i - 81) / 4) * 15) / 100.0;
+    if (i < 123) return ((i - 102) / 5) / 5.0;
+    if (i < 224) return ((i - 123) / 4) / 10.0;
+    return (i - 224 + 2) / 5.0;
+  };
+  for (int32_t i = 0; i < count(); ++i) EXPECT_EQ(at(i).StartDelay, expected(i)) << i;
+  EXPECT_EQ(at(102 + 15).StartDelay, 0.6);
+  EXPECT_EQ(at(3 * 14).StartDelay, 0.45);
 }
 
 TEST_F(RecettesTest, SetDebugReachesWaitingParticlesAndNewOnes) {

@@ -221,6 +221,27 @@ TEST(BmpReader, LongerHeadersKeepTheirMasksInsideAndTheirColoursAfter) {
   }
 }
 
+// Nothing a converter reads is missing from these files, so they load as the whole ones do.
+TEST(BmpReader, ReadsFilesMissingOnlyWhatItNeverReads) {
+  for (Kind kind : kAllKinds) {
+    const Fixture f = makeBmp(kind, 3, 2);
+    const Picture expected = Mirrored(f.picture, 3, 2);
+    const Bytes whole = EncodeBmp(f.fields);
+    const size_t padding = (4 - f.fields.rows.back().size() % 4) % 4;
+    Bytes noPadding(whole.begin(), whole.end() - static_cast<long>(padding));
+    TGLTexture t;
+    ASSERT_TRUE(t.DecodeBMP(noPadding)) << f.fields.bits << " bits, last row without padding";
+    EXPECT_EQ(BufferOf(t), expected) << f.fields.bits << " bits, last row without padding";
+
+    // A header size past the end of the file matters only where a colour table follows it.
+    Bytes longHeader = whole;
+    longHeader[16] = 0x10;  // header size field: 0x100028 bytes
+    const bool hasTable = f.fields.bits < 16;
+    EXPECT_EQ(t.DecodeBMP(longHeader), !hasTable) << f.fields.bits << " bits, long header";
+    EXPECT_EQ(BufferOf(t), hasTable ? Picture{} : expected) << f.fields.bits << " bits";
+  }
+}
+
 TEST(BmpReader, RefusesWhatItCannotReadWhole) {
   struct Case {
     const char* what;
@@ -249,7 +270,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWhole) {
       {"huge width", [](BmpFields& s) { s.width = INT32_MAX; }},
       {"257 colours", [](BmpFields& s) { s.coloursUsed = 257; }},
       {"huge colour count", [](BmpFields& s) { s.coloursUsed = 0x40000001; }},
-      {"last row's padding missing, image size says less",
+      {"last row short of a pixel byte, image size says less",
        [](BmpFields& s) { s.imageSizeField = 4; }},
       {"one row missing", [](BmpFields& s) { s.rows.pop_back(); }},
   };
@@ -257,7 +278,7 @@ TEST(BmpReader, RefusesWhatItCannotReadWhole) {
     Fixture f = makeBmp(Kind::Indexed8, 3, 2);
     c.change(f.fields);
     Bytes file = EncodeBmp(f.fields);
-    if (f.fields.imageSizeField == 4) file.pop_back();
+    if (f.fields.imageSizeField == 4) file.resize(file.size() - 2);  // padding and a pixel
     TGLTexture t;
     EXPECT_FALSE(t.DecodeBMP(file)) << c.what;
     EXPECT_EQ(t.Data, nullptr) << c.what;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tests/texture/Samples.h"
+#include "tests/texture/Support.h"
 #include "tests/texture/fuzz/CheckedDecode.h"
 
 namespace {
@@ -18,23 +19,39 @@ DecodeFunction readerFor(const std::string& format) {
   return kReaders.at(format);
 }
 
-TEST(DamagedFiles, EveryCutOfAValidFileFailsAsDocumented) {
+// A cut TGA or PNG file is refused, and so is a cut BMP file unless the cut took only the
+// padding that ends its last row. A cut JPEG file loads exactly when libjpeg itself decodes it
+// (with a warning: libjpeg finishes a scan that ends early in grey), and then as libjpeg does;
+// otherwise a cut header is refused and cut data raises the decoder's error.
+TEST(DamagedFiles, EveryCutOfAValidFileFailsOrDecodesAsDocumented) {
   for (const SampleFile& sample : SampleFiles()) {
     TGLTexture whole;
     ASSERT_EQ(CheckedDecode(whole, readerFor(sample.format), sample.bytes).outcome, Outcome::Loaded)
         << sample.name;
+    int jpegCutsLoaded = 0;
     for (size_t length = 0; length < sample.bytes.size(); ++length) {
+      SCOPED_TRACE(sample.name + " cut to " + std::to_string(length));
       TGLTexture t;
-      const Checked c =
-          CheckedDecode(t, readerFor(sample.format), std::span(sample.bytes.data(), length));
-      EXPECT_EQ(c.fault, "") << sample.name << " cut to " << length;
-      // Only damaged JPEG data raises; a cut header, and every other reader, returns false.
-      if (sample.format == "jpeg") {
-        EXPECT_NE(c.outcome, Outcome::Loaded) << sample.name << " cut to " << length;
-      } else {
-        EXPECT_EQ(c.outcome, Outcome::Refused) << sample.name << " cut to " << length;
+      const Bytes cut(sample.bytes.begin(), sample.bytes.begin() + static_cast<long>(length));
+      const Checked c = CheckedDecode(t, readerFor(sample.format), cut);
+      EXPECT_EQ(c.fault, "");
+      if (sample.format != "jpeg") {
+        if (c.outcome == Outcome::Loaded) {
+          EXPECT_EQ(sample.format, "bmp");
+          EXPECT_EQ(BufferOf(t), BufferOf(whole)) << "a cut that loads lost only padding";
+        } else {
+          EXPECT_EQ(c.outcome, Outcome::Refused);
+        }
+        continue;
       }
+      LibjpegPicture reference;
+      const bool libjpegDecodes = DecodeWithLibjpeg(cut, reference);
+      EXPECT_EQ(c.outcome == Outcome::Loaded, libjpegDecodes);
+      if (c.outcome != Outcome::Loaded || !libjpegDecodes) continue;
+      ++jpegCutsLoaded;
+      EXPECT_EQ(BufferOf(t), Mirrored(reference.pixels, reference.width, reference.height));
     }
+    if (sample.format == "jpeg") EXPECT_GT(jpegCutsLoaded, 0) << sample.name;
   }
 }
 

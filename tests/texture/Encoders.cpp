@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,41 @@ void put16(Bytes& out, uint32_t v) {
 void put32(Bytes& out, uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
+}
+
+struct LibjpegErrors {
+  jpeg_error_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void libjpegError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<LibjpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void libjpegSilence(j_common_ptr) {}
+
+// Keeps no object with a destructor in its frame: libjpeg's errors jump back into it.
+bool libjpegDecode(jpeg_decompress_struct* cinfo, const Bytes& file, Bytes& row,
+                   LibjpegPicture& out) {
+  LibjpegErrors* errors = reinterpret_cast<LibjpegErrors*>(cinfo->err);
+  if (setjmp(errors->jump)) return false;
+  jpeg_mem_src(cinfo, file.data(), file.size());
+  jpeg_read_header(cinfo, TRUE);
+  cinfo->out_color_space = JCS_RGB;
+  jpeg_start_decompress(cinfo);
+  out.width = static_cast<int>(cinfo->output_width);
+  out.height = static_cast<int>(cinfo->output_height);
+  out.pixels.reserve(static_cast<size_t>(out.width) * out.height);
+  row.resize(static_cast<size_t>(out.width) * 3);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW p = row.data();
+    jpeg_read_scanlines(cinfo, &p, 1);
+    for (int x = 0; x < out.width; ++x)
+      out.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2], 255});
+  }
+  jpeg_finish_decompress(cinfo);
+  out.warnings = errors->manager.num_warnings;
+  return true;
 }
 
 void pngWrite(png_structp png, png_bytep data, size_t size) {
@@ -109,6 +145,20 @@ Bytes EncodePng(const PngFields& s) {
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+bool DecodeWithLibjpeg(const Bytes& file, LibjpegPicture& out) {
+  out = {};
+  jpeg_decompress_struct cinfo{};
+  LibjpegErrors errors{};
+  cinfo.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = libjpegError;
+  errors.manager.output_message = libjpegSilence;
+  jpeg_create_decompress(&cinfo);
+  Bytes row;
+  const bool decoded = libjpegDecode(&cinfo, file, row, out);
+  jpeg_destroy_decompress(&cinfo);
+  return decoded;
 }
 
 Bytes EncodeJpeg(int width, int height, int components, const Bytes& pixels, int quality,

@@ -54,6 +54,17 @@ Bytes EncodePng(const PngFields& fields);
 Bytes EncodeJpeg(int width, int height, int components, const Bytes& pixels, int quality = 90,
                  bool progressive = false);
 
+// libjpeg's own decode of a file into RGB pixels, top row first, as its own tools decode it:
+// warnings are counted, not printed, and let the decode go on; false when libjpeg stops with an
+// error.
+struct LibjpegPicture {
+  int width = 0;
+  int height = 0;
+  long warnings = 0;
+  std::vector<std::array<uint8_t, 4>> pixels;  // red, green, blue, 255
+};
+bool DecodeWithLibjpeg(const Bytes& file, LibjpegPicture& out);
+
 // A folder of its own under the system's temporary folder, removed with its content.
 class TempDir {
  public:

@@ -12,29 +12,13 @@
 
 namespace {
 
-// libjpeg's own decode of a file to RGB rows, top row first.
+// libjpeg's own decode, which must succeed.
 Picture decodeWithLibjpeg(const Bytes& file, int* width, int* height) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), file.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  *width = static_cast<int>(cinfo.output_width);
-  *height = static_cast<int>(cinfo.output_height);
-  Bytes row(cinfo.output_width * 3);
-  Picture out;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW p = row.data();
-    jpeg_read_scanlines(&cinfo, &p, 1);
-    for (int x = 0; x < *width; ++x)
-      out.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2], 255});
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return out;
+  LibjpegPicture reference;
+  EXPECT_TRUE(DecodeWithLibjpeg(file, reference));
+  *width = reference.width;
+  *height = reference.height;
+  return reference.pixels;
 }
 
 Bytes makeJpeg(int width, int height, int components, bool progressive = false) {
@@ -100,22 +84,78 @@ size_t scanDataStart(const Bytes& file) {
   return 0;
 }
 
-TEST(JpegReader, DamagedDataRaisesTheDecodersMessageWithTheObjectEmptied) {
-  const Bytes good = makeJpeg(64, 64, 3);
+// Offset of the first byte of the first marker of that type.
+size_t markerAt(const Bytes& file, uint8_t type) {
+  for (size_t i = 0; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == type) return i;
+  }
+  return 0;
+}
+
+Bytes inserted(Bytes file, size_t at, const Bytes& bytes) {
+  file.insert(file.begin() + static_cast<long>(at), bytes.begin(), bytes.end());
+  return file;
+}
+
+// Files that libjpeg reads with warnings only: it skips what it cannot use and finishes a scan
+// that ends early in grey. They load, and exactly as libjpeg itself decodes them.
+TEST(JpegReader, FilesWithWarningsOnlyDecodeAsLibjpegDecodesThem) {
+  const Bytes good = makeJpeg(40, 24, 3);
   const size_t data = scanDataStart(good);
   ASSERT_GT(data, 0u);
-  Bytes undefinedTable = good;      // the scan asks for a Huffman table that was never defined
-  undefinedTable[data - 4] = 0x33;  // the third component's tables
+  const size_t quantTables = markerAt(good, 0xDB);
+  const size_t end = good.size() - 2;
+  ASSERT_EQ(good[end + 1], 0xD9);
+  // An Adobe segment whose length stops after its name: the rest of it lies between markers.
+  const Bytes cutAdobe = {0xFF, 0xEE, 0x00, 0x07, 'A',  'd',  'o',  'b',
+                          'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x01};
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"junk after the start marker", inserted(good, 2, {0x12, 0x34, 0x56, 0x78})},
+      {"an 0xFF00 pair in the header", inserted(good, quantTables, {0xFF, 0x00})},
+      {"a truncated APP14 marker", inserted(good, 2, cutAdobe)},
+      {"64 zero bytes before the end marker", inserted(good, end, Bytes(64, 0))},
+      {"a scan cut short", Bytes(good.begin(), good.begin() + static_cast<long>(data) + 40)},
+  };
+  for (const Case& c : cases) {
+    LibjpegPicture reference;
+    ASSERT_TRUE(DecodeWithLibjpeg(c.file, reference)) << c.what;
+    EXPECT_GT(reference.warnings, 0) << c.what << ": libjpeg should have warned";
+    TGLTexture t;
+    ASSERT_TRUE(t.DecodeJPG(c.file)) << c.what << ": " << t.FailureReason();
+    EXPECT_EQ(t.Width, reference.width) << c.what;
+    EXPECT_EQ(t.Height, reference.height) << c.what;
+    EXPECT_EQ(BufferOf(t), Mirrored(reference.pixels, reference.width, reference.height)) << c.what;
+  }
+}
+
+// Damage that libjpeg itself cannot read past: the compressed data asks for a table that was
+// never defined, or an unknown marker stands before the end.
+Bytes undefinedTable(const Bytes& good) {
+  Bytes file = good;
+  file[scanDataStart(good) - 4] = 0x33;  // the third component's tables
+  return file;
+}
+
+TEST(JpegReader, DamagedDataRaisesTheDecodersMessageWithTheObjectEmptied) {
+  const Bytes good = makeJpeg(64, 64, 3);
+  ASSERT_GT(scanDataStart(good), 0u);
   struct Case {
     const char* what;
     Bytes file;
     const char* message;  // part of libjpeg's text
   };
   const Case cases[] = {
-      {"cut inside the data", Bytes(good.begin(), good.begin() + data + 40), "Premature end"},
-      {"undefined table", undefinedTable, "Huffman table"},
+      {"undefined table", undefinedTable(good), "Huffman table"},
+      {"unknown marker before the end", inserted(good, good.size() - 2, {0xFF, 0x02}),
+       "marker type"},
   };
   for (const Case& c : cases) {
+    LibjpegPicture reference;
+    EXPECT_FALSE(DecodeWithLibjpeg(c.file, reference)) << c.what << ": libjpeg should stop";
     TGLTexture t;
     try {
       t.DecodeJPG(c.file);
@@ -125,6 +165,7 @@ TEST(JpegReader, DamagedDataRaisesTheDecodersMessageWithTheObjectEmptied) {
     }
     EXPECT_EQ(t.Data, nullptr) << c.what;
     EXPECT_EQ(t.Pixels, nullptr) << c.what;
+    EXPECT_EQ(t.Width, 0) << c.what;
   }
 }
 
@@ -179,10 +220,8 @@ TEST(JpegReader, FileOfThousandsOfScansIsStopped) {
 }
 
 TEST(JpegReader, DamagedDataLeavesTheConstructorFromAFileName) {
-  const Bytes good = makeJpeg(32, 32, 3);
   TempDir dir;
-  const std::string file =
-      dir.Write("cut.jpg", Bytes(good.begin(), good.begin() + scanDataStart(good) + 20));
+  const std::string file = dir.Write("damaged.jpg", undefinedTable(makeJpeg(32, 32, 3)));
   EXPECT_THROW(TGLTexture{file}, JpegDecodeError);
 }
 

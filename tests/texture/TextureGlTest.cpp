@@ -102,6 +102,26 @@ TEST_F(TextureOnGl, FailedLoadMakesNoTextureAndBindKeepsTheBoundOne) {
   EXPECT_EQ(boundTexture(), name);
 }
 
+// The size fields are public; an upload trusting them would read past the buffer.
+TEST_F(TextureOnGl, GenTextureUploadsNothingWhenTheSizeDoesNotFitTheBuffer) {
+  const struct {
+    const char* what;
+    void (*change)(TGLTexture&);
+  } cases[] = {
+      {"taller", [](TGLTexture& t) { t.Height = 1000; }},
+      {"wider", [](TGLTexture& t) { t.Width = 3; }},
+      {"smaller", [](TGLTexture& t) { t.Width = 1; }},
+      {"negative", [](TGLTexture& t) { t.Height = -2; }},
+      {"pixels elsewhere", [](TGLTexture& t) { t.Data = t.Pixels + 4; }},
+  };
+  for (const auto& c : cases) {
+    TGLTexture t(dir.Write("a.tga", TgaLoadingAsIs(2, 2, gradient(2, 2))));
+    c.change(t);
+    t.GenTexture();
+    EXPECT_EQ(t.TextureID, 0u) << c.what;
+  }
+}
+
 TEST_F(TextureOnGl, DestructorDeletesTheName) {
   GLuint name = 0;
   {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
+
+#include <filesystem>
 
 #include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
@@ -61,6 +64,118 @@ TEST(TextureObject, FailedReloadLeavesNoPicture) {
   EXPECT_FALSE(t.LoadImage(dir.Write("b.tga", Bytes{1, 2, 3})));
   EXPECT_EQ(t.Data, nullptr);
   EXPECT_EQ(t.Pixels, nullptr);
+}
+
+// The header of a small PNG made to claim another size (its CRC made again).
+Bytes pngClaiming(uint32_t width, uint32_t height) {
+  PngFields png;
+  png.width = png.height = 1;
+  png.colourType = PNG_COLOR_TYPE_RGB;
+  png.rows = {{1, 2, 3}};
+  Bytes file = EncodePng(png);
+  for (int b = 0; b < 4; ++b) {
+    file[16 + b] = (width >> (24 - 8 * b)) & 0xFF;
+    file[20 + b] = (height >> (24 - 8 * b)) & 0xFF;
+  }
+  const uLong crc = crc32(0, file.data() + 12, 17);  // IHDR's type and data
+  for (int b = 0; b < 4; ++b) file[29 + b] = (crc >> (24 - 8 * b)) & 0xFF;
+  return file;
+}
+
+// Whatever failed and wherever, the object is left as a new one (no size that particles
+// would be drawn at, no pixels), and the reader says why in words.
+TEST(TextureObject, FailedLoadsLeaveTheObjectAsNewAndSayWhy) {
+  TempDir dir;
+  PngFields png;
+  png.width = png.height = 64;
+  png.colourType = PNG_COLOR_TYPE_RGB;
+  png.rows.assign(64, Bytes(64 * 3, 90));
+  const Bytes goodPng = EncodePng(png);
+  BmpFields bmp;
+  bmp.width = bmp.height = 1;
+  bmp.bits = 8;
+  bmp.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  bmp.coloursUsed = 2;
+  bmp.rows = {{1}};
+  const std::string goodBmp = dir.Write("good.bmp", EncodeBmp(bmp));
+  std::filesystem::create_directory(dir.path() / "folder.png");
+  struct Case {
+    std::string name;
+    Bytes content;  // not written when empty and named missing
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.png", {}, "no such file"},
+      {"folder.png", {}, "a folder, not a file"},
+      {"empty.png", {}, "empty file"},
+      {"text.png", {'t', 'e', 'x', 't', '.', '.', '.', '.'}, "not a PNG file"},
+      {"half.png", Bytes(goodPng.begin(), goodPng.begin() + goodPng.size() / 2), "ends early"},
+      {"huge.png", pngClaiming(16384, 16384), "16384 x 16384 pixels, more than the 16777216"},
+      {"cut.tga", TgaLoadingAsIs(2, 2, numbered(4)), "ends before its last pixel"},
+      {"text.bmp", {'t', 'e', 'x', 't'}, "not a BMP file"},
+      {"text.jpg", {'t', 'e', 'x', 't'}, "not a JPEG file"},
+      {"picture.gif", goodPng, "not a .bmp, .jpg, .png or .tga file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = (dir.path() / c.name).string();
+    if (c.name == "empty.png") dir.Write(c.name, {});
+    if (!c.content.empty()) {
+      Bytes content = c.content;
+      if (c.name == "cut.tga") content.pop_back();
+      path = dir.Write(c.name, content);
+    }
+    TGLTexture t(goodBmp);
+    ASSERT_NE(t.Data, nullptr);
+    EXPECT_FALSE(t.LoadImage(path));
+    EXPECT_EQ(t.Width, 0);
+    EXPECT_EQ(t.Height, 0);
+    EXPECT_EQ(t.BitCount, 0);
+    EXPECT_EQ(t.ImageSize, 0);
+    EXPECT_EQ(t.Data, nullptr);
+    EXPECT_EQ(t.Pixels, nullptr);
+    EXPECT_EQ(t.Palette, TGLTexture().Palette);
+    EXPECT_NE(t.FailureReason().find(c.reason), std::string::npos) << t.FailureReason();
+    EXPECT_TRUE(t.LoadImage(goodBmp));
+    EXPECT_EQ(t.FailureReason(), "");
+  }
+}
+
+// The limit is on the pixel count: a long thin picture loads, whatever its longest side, and
+// a header asking for more than the limit is refused for its size, before its data is read.
+TEST(TextureObject, PixelCountIsLimitedNotTheSides) {
+  Bytes strip;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 20000; ++x) strip.insert(strip.end(), {uint8_t(x), uint8_t(y * 30), 7});
+  }
+  TGLTexture t;
+  ASSERT_TRUE(t.DecodeJPG(EncodeJpeg(20000, 8, 3, strip))) << t.FailureReason();
+  EXPECT_EQ(t.Width, 20000);
+  EXPECT_EQ(t.Height, 8);
+
+  TgaFields tga;
+  tga.bits = 32;
+  tga.width = 65535;
+  const struct {
+    const char* what;
+    bool (TGLTexture::*decode)(std::span<const uint8_t>);
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"PNG of 16384 x 16384", &TGLTexture::DecodePNG, pngClaiming(16384, 16384),
+       "more than the 16777216 allowed"},
+      {"PNG of 4097 x 4096", &TGLTexture::DecodePNG, pngClaiming(4097, 4096),
+       "more than the 16777216 allowed"},
+      {"TGA of 65535 x 257", &TGLTexture::DecodeTGA, (tga.height = 257, EncodeTga(tga)),
+       "more than the 16777216 allowed"},
+      {"TGA of 65535 x 256 without its pixels", &TGLTexture::DecodeTGA,
+       (tga.height = 256, EncodeTga(tga)), "ends before its last pixel"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE((t.*c.decode)(c.file)) << c.what;
+    EXPECT_NE(t.FailureReason().find(c.reason), std::string::npos)
+        << c.what << ": " << t.FailureReason();
+  }
 }
 
 TEST(PixelHelpers, FlipsMoveWholePixelsAndKeepTheMiddle) {

@@ -75,6 +75,22 @@ TEST(TgaReader, ImageIdIsSkipped) {
   EXPECT_EQ(BufferOf(t), Mirrored(opaque(picture), 2, 2));
 }
 
+// A file is read a block of rows at a time: a picture of several blocks loads from its file
+// as from memory, and a file one byte short is refused.
+TEST(TgaReader, FilesOfManyBlocksLoadAsFromMemory) {
+  TempDir dir;
+  for (uint8_t bits : {uint8_t{24}, uint8_t{32}}) {
+    const Picture picture = makePicture(300, 90);  // 300 rows of 1,200 bytes at 32 bits
+    const Bytes file = EncodeTga(makeTga(picture, 300, 90, bits, kRightOrigin));
+    TGLTexture fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.LoadImage(dir.Write("a.tga", file))) << fromFile.FailureReason();
+    ASSERT_TRUE(fromMemory.DecodeTGA(file));
+    EXPECT_EQ(BufferOf(fromFile), BufferOf(fromMemory)) << int{bits};
+    EXPECT_FALSE(fromFile.LoadImage(dir.Write("cut.tga", Bytes(file.begin(), file.end() - 1))));
+    EXPECT_EQ(fromFile.FailureReason(), "the file ends before its last pixel");
+  }
+}
+
 TEST(TgaReader, RefusesWhatItCannotReadWhole) {
   struct Case {
     const char* what;

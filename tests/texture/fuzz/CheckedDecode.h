@@ -26,12 +26,16 @@ inline Checked CheckedDecode(TGLTexture& t, DecodeFunction decode, std::span<con
     result.outcome = Outcome::Raised;
   }
   if (result.outcome != Outcome::Loaded) {
-    if (t.Data) result.fault = "a failed load left a picture";
+    if (t.Data || t.Pixels || t.Width != 0 || t.Height != 0)
+      result.fault = "a failed load left a picture or a size";
+    else if (t.FailureReason().empty())
+      result.fault = "a failed load gave no reason";
     return result;
   }
   if (!t.Data || t.Data != t.Pixels)
     return {result.outcome, "a load reported success without a picture"};
-  if (t.Width < 1 || t.Height < 1 || t.Width > 16384 || t.Height > 16384) {
+  if (t.Width < 1 || t.Height < 1 ||
+      static_cast<int64_t>(t.Width) * t.Height > TGLTexture::MaxPixels) {
     return {result.outcome,
             "a picture of " + std::to_string(t.Width) + "x" + std::to_string(t.Height)};
   }
