@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <utility>
 
+#include "app/EffectFiles.h"
 #include "app/Screenshot.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
@@ -161,9 +163,26 @@ void TOGL::effectsPass() {
   if (keys.KeyState(kF4) == 1) {
     spawn("F4 sparkle", [&effets, origin] { effets.SpawnSparkle(origin); });
   }
+  if (Files) playEffectFiles(origin);
   Keys->Update(keys);
   Effets->UpdateAll();
   effectsSeconds_ = clock_.Now() - start;
+}
+
+// After the four built-in keys and in the same way: files saved since the last frame are read
+// first, so a key pressed in this frame plays what is on disk now. A replay or a loop of a file's
+// effect plays the key's version at that moment, so the next loop shows the latest save. What
+// is wrong with a file stays on the display until it is mended.
+void TOGL::playEffectFiles(const TVecteur& origin) {
+  Files->Refresh();
+  for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
+    Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
+    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
+    LastSpawn.Spawn("F" + std::to_string(key) + " " + Files->FileOf(key), [this, key, origin] {
+      if (const EffectDescription* effect = Files->Effect(key))
+        Effets->SpawnEffect(*effect, origin);
+    });
+  }
 }
 
 void TOGL::drawHud() {

@@ -20,6 +20,8 @@
 #include "services/Clock.h"
 #include "services/PlaybackClock.h"
 
+class EffectFiles;
+
 class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT
@@ -43,6 +45,7 @@ class TOGL {
   TInputs& Inputs;                  // borrowed from the entry
   std::unique_ptr<TEffets> Effets;  // owned
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
+  EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
 
   PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
   LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it
@@ -56,6 +59,7 @@ class TOGL {
   void drawCubes();
   void handleDebugKey();
   void effectsPass();
+  void playEffectFiles(const TVecteur& origin);
   void setOverlay();
   void spawn(const char* name, std::function<void()> spawner);
   void drawHud();

@@ -6,16 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "app/EffectFiles.h"
 #include "app/Environment.h"
 #include "maths/Numeric.h"
 #include "platform/GlfwInput.h"
 #include "platform/GlfwWindow.h"
+#include "platform/InotifyFolderWatcher.h"
 
 namespace {
+
+constexpr char kEffectFolder[] = "Modeles/Effets";  // below the current folder, as the pictures
 
 int reportNoWindow(const std::string& reason) {
   std::fprintf(stderr, "Test Particules: cannot open the window: %s\n", reason.c_str());
   return 1;
+}
+
+// Flushed at once: whoever edits an effect file is watching for the line.
+void say(std::FILE* stream, const std::string& line) {
+  std::fprintf(stream, "Test Particules: %s\n", line.c_str());
+  std::fflush(stream);
 }
 
 // Once, at start-up: the program goes on without those pictures, so the user should know.
@@ -57,6 +67,11 @@ int RunTestParticules(const ProgramOptions& options) {
   auto scene = TOGL::Create(window, *inputs, clock);
   if (!scene) return reportNoWindow(window.Error());
   reportPictureFailures(*scene->Effets);
+  InotifyFolderWatcher watcher(kEffectFolder, clock);
+  EffectFiles files(
+      kEffectFolder, watcher, [](const std::string& line) { say(stderr, line); },
+      [](const std::string& line) { say(stdout, line); });
+  scene->Files = &files;
   RunLoop(*inputs, *scene);
   scene.reset();
   inputs.reset();

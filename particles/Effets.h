@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maths/Vecteur.h"
+#include "particles/EffectDescription.h"
 #include "particles/Particule.h"
 #include "services/Clock.h"
 #include "services/Liste.h"
@@ -48,6 +49,13 @@ class TEffets {
   void SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour);
   void SpawnBurst(const TVecteur& Position);    // 123 particles in three groups
   void SpawnSparkle(const TVecteur& Position);  // 106 particles in two groups
+  // An effect read from a file: its groups in order, each particle's draws in the stated order.
+  void SpawnEffect(const EffectDescription& Effect, const TVecteur& Position);
+
+  // The fifteen pictures' file names, in the order of the fields below (digits, miss word,
+  // blue ball, light, twinkle, glow); an effect file names its pictures by these.
+  static const std::array<const char*, 15>& PictureNames();
+  TGLTexture* Picture(size_t index) const;  // index into PictureNames()
 
   std::unique_ptr<TListe<TParticule>> Particles;              // owns what its pointers point to
   std::array<std::unique_ptr<TGLTexture>, 10> DigitTextures;  // index = digit
@@ -67,6 +75,8 @@ class TEffets {
   void add(TParticule* particle);
   void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);
   void spawnMiss(const TVecteur& position, const TVecteur& colour);
+  void spawnDescribed(const EffectGroup& group, int32_t index, const TVecteur& position,
+                      std::vector<int32_t>& drawn);
 
   // Read once at the start of every UpdateAll and every spawn, not at each timer reading:
   // the digits of one number start in one pass, so they then update in the same passes by

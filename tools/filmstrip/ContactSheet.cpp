@@ -17,6 +17,10 @@ int bandHeight() {
 
 }  // namespace
 
+int ContactSheetTitleHeight() {
+  return kMargin + bandHeight();
+}
+
 Picture MakeContactSheet(std::string_view title, const std::vector<SheetFrame>& frames,
                          int columns) {
   if (frames.empty()) return {};
@@ -26,7 +30,7 @@ Picture MakeContactSheet(std::string_view title, const std::vector<SheetFrame>& 
   const int frameHeight = frames.front().Image.Height;
   const int cellWidth = frameWidth + kMargin;
   const int cellHeight = frameHeight + bandHeight();
-  const int top = kMargin + bandHeight();
+  const int top = ContactSheetTitleHeight();
   Picture sheet(kMargin + columns * cellWidth, top + rows * cellHeight, kBackground, kBackground,
                 kBackground);
   DrawText(sheet, kMargin, kMargin, title, kTextScale, kTextColour);

@@ -15,3 +15,7 @@ struct SheetFrame {
 
 Picture MakeContactSheet(std::string_view title, const std::vector<SheetFrame>& frames,
                          int columns);
+
+// The rows above the first frame, where the title is: two sheets of the same frames under
+// different titles agree below it.
+int ContactSheetTitleHeight();

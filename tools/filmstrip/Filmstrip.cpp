@@ -10,6 +10,7 @@
 
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
+#include "particles/EffectDescription.h"
 #include "tools/filmstrip/ContactSheet.h"
 #include "tools/filmstrip/OffscreenScene.h"
 
@@ -162,11 +163,22 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
   return false;
 }
 
+bool isEffectFile(std::string_view word) {
+  constexpr std::string_view kExtension = ".toml";
+  return word.size() > kExtension.size() &&
+         word.substr(word.size() - kExtension.size()) == kExtension;
+}
+
 bool parsePositional(std::string_view word, size_t position, FilmstripOptions& options,
                      std::string& error) {
   if (position == 0) {
     if (parseKey(word, options.Key)) return true;
-    error = "the first word names the effect's key: F1, F2, F3 or F4";
+    if (isEffectFile(word)) {
+      options.Key = 0;
+      options.EffectFile = word;
+      return true;
+    }
+    error = "the first word names the effect's key (F1, F2, F3 or F4) or an effect file (.toml)";
     return false;
   }
   int32_t number = 0;
@@ -220,8 +232,13 @@ std::string caption(double seconds) {
   return shown + " s";
 }
 
-// "F3", or "F1 47" with a chosen number; separator between the two.
+// "F3", or "F1 47" with a chosen number; separator between the two. An effect file goes by
+// its name without the folder.
 std::string keyName(const FilmstripOptions& options, char separator) {
+  if (!options.EffectFile.empty()) {
+    const std::filesystem::path file(options.EffectFile);
+    return separator == ' ' ? file.filename().string() : file.stem().string();
+  }
   std::string name = "F";
   name += std::to_string(options.Key);
   if (options.Number) {
@@ -234,15 +251,22 @@ std::string keyName(const FilmstripOptions& options, char separator) {
 std::string title(const FilmstripOptions& options) {
   static constexpr const char* kEffects[] = {"", "number, red", "number, green", "burst",
                                              "sparkle"};
-  return keyName(options, ' ') + " (" + kEffects[options.Key] + ")   seed " +
-         std::to_string(options.Seed) + "   " + std::to_string(options.FramesPerSecond) +
-         " frames a second";
+  const std::string effect = options.EffectFile.empty()
+                                 ? keyName(options, ' ') + " (" + kEffects[options.Key] + ")"
+                                 : keyName(options, ' ');
+  return effect + "   seed " + std::to_string(options.Seed) + "   " +
+         std::to_string(options.FramesPerSecond) + " frames a second";
 }
 
 // With a chosen number, the key's own draws still come first and in its order (red, green,
 // blue, then the number, which the chosen one replaces), so the rest of the run draws what
 // the key would have.
-void spawn(OffscreenScene& rig, const FilmstripOptions& options) {
+void spawn(OffscreenScene& rig, const FilmstripOptions& options,
+           const EffectDescription& described) {
+  if (!options.EffectFile.empty()) {
+    rig.Scene().Effets->SpawnEffect(described, VecFromInts(0, 0, 0));  // as its key would
+    return;
+  }
   if (!options.Number) {
     rig.PressFunctionKey(options.Key);
     return;
@@ -266,7 +290,9 @@ std::vector<double> DefaultFilmstripTimes() {
 
 std::string FilmstripUsage() {
   return "usage: filmstrip KEY [NUMBER] [options]\n"
+         "       filmstrip FILE.toml [options]\n"
          "  KEY            F1, F2 (a number, red or green), F3 (burst) or F4 (sparkle)\n"
+         "  FILE.toml      an effect file, as F5 to F12 play it\n"
          "  NUMBER         F1 and F2 only: the number to show instead of a drawn one\n"
          "  --seed N       the generator's seed before the key (default 1)\n"
          "  --times LIST   seconds after the key, as 0.1,0.5,0.9 or FROM:TO:STEP\n"
@@ -274,7 +300,8 @@ std::string FilmstripUsage() {
          "  --fps N        frames a second of the hand-stepped clock (default 60)\n"
          "  --shrink N     show each 1024 x 768 frame at 1/N of its size (default 2)\n"
          "  --columns N    frames per row (default 3)\n"
-         "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png)\n";
+         "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png, or\n"
+         "                 out/filmstrip/NAME.png for NAME.toml)\n";
 }
 
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
@@ -288,7 +315,7 @@ bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOpt
     if (!ok) return false;
   }
   if (positional == 0) {
-    error = "name the effect's key: F1, F2, F3 or F4";
+    error = "name the effect's key (F1, F2, F3 or F4) or an effect file (.toml)";
     return false;
   }
   if (options.Times.empty()) options.Times = DefaultFilmstripTimes();
@@ -305,6 +332,14 @@ bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::strin
     error = "no particle pictures in " + pictures.string() + ": run from the project root";
     return false;
   }
+  EffectDescription described;
+  if (!options.EffectFile.empty()) {
+    EffectFileError problem;
+    if (!LoadEffectFile(options.EffectFile, described, problem)) {
+      error = problem.Describe();
+      return false;
+    }
+  }
   OffscreenScene rig;
   if (!rig.ok()) {
     error = rig.Error();
@@ -319,7 +354,7 @@ bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::strin
   bool first = true;
   for (const Moment& moment : timeline(times, options.FramesPerSecond)) {
     rig.Clock().Set(moment.Seconds);
-    if (first) spawn(rig, options);
+    if (first) spawn(rig, options, described);
     first = false;
     if (!moment.Shown) {
       rig.Frame();

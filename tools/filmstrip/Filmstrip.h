@@ -11,7 +11,8 @@
 #include "tools/filmstrip/Picture.h"
 
 struct FilmstripOptions {
-  int Key = 3;                    // F1 to F4
+  int Key = 3;                    // F1 to F4; 0 with an effect file
+  std::string EffectFile;         // an effect file spawned instead of a key's effect
   std::optional<int32_t> Number;  // F1, F2: this number instead of the one the key draws
   uint32_t Seed = 1;              // RandomSeed just before the key
   std::vector<double> Times;      // seconds after the key, ascending; empty: the default run
@@ -27,7 +28,7 @@ std::vector<double> DefaultFilmstripTimes();
 std::string FilmstripUsage();
 
 // Reads the words after the program's name:
-//   KEY [NUMBER] [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
+//   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
 //   [--columns N] [--out FILE]
 // Fills in the defaults. On bad input returns false and says why in error.
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
@@ -37,5 +38,6 @@ bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOpt
 std::string DefaultFilmstripPath(const FilmstripOptions& options);
 
 // Renders the strip. Runs from the project root (the pictures load from Modeles/Particules
-// below the current directory) and needs an X display. false with error when it cannot.
+// below the current directory) and needs an X display. false with error when it cannot, or
+// when the effect file is wrong (error then says where, as the program would).
 bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::string& error);

@@ -1,0 +1,89 @@
+#include "app/EffectFiles.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+// "F5.toml" to 5; 0 for any other name.
+int32_t keyOfName(const std::string& name) {
+  for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
+    if (name == "F" + std::to_string(key) + ".toml") return key;
+  }
+  return 0;
+}
+
+std::string summary(const EffectDescription& effect) {
+  const size_t groups = effect.Groups.size();
+  return std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
+         std::to_string(effect.ParticleCount()) + " particles";
+}
+
+}  // namespace
+
+EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note)
+    : folder_(std::move(folder)),
+      watcher_(watcher),
+      problem_(std::move(problem)),
+      note_(std::move(note)) {
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
+}
+
+std::string EffectFiles::FileOf(int32_t key) const {
+  return (std::filesystem::path(folder_) / ("F" + std::to_string(key) + ".toml")).string();
+}
+
+void EffectFiles::Refresh() {
+  for (const std::string& name : watcher_.Changed()) {
+    if (name.empty()) {
+      for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
+    } else if (const int32_t key = keyOfName(name); key != 0) {
+      load(key);
+    }
+  }
+}
+
+// A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
+// before, if there was one.
+void EffectFiles::load(int32_t key) {
+  Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
+  const std::string path = FileOf(key);
+  const std::string name = "F" + std::to_string(key);
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) {
+    const bool wasBound = binding.Effect.has_value() || !binding.Problem.empty();
+    binding = Binding{};
+    if (wasBound) note_(name + " plays nothing: " + path + " is gone");
+    return;
+  }
+  EffectDescription effect;
+  EffectFileError error;
+  if (!LoadEffectFile(path, effect, error)) {
+    binding.Problem = error.Describe();
+    problem_(binding.Problem);
+    return;
+  }
+  note_(name + " plays " + path + " (" + summary(effect) + ")");
+  binding.Effect = std::move(effect);
+  binding.Problem.clear();
+}
+
+const EffectDescription* EffectFiles::Effect(int32_t key) const {
+  if (key < kFirstKey || key > kLastKey) return nullptr;
+  const Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
+  return binding.Effect ? &*binding.Effect : nullptr;
+}
+
+const std::string& EffectFiles::Problem(int32_t key) const {
+  static const std::string kNone;
+  if (key < kFirstKey || key > kLastKey) return kNone;
+  return bindings_[static_cast<size_t>(key - kFirstKey)].Problem;
+}
+
+std::vector<std::string> EffectFiles::Problems() const {
+  std::vector<std::string> lines;
+  for (const Binding& binding : bindings_) {
+    if (!binding.Problem.empty()) lines.push_back(binding.Problem);
+  }
+  return lines;
+}

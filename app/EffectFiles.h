@@ -1,0 +1,54 @@
+// The effect files of the keys F5 to F12: Modeles/Effets/F5.toml binds F5, and so on up to
+// F12.toml. Each file is read at start-up and again whenever the folder watcher says it
+// changed. A wrong file is reported on one line and leaves its key with the last version that
+// was right; a file that was never right binds nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "particles/EffectDescription.h"
+#include "platform/FolderWatcher.h"
+
+class EffectFiles {
+ public:
+  static constexpr int32_t kFirstKey = 5;  // F5
+  static constexpr int32_t kLastKey = 12;  // F12
+  using Report = std::function<void(const std::string& line)>;
+
+  // Reads the files there now. problem gets one line per wrong file ("file:line:column:
+  // reason"); note gets one line per key bound, rebound or let go. The watcher must outlive
+  // this object.
+  EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note);
+
+  // Reads again the files the watcher reports; once per frame.
+  void Refresh();
+
+  // The effect the key plays now, or null. The pointer holds until the next Refresh.
+  const EffectDescription* Effect(int32_t key) const;
+
+  // What is wrong now, one line per wrong file in key order; empty when every file reads.
+  std::vector<std::string> Problems() const;
+  const std::string& Problem(int32_t key) const;  // "" when the key's file reads or is absent
+
+  std::string FileOf(int32_t key) const;  // "Modeles/Effets/F5.toml"
+
+ private:
+  struct Binding {
+    std::optional<EffectDescription> Effect;  // the last version that was right
+    std::string Problem;                      // what is wrong with the file now
+  };
+  static constexpr size_t kKeys = kLastKey - kFirstKey + 1;
+
+  void load(int32_t key);
+
+  std::string folder_;
+  FolderWatcher& watcher_;
+  Report problem_;
+  Report note_;
+  std::array<Binding, kKeys> bindings_;
+};

@@ -1,0 +1,537 @@
+#include "particles/EffectDescription.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <utility>
+
+#include "maths/Numeric.h"
+#include "particles/Effets.h"
+
+namespace {
+
+// Bounds that keep a file from asking for more than the program can sensibly do.
+constexpr size_t kMostGroups = 64;
+constexpr int64_t kMostInGroup = 10000;
+constexpr int64_t kMostParticles = 20000;  // per key press
+constexpr int64_t kLastIndex = 1000000;
+constexpr size_t kLongestCycle = 64;
+constexpr long double kLongestSeconds = 60;
+constexpr long double kFarthest = 1e6;  // world units, units per second, degrees
+
+// Thrown inside the reader, caught once at its edge.
+struct Problem {
+  toml::source_position At;
+  std::string Reason;
+};
+
+[[noreturn]] void fail(const toml::source_region& where, std::string reason) {
+  throw Problem{where.begin, std::move(reason)};
+}
+
+std::string named(std::string_view name) {
+  std::string text(1, '\'');
+  text.append(name).push_back('\'');
+  return text;
+}
+
+std::string show(long double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6Lg", value);
+  return text;
+}
+
+// The closed interval a value must stay in, and how to say so.
+struct Range {
+  long double Low;
+  long double High;
+  const char* Unit;  // after the numbers in a message: "" or " s"
+};
+
+constexpr Range kSeconds{0, kLongestSeconds, " s"};
+constexpr Range kUnit{0, 1, ""};
+constexpr Range kDistance{-kFarthest, kFarthest, ""};
+
+std::string within(const Range& range) {
+  return "from " + show(range.Low) + " to " + show(range.High) + range.Unit;
+}
+
+std::string pictureList() {
+  std::string list;
+  for (const char* name : TEffets::PictureNames())
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+// A random value met while reading a group, waiting for its place in the group's order.
+struct Drawn {
+  std::string Name;
+  toml::source_region Where;
+  EffectValue* Value;
+  EffectDraw Draw;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  EffectDescription Read(const toml::table& root) {
+    onlyKeys(root, {"group"}, "");
+    const toml::node* groups = root.get("group");
+    if (!groups || !groups->is_array_of_tables()) {
+      const toml::source_region where = groups ? groups->source() : root.source();
+      fail(where, "an effect needs at least one [[group]] table");
+    }
+    const toml::array& list = *groups->as_array();
+    if (list.empty()) fail(list.source(), "an effect needs at least one [[group]] table");
+    if (list.size() > kMostGroups) {
+      fail(list[kMostGroups].source(), "more than " + std::to_string(kMostGroups) + " groups");
+    }
+    EffectDescription description;
+    int64_t particles = 0;
+    for (size_t g = 0; g < list.size(); ++g) {
+      const toml::table& table = *list[g].as_table();
+      description.Groups.push_back(readGroup(table, g + 1));
+      particles += description.Groups.back().Count;
+      if (particles > kMostParticles) {
+        fail(table.source(),
+             "the groups make more than " + std::to_string(kMostParticles) + " particles in all");
+      }
+    }
+    return description;
+  }
+
+ private:
+  EffectGroup readGroup(const toml::table& table, size_t number) {
+    onlyKeys(table, {"count",       "first_index", "kind",         "picture",  "size",
+                     "billboard",   "lifetime",    "fade_in",      "fade_out", "max_alpha",
+                     "start_delay", "position",    "orbit_offset", "velocity", "acceleration",
+                     "spin_angle",  "spin_step",   "shift",        "colour0",  "colour1",
+                     "colour2",     "colour3",     "draws"},
+             "");
+    group_ = std::to_string(number);
+    drawn_.clear();
+    EffectGroup group;
+    group.Count = static_cast<int32_t>(whole(need(table, "count"), "count", 1, kMostInGroup));
+    if (const toml::node* n = table.get("first_index")) {
+      group.FirstIndex = static_cast<int32_t>(whole(*n, "first_index", 0, kLastIndex));
+    }
+    if (const toml::node* n = table.get("kind")) {
+      group.Kind = static_cast<int32_t>(whole(*n, "kind", INT32_MIN, INT32_MAX));
+    }
+    group.Picture = picture(need(table, "picture"), "picture");
+    readSize(need(table, "size"), group);
+    if (const toml::node* n = table.get("billboard")) group.Billboard = boolean(*n, "billboard");
+    value(need(table, "lifetime"), "lifetime", kSeconds, group.Lifetime);
+    optionalValue(table, "fade_in", kSeconds, group.FadeIn);
+    optionalValue(table, "fade_out", kSeconds, group.FadeOut);
+    group.MaxAlpha.Fixed = 1;
+    optionalValue(table, "max_alpha", kUnit, group.MaxAlpha);
+    if (const toml::node* n = table.get("start_delay")) readDelay(*n, group);
+    optionalVector(table, "position", group.Position);
+    optionalVector(table, "orbit_offset", group.OrbitOffset);
+    optionalVector(table, "velocity", group.Velocity);
+    optionalVector(table, "acceleration", group.Acceleration);
+    optionalValue(table, "spin_angle", kDistance, group.SpinAngle);
+    optionalValue(table, "spin_step", kDistance, group.SpinStep);
+    if (const toml::node* n = table.get("shift")) readShift(*n, group);
+    group.CornerColours[0].Components = {fixed(1), fixed(1), fixed(1)};
+    for (size_t k = 0; k < 4; ++k) {
+      const std::string name = "colour" + std::to_string(k);
+      if (const toml::node* n = table.get(name)) readColour(*n, name, group.CornerColours[k]);
+    }
+    orderDraws(table, group);
+    return group;
+  }
+
+  // The order of the random draws: every drawn value of the group once, as listed.
+  void orderDraws(const toml::table& table, EffectGroup& group) {
+    const toml::node* list = table.get("draws");
+    if (!list) {
+      if (drawn_.size() > 1) {
+        fail(table.source(), "group " + group_ + " draws " + std::to_string(drawn_.size()) +
+                                 " random values: list the order of their draws in 'draws'");
+      }
+      if (drawn_.size() == 1) place(drawn_[0], group);
+      return;
+    }
+    const toml::array* names = list->as_array();
+    if (!names) fail(list->source(), "'draws' must be a list of names, such as [\"velocity.x\"]");
+    std::vector<bool> placed(drawn_.size(), false);
+    for (const toml::node& entry : *names) {
+      const auto* name = entry.as_string();
+      if (!name) fail(entry.source(), "'draws' must list names in quotes");
+      const auto found = std::find_if(drawn_.begin(), drawn_.end(),
+                                      [&](const Drawn& d) { return d.Name == name->get(); });
+      if (found == drawn_.end()) {
+        fail(entry.source(), named(name->get()) + " is not a random value of group " + group_);
+      }
+      const size_t index = static_cast<size_t>(found - drawn_.begin());
+      if (placed[index]) fail(entry.source(), named(name->get()) + " is listed twice in 'draws'");
+      placed[index] = true;
+      place(*found, group);
+    }
+    for (size_t i = 0; i < drawn_.size(); ++i) {
+      if (!placed[i]) {
+        fail(drawn_[i].Where,
+             named(drawn_[i].Name) + " is drawn at random but missing from 'draws'");
+      }
+    }
+  }
+
+  static void place(const Drawn& drawn, EffectGroup& group) {
+    drawn.Value->Draw = static_cast<int32_t>(group.Draws.size());
+    group.Draws.push_back(drawn.Draw);
+  }
+
+  void readSize(const toml::node& node, EffectGroup& group) {
+    const toml::table* table = node.as_table();
+    if (!table) fail(node.source(), "'size' must be a table such as { divisor = 800 }");
+    onlyKeys(*table, {"divisor", "picture", "scale"}, "size.");
+    group.SizeDivisor = positive(need(*table, "divisor", "size."), "size.divisor");
+    group.SizePicture = group.Picture;
+    if (const toml::node* n = table->get("picture"))
+      group.SizePicture = picture(*n, "size.picture");
+    group.SizeScale.Fixed = 1;
+    if (const toml::node* n = table->get("scale")) {
+      value(*n, "size.scale", {1e-3L, 1e3L, ""}, group.SizeScale);
+    }
+  }
+
+  void readDelay(const toml::node& node, EffectGroup& group) {
+    if (node.is_number()) {
+      group.DelayFixed = inRange(node, "start_delay", kSeconds);
+      return;
+    }
+    const toml::table* table = node.as_table();
+    if (!table) {
+      fail(node.source(), "'start_delay' must be seconds or { every = n, step = seconds }");
+    }
+    onlyKeys(*table, {"every", "step"}, "start_delay.");
+    group.DelayEvery = 1;
+    if (const toml::node* n = table->get("every")) {
+      group.DelayEvery = static_cast<int32_t>(whole(*n, "start_delay.every", 1, kMostInGroup));
+    }
+    group.DelayStep = inRange(need(*table, "step", "start_delay."), "start_delay.step", kSeconds);
+    const int64_t lastWave = (int64_t{group.FirstIndex} + group.Count - 1) / group.DelayEvery;
+    const long double last = static_cast<long double>(lastWave) * group.DelayStep;
+    if (last > kLongestSeconds) {
+      fail(node.source(),
+           "the start delays reach " + show(last) + " s; at most " + show(kLongestSeconds) + " s");
+    }
+  }
+
+  void readShift(const toml::node& node, EffectGroup& group) {
+    const toml::array* pair = node.as_array();
+    if (!pair || pair->size() != 2) fail(node.source(), "'shift' must be [x, y]");
+    value((*pair)[0], "shift.x", kDistance, group.ShiftX);
+    value((*pair)[1], "shift.y", kDistance, group.ShiftY);
+  }
+
+  void readColour(const toml::node& node, const std::string& name, EffectVector& colour) {
+    if (const toml::table* table = node.as_table(); table && table->contains("cycle")) {
+      readCycle(*table, name, kUnit, colour);
+      return;
+    }
+    if (!node.is_array()) {
+      fail(node.source(), named(name) + " must be [red, green, blue] or { cycle = [...] }");
+    }
+    components(node, name, {"red", "green", "blue"}, kUnit, colour);
+  }
+
+  void optionalVector(const toml::table& table, const char* name, EffectVector& vector) {
+    const toml::node* node = table.get(name);
+    if (!node) return;
+    if (node->is_array()) {
+      components(*node, name, {"x", "y", "z"}, kDistance, vector);
+      return;
+    }
+    const toml::table* form = node->as_table();
+    if (!form) {
+      fail(node->source(), named(name) + " must be [x, y, z], { cycle = [...] } or " +
+                               "{ speed, rise, heading, elevation }");
+    }
+    if (form->contains("cycle")) {
+      readCycle(*form, name, kDistance, vector);
+    } else {
+      readThrow(*form, name, vector);
+    }
+  }
+
+  void components(const toml::node& node, const std::string& name,
+                  std::initializer_list<const char*> parts, const Range& range,
+                  EffectVector& vector) {
+    const toml::array& array = *node.as_array();
+    if (array.size() != 3) {
+      fail(node.source(),
+           named(name) + " must have three values, not " + std::to_string(array.size()));
+    }
+    vector.Form = EffectVector::Shape::Components;
+    size_t k = 0;
+    for (const char* part : parts) {
+      value(array[k], name + "." + part, range, vector.Components[k]);
+      ++k;
+    }
+  }
+
+  void readCycle(const toml::table& table, const std::string& name, const Range& range,
+                 EffectVector& vector) {
+    onlyKeys(table, {"cycle"}, name + ".");
+    const toml::node& node = *table.get("cycle");
+    const toml::array* list = node.as_array();
+    if (!list || list->empty() || list->size() > kLongestCycle) {
+      fail(node.source(), named(name + ".cycle") + " must list 1 to " +
+                              std::to_string(kLongestCycle) + " vectors, such as [[1, 0, 1]]");
+    }
+    vector.Form = EffectVector::Shape::Cycle;
+    for (const toml::node& entry : *list) {
+      const toml::array* three = entry.as_array();
+      if (!three || three->size() != 3) {
+        fail(entry.source(), "each entry of " + named(name + ".cycle") + " must be [x, y, z]");
+      }
+      TVecteur v;
+      v.X = inRange((*three)[0], name + ".cycle", range);
+      v.Y = inRange((*three)[1], name + ".cycle", range);
+      v.Z = inRange((*three)[2], name + ".cycle", range);
+      vector.Cycle.push_back(v);
+    }
+  }
+
+  void readThrow(const toml::table& table, const std::string& name, EffectVector& vector) {
+    onlyKeys(table, {"speed", "rise", "heading", "elevation"}, name + ".");
+    vector.Form = EffectVector::Shape::Throw;
+    optionalValue(table, "speed", kDistance, vector.Speed, name + ".");
+    optionalValue(table, "rise", kDistance, vector.Rise, name + ".");
+    optionalValue(table, "heading", kDistance, vector.Heading, name + ".");
+    optionalValue(table, "elevation", kDistance, vector.Elevation, name + ".");
+  }
+
+  void optionalValue(const toml::table& table, const char* key, const Range& range,
+                     EffectValue& value, const std::string& prefix = "") {
+    if (const toml::node* node = table.get(key)) this->value(*node, prefix + key, range, value);
+  }
+
+  // A number, or { random = [low, high], divide = d, radians = true|false }.
+  void value(const toml::node& node, const std::string& name, const Range& range,
+             EffectValue& value) {
+    if (node.is_number()) {
+      value.Fixed = inRange(node, name, range);
+      return;
+    }
+    const toml::table* table = node.as_table();
+    if (!table) {
+      fail(node.source(), named(name) + " must be a number or { random = [low, high] }");
+    }
+    onlyKeys(*table, {"random", "divide", "radians"}, name + ".");
+    const EffectDraw draw = readDraw(need(*table, "random", name + "."), name + ".random");
+    if (const toml::node* n = table->get("divide")) value.Divisor = positive(*n, name + ".divide");
+    if (const toml::node* n = table->get("radians")) value.Radians = boolean(*n, name + ".radians");
+    const long double lowest = convert(draw.Low, value);
+    const long double highest = convert(draw.High - 1, value);
+    if (lowest < range.Low || highest > range.High) {
+      fail(node.source(), named(name) + " must be " + within(range) + ", but its draws give " +
+                              show(lowest) + " to " + show(highest));
+    }
+    drawn_.push_back({name, node.source(), &value, draw});
+  }
+
+  static long double convert(int32_t drawn, const EffectValue& value) {
+    const long double v = static_cast<long double>(drawn) / value.Divisor;
+    return value.Radians ? ToRadians(v) : v;
+  }
+
+  EffectDraw readDraw(const toml::node& node, const std::string& name) {
+    const toml::array* pair = node.as_array();
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) {
+      fail(node.source(), named(name) + " must be two whole numbers [low, high]");
+    }
+    EffectDraw draw;
+    draw.Low = static_cast<int32_t>(whole((*pair)[0], name, INT32_MIN, INT32_MAX));
+    draw.High = static_cast<int32_t>(whole((*pair)[1], name, INT32_MIN, INT32_MAX));
+    if (draw.Low >= draw.High) {
+      fail(node.source(), named(name) + " draws from low up to high, high excluded: low must " +
+                              "be less than high");
+    }
+    return draw;
+  }
+
+  size_t picture(const toml::node& node, const std::string& name) {
+    const auto* text = node.as_string();
+    if (!text) fail(node.source(), named(name) + " must be a picture's file name in quotes");
+    const auto& names = TEffets::PictureNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (text->get() == names[i]) return i;
+    }
+    fail(node.source(),
+         "unknown picture " + named(text->get()) + " (the pictures are " + pictureList() + ")");
+  }
+
+  static bool boolean(const toml::node& node, const std::string& name) {
+    const auto* flag = node.as_boolean();
+    if (!flag) fail(node.source(), named(name) + " must be true or false");
+    return flag->get();
+  }
+
+  static int64_t whole(const toml::node& node, const std::string& name, int64_t low, int64_t high) {
+    const auto* integer = node.as_integer();
+    if (!integer) fail(node.source(), named(name) + " must be a whole number");
+    const int64_t value = integer->get();
+    if (value < low || value > high) {
+      fail(node.source(), named(name) + " must be from " + std::to_string(low) + " to " +
+                              std::to_string(high) + ", not " + std::to_string(value));
+    }
+    return value;
+  }
+
+  long double positive(const toml::node& node, const std::string& name) {
+    const long double value = inRange(node, name, {0, 1e9L, ""});
+    if (value == 0) fail(node.source(), named(name) + " must be more than 0");
+    return value;
+  }
+
+  long double inRange(const toml::node& node, const std::string& name, const Range& range) {
+    const long double value = number(node, name);
+    if (value < range.Low || value > range.High) {
+      fail(node.source(), named(name) + " must be " + within(range) + ", not " + show(value));
+    }
+    return value;
+  }
+
+  // Decimals are read again from the file's own text, so that 0.15 means the extended value
+  // nearest 0.15 as in the rest of the engine, not the double nearest it widened.
+  long double number(const toml::node& node, const std::string& name) const {
+    if (const auto* integer = node.as_integer()) return static_cast<long double>(integer->get());
+    const auto* decimal = node.as_floating_point();
+    if (!decimal) fail(node.source(), named(name) + " must be a number");
+    const double value = decimal->get();
+    if (!std::isfinite(value)) fail(node.source(), named(name) + " must be a finite number");
+    std::string literal = textOf(node.source());
+    literal.erase(std::remove(literal.begin(), literal.end(), '_'), literal.end());
+    char* end = nullptr;
+    const long double extended = std::strtold(literal.c_str(), &end);
+    const bool whole = !literal.empty() && end == literal.c_str() + literal.size();
+    return whole && static_cast<double>(extended) == value ? extended : value;
+  }
+
+  // The bytes of a value on one line; columns count characters, not bytes.
+  std::string textOf(const toml::source_region& where) const {
+    if (where.begin.line != where.end.line || where.end.column <= where.begin.column) return {};
+    size_t at = 0;
+    for (uint32_t line = 1; line < where.begin.line; ++line) {
+      at = text_.find('\n', at);
+      if (at == std::string_view::npos) return {};
+      ++at;
+    }
+    const auto advance = [&](size_t from, uint32_t characters) {
+      while (characters > 0 && from < text_.size()) {
+        ++from;
+        while (from < text_.size() && (static_cast<unsigned char>(text_[from]) & 0xC0) == 0x80) {
+          ++from;
+        }
+        --characters;
+      }
+      return from;
+    };
+    const size_t begin = advance(at, where.begin.column - 1);
+    const size_t end = advance(begin, where.end.column - where.begin.column);
+    return std::string(text_.substr(begin, end - begin));
+  }
+
+  const toml::node& need(const toml::table& table, const char* key,
+                         const std::string& prefix = "") {
+    const toml::node* node = table.get(key);
+    if (!node) {
+      const std::string where =
+          prefix.empty() ? "group " + group_ : named(prefix.substr(0, prefix.size() - 1));
+      fail(table.source(), where + " needs " + named(prefix + key));
+    }
+    return *node;
+  }
+
+  static void onlyKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                       const std::string& prefix) {
+    for (const auto& [key, node] : table) {
+      if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
+        fail(key.source(), "unknown field " + named(prefix + std::string(key.str())));
+      }
+    }
+  }
+
+  static EffectValue fixed(long double v) {
+    EffectValue value;
+    value.Fixed = v;
+    return value;
+  }
+
+  std::string_view text_;
+  std::string group_;         // the number of the group being read, from 1
+  std::vector<Drawn> drawn_;  // its random values, in the order they were read
+};
+
+}  // namespace
+
+int32_t EffectDescription::ParticleCount() const {
+  int32_t count = 0;
+  for (const EffectGroup& group : Groups) count += group.Count;
+  return count;
+}
+
+std::string EffectFileError::Describe() const {
+  if (Line == 0) return File + ": " + Reason;
+  return File + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": " + Reason;
+}
+
+bool ReadEffectDescription(std::string_view text, const std::string& file,
+                           EffectDescription& description, EffectFileError& error) {
+  error = EffectFileError{file, 0, 0, {}};
+  try {
+    const toml::table root = toml::parse(text, std::string_view(file));
+    description = Reader(text).Read(root);
+    return true;
+  } catch (const toml::parse_error& problem) {
+    error.Line = problem.source().begin.line;
+    error.Column = problem.source().begin.column;
+    error.Reason = std::string(problem.description());
+  } catch (const Problem& problem) {
+    error.Line = problem.At.line;
+    error.Column = problem.At.column;
+    error.Reason = problem.Reason;
+  }
+  return false;
+}
+
+bool LoadEffectFile(const std::string& path, EffectDescription& description,
+                    EffectFileError& error) {
+  error = EffectFileError{path, 0, 0, {}};
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored) && !std::filesystem::is_regular_file(path, ignored)) {
+    error.Reason = "not a file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error.Reason = std::string("cannot read it (") + std::strerror(errno) + ")";
+    return false;
+  }
+  std::string text(kLargestEffectFile + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    error.Reason = "cannot read it";
+    return false;
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kLargestEffectFile) {
+    error.Reason = "larger than " + std::to_string(kLargestEffectFile >> 20) + " MiB";
+    return false;
+  }
+  return ReadEffectDescription(text, path, description, error);
+}

@@ -1,0 +1,87 @@
+// An effect written in a file instead of in code: groups of particles whose fields are fixed
+// values or built from random draws made in a stated order. ReadEffectDescription reads one
+// from TOML text and checks it whole; a mistake comes back with its file, line and column.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maths/Vecteur.h"
+
+// One number of a particle: fixed, or a whole number drawn with RandomBetween(Low, High)
+// (High excluded) and divided by Divisor in extended precision.
+struct EffectValue {
+  int32_t Draw = -1;  // -1: Fixed; otherwise the place of its draw in the group's order
+  long double Fixed = 0;
+  long double Divisor = 1;
+  bool Radians = false;  // the value is a number of degrees, turned into radians
+};
+
+// Three numbers of a particle, in one of three shapes.
+struct EffectVector {
+  enum class Shape {
+    Components,  // x, y, z each an EffectValue
+    Cycle,       // fixed vectors taken in turn by the particle's index
+    Throw,       // (Speed cos Heading, Rise sin Elevation, Speed sin Heading), angles in degrees
+  };
+  Shape Form = Shape::Components;
+  std::array<EffectValue, 3> Components;
+  std::vector<TVecteur> Cycle;
+  EffectValue Speed, Rise, Heading, Elevation;
+};
+
+struct EffectDraw {
+  int32_t Low = 0;
+  int32_t High = 0;  // excluded, as in RandomBetween
+};
+
+// A run of particles made one after the other, index FirstIndex to FirstIndex + Count - 1.
+struct EffectGroup {
+  int32_t Count = 0;
+  int32_t FirstIndex = 0;
+  int32_t Kind = 0;             // the particle's tag; nothing reads it
+  size_t Picture = 0;           // into TEffets::PictureNames()
+  size_t SizePicture = 0;       // the picture whose pixel size, over the divisor, sizes the quad
+  long double SizeDivisor = 1;  // picture pixels per world unit, before the scale
+  EffectValue SizeScale;        // multiplies the divisor; held as a 32-bit float
+  bool Billboard = true;        // false: flat in the horizontal plane
+  EffectValue Lifetime, FadeIn, FadeOut, MaxAlpha;
+  long double DelayFixed = 0;  // seconds, when DelayEvery is 0
+  int32_t DelayEvery = 0;      // otherwise (index div DelayEvery) x DelayStep seconds
+  long double DelayStep = 0;
+  EffectVector Position;  // added to the point where the effect is spawned
+  EffectVector OrbitOffset, Velocity, Acceleration;
+  EffectValue SpinAngle, SpinStep, ShiftX, ShiftY;
+  std::array<EffectVector, 4> CornerColours;
+  std::vector<EffectDraw> Draws;  // made in this order for every particle
+};
+
+struct EffectDescription {
+  std::vector<EffectGroup> Groups;  // made in this order: the first group is drawn first
+  int32_t ParticleCount() const;
+};
+
+// Where a description went wrong. Line and Column count from 1; both are 0 when the fault
+// belongs to the whole file (it cannot be read, it is too large).
+struct EffectFileError {
+  std::string File;
+  uint32_t Line = 0;
+  uint32_t Column = 0;
+  std::string Reason;
+
+  std::string Describe() const;  // "file:line:column: reason", or "file: reason"
+};
+
+// Reads and checks a whole description. On any fault returns false, fills error and leaves
+// description as it was.
+bool ReadEffectDescription(std::string_view text, const std::string& file,
+                           EffectDescription& description, EffectFileError& error);
+
+// The same from a file on disk, refused above kLargestEffectFile bytes.
+constexpr size_t kLargestEffectFile = 1 << 20;
+bool LoadEffectFile(const std::string& path, EffectDescription& description,
+                    EffectFileError& error);

@@ -1,0 +1,195 @@
+// Reading effect files: what a wrong file is told, with its line and column, and what a
+// right one means. No GL: nothing is spawned here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "particles/EffectDescription.h"
+
+namespace {
+
+// A group that reads, for the cases to break one line of.
+constexpr char kGroup[] =
+    "[[group]]\n"
+    "count = 3\n"
+    "picture = \"lumiere1.png\"\n"
+    "size = { divisor = 200 }\n"
+    "lifetime = 1.5\n";
+
+std::string readError(const std::string& text) {
+  EffectDescription description;
+  EffectFileError error;
+  if (ReadEffectDescription(text, "F5.toml", description, error)) return "(read)";
+  return error.Describe();
+}
+
+TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
+  const std::string g = kGroup;  // five lines: what a case adds starts on line 6
+  const std::string draws2 =
+      g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
+  const std::string bare = "[[group]]\ncount = 1\npicture = \"lumiere1.png\"\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // What the TOML reader finds.
+      {g + "lifetime = \n",
+       "F5.toml:6:12: Error while parsing key-value pair: expected value, saw '\\n'"},
+      {g + "count = 4\n",
+       "F5.toml:6:9: Error while parsing key-value pair: cannot redefine existing integer 'count'"},
+      {bare + "size = { picture = \"x\xff\" }\n",
+       "F5.toml:4:21: Encountered invalid utf-8 sequence"},
+      // Fields.
+      {"", "F5.toml:1:1: an effect needs at least one [[group]] table"},
+      {"group = 3\n", "F5.toml:1:9: an effect needs at least one [[group]] table"},
+      {"name = \"x\"\n" + g, "F5.toml:1:1: unknown field 'name'"},
+      {g + "colour = [1, 1, 1]\n", "F5.toml:6:1: unknown field 'colour'"},
+      {g + "velocity = { speed = 2, pitch = 3 }\n", "F5.toml:6:25: unknown field 'velocity.pitch'"},
+      {bare + "size = { divisor = 200, scal = 2 }\nlifetime = 1\n",
+       "F5.toml:4:25: unknown field 'size.scal'"},
+      {bare + "size = { divisor = 200 }\n", "F5.toml:1:1: group 1 needs 'lifetime'"},
+      {g + g + g.substr(0, 10), "F5.toml:11:1: group 3 needs 'count'"},
+      {g + "spin_angle = { divide = 10 }\n",
+       "F5.toml:6:14: 'spin_angle' needs 'spin_angle.random'"},
+      // Kinds of values.
+      {"[[group]]\ncount = 2.5\n", "F5.toml:2:9: 'count' must be a whole number"},
+      {g + "billboard = 0\n", "F5.toml:6:13: 'billboard' must be true or false"},
+      {g + "velocity = [1, 2]\n", "F5.toml:6:12: 'velocity' must have three values, not 2"},
+      {g + "velocity = \"up\"\n",
+       "F5.toml:6:12: 'velocity' must be [x, y, z], { cycle = [...] } or { speed, rise, heading, "
+       "elevation }"},
+      {g + "orbit_offset = { cycle = [[1, 0, 1], [2, 0]] }\n",
+       "F5.toml:6:38: each entry of 'orbit_offset.cycle' must be [x, y, z]"},
+      {g + "spin_angle = { random = [0, 1.5] }\n",
+       "F5.toml:6:25: 'spin_angle.random' must be two whole numbers [low, high]"},
+      // Values out of range.
+      {"[[group]]\ncount = 0\n", "F5.toml:2:9: 'count' must be from 1 to 10000, not 0"},
+      {g + "max_alpha = 1.5\n", "F5.toml:6:13: 'max_alpha' must be from 0 to 1, not 1.5"},
+      {g + "fade_out = -0.1\n", "F5.toml:6:12: 'fade_out' must be from 0 to 60 s, not -0.1"},
+      {g + "fade_in = nan\n", "F5.toml:6:11: 'fade_in' must be a finite number"},
+      {g + "colour0 = [{ random = [0, 20], divide = 10 }, 1, 1]\n",
+       "F5.toml:6:12: 'colour0.red' must be from 0 to 1, but its draws give 0 to 1.9"},
+      {bare + "size = { divisor = 200, scale = { random = [0, 10] } }\n",
+       "F5.toml:4:33: 'size.scale' must be from 0.001 to 1000, but its draws give 0 to 9"},
+      {bare + "size = { divisor = 0 }\n", "F5.toml:4:20: 'size.divisor' must be more than 0"},
+      {g + "spin_step = { random = [0, 10], divide = 0 }\n",
+       "F5.toml:6:42: 'spin_step.divide' must be more than 0"},
+      {g + "spin_angle = { random = [5, 5] }\n",
+       "F5.toml:6:25: 'spin_angle.random' draws from low up to high, high excluded: low must be "
+       "less than high"},
+      {g + "spin_angle = { random = [0, 3000000000] }\n",
+       "F5.toml:6:29: 'spin_angle.random' must be from -2147483648 to 2147483647, not 3000000000"},
+      {g + "start_delay = { every = 1, step = 31 }\n",
+       "F5.toml:6:15: the start delays reach 62 s; at most 60 s"},
+      {g + "[[group]]\ncount = 10000\npicture = \"clign.png\"\nsize = { divisor = 1 }\nlifetime = "
+           "1\n"
+           "[[group]]\ncount = 9998\npicture = \"clign.png\"\nsize = { divisor = 1 }\nlifetime = "
+           "1\n",
+       "F5.toml:11:1: the groups make more than 20000 particles in all"},
+      // Pictures.
+      {"[[group]]\ncount = 1\npicture = \"ball.png\"\n",
+       "F5.toml:3:11: unknown picture 'ball.png' (the pictures are 0.png, 1.png, 2.png, 3.png, "
+       "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
+       "clign.png, lueur2.png)"},
+      {bare + "size = { divisor = 9, picture = \"lumiere1\" }\n",
+       "F5.toml:4:33: unknown picture 'lumiere1' (the pictures are 0.png, 1.png, 2.png, 3.png, "
+       "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
+       "clign.png, lueur2.png)"},
+      // The order of the draws.
+      {draws2,
+       "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
+      {draws2 + "draws = [\"spin_angle\", \"spin_step\", \"spin_angle\"]\n",
+       "F5.toml:8:37: 'spin_angle' is listed twice in 'draws'"},
+      {draws2 + "draws = [\"spin_angle\"]\n",
+       "F5.toml:7:13: 'spin_step' is drawn at random but missing from 'draws'"},
+      {draws2 + "draws = [\"spin_angle\", \"velocity.x\", \"spin_step\"]\n",
+       "F5.toml:8:24: 'velocity.x' is not a random value of group 1"},
+      {draws2 + "draws = \"spin_angle\"\n",
+       "F5.toml:8:9: 'draws' must be a list of names, such as [\"velocity.x\"]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
+}
+
+// A file that is missing, a folder, or too large is refused as a whole.
+TEST(EffectDescriptionTest, FilesThatCannotBeReadAreRefusedWhole) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("effect-description-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "F6.toml");
+  std::ofstream(folder / "F7.toml") << std::string(kLargestEffectFile + 1, '#');
+  std::ofstream(folder / "F8.toml") << std::string(kLargestEffectFile - 1, '#') << "\n" << kGroup;
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"F5.toml", "cannot read it (No such file or directory)"},
+      {"F6.toml", "not a file"},
+      {"F7.toml", "larger than 1 MiB"},
+      {"F8.toml", "larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    EffectDescription description;
+    EffectFileError error;
+    const std::string path = (folder / c.name).string();
+    EXPECT_FALSE(LoadEffectFile(path, description, error)) << c.name;
+    EXPECT_EQ(error.Describe(), path + ": " + c.reason);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// What a right file means: the defaults, the decimals in extended precision, the draws in the
+// order listed whatever the order of the fields.
+TEST(EffectDescriptionTest, RightFileMeansWhatItSays) {
+  const std::string text =
+      "[[group]]\n"
+      "count = 3\n"
+      "picture = \"lumiere1.png\"\n"
+      "size = { divisor = 2e2, picture = \"boulebleue1.png\", scale = 0.5 }\n"
+      "lifetime = 1.5\n"
+      "start_delay = { every = 4, step = 0.15 }\n"
+      "colour2 = [0, { random = [0, 10], divide = 10 }, 1]\n"
+      "velocity = { speed = 1_5, heading = { random = [0, 3600], divide = 10 } }\n"
+      "draws = [\"velocity.heading\", \"colour2.green\"]\n"
+      "[[group]]\ncount = 2\nfirst_index = 7\npicture = \"lueur2.png\"\n"
+      "size = { divisor = 45 }\nlifetime = 2\nbillboard = false\nstart_delay = 0.3\n";
+  EffectDescription d;
+  EffectFileError error;
+  ASSERT_TRUE(ReadEffectDescription(text, "F5.toml", d, error)) << error.Describe();
+  ASSERT_EQ(d.Groups.size(), 2u);
+  EXPECT_EQ(d.ParticleCount(), 5);
+  const EffectGroup& first = d.Groups[0];
+  EXPECT_EQ(first.Count, 3);
+  EXPECT_EQ(first.FirstIndex, 0);
+  EXPECT_EQ(first.Picture, 12u);      // lumiere1.png
+  EXPECT_EQ(first.SizePicture, 11u);  // boulebleue1.png
+  EXPECT_EQ(first.SizeScale.Fixed, 0.5L);
+  EXPECT_EQ(first.SizeDivisor, 200);
+  EXPECT_EQ(first.Lifetime.Fixed, 1.5L);
+  EXPECT_EQ(first.MaxAlpha.Fixed, 1) << "opaque unless told";
+  EXPECT_TRUE(first.Billboard);
+  EXPECT_EQ(first.DelayEvery, 4);
+  EXPECT_EQ(first.DelayStep, 0.15L) << "not the double nearest 0.15, widened";
+  EXPECT_NE(first.DelayStep, static_cast<long double>(0.15));
+  for (const EffectValue& c : first.CornerColours[0].Components) EXPECT_EQ(c.Fixed, 1);
+  for (const EffectValue& c : first.CornerColours[1].Components) EXPECT_EQ(c.Fixed, 0);
+  ASSERT_EQ(first.Velocity.Form, EffectVector::Shape::Throw);
+  EXPECT_EQ(first.Velocity.Speed.Fixed, 15);
+  ASSERT_EQ(first.Draws.size(), 2u);
+  EXPECT_EQ(first.Velocity.Heading.Draw, 0);
+  EXPECT_EQ(first.Velocity.Heading.Divisor, 10);
+  EXPECT_EQ(first.Draws[0].Low, 0);
+  EXPECT_EQ(first.Draws[0].High, 3600);
+  EXPECT_EQ(first.CornerColours[2].Components[1].Draw, 1);
+  EXPECT_EQ(first.Draws[1].High, 10);
+  const EffectGroup& second = d.Groups[1];
+  EXPECT_EQ(second.FirstIndex, 7);
+  EXPECT_FALSE(second.Billboard);
+  EXPECT_EQ(second.DelayEvery, 0);
+  EXPECT_EQ(second.DelayFixed, 0.3L);
+  EXPECT_TRUE(second.Draws.empty());
+}
+
+}  // namespace
