@@ -134,6 +134,9 @@ case_capslock() {
   xdotool key Caps_Lock
   xset q | grep -q "Caps Lock: *on" || fail "Caps Lock did not turn on"
   wait_until_still "$OUT/before.png" || fail "the picture never settled"
+  # Alive before Escape, so that a run ended by an Escape left down by an earlier one is not
+  # taken for Escape counting with Caps Lock on.
+  is_running "$APP_PID" || fail "the program ended before Escape was pressed"
   xdotool key Escape
   # Events arrive in order: once the wheel's zoom shows, the Escape before it was polled.
   xdotool mousemove 512 384 click 4

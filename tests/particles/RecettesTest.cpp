@@ -250,7 +250,9 @@ TEST_F(RecettesTest, RandomDrawsComeInTheirOrder) {
   for (int32_t i = 0; i < 123; ++i) {
     SCOPED_TRACE("burst particle " + std::to_string(i));
     const TParticule& p = at(107 + i);
-    if (i < 102) EXPECT_EQ(p.SpinAngle, spin());
+    if (i < 102) {
+      EXPECT_EQ(p.SpinAngle, spin());
+    }
     if (i < 81) {
       const long double a = angle(0, 3600), b = angle(200, 900);
       EXPECT_EQ(p.Velocity.X, 15 * std::cos(a));
