@@ -8,7 +8,7 @@ namespace {
 // "F5.toml" to 5; 0 for any other name.
 int32_t keyOfName(const std::string& name) {
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
-    if (name == "F" + std::to_string(key) + ".toml") return key;
+    if (name == EffectFiles::KeyName(key) + ".toml") return key;
   }
   return 0;
 }
@@ -29,8 +29,15 @@ EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report prob
   for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
 }
 
+// Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly.
+std::string EffectFiles::KeyName(int32_t key) {
+  std::string name = "F";
+  name += std::to_string(key);
+  return name;
+}
+
 std::string EffectFiles::FileOf(int32_t key) const {
-  return (std::filesystem::path(folder_) / ("F" + std::to_string(key) + ".toml")).string();
+  return (std::filesystem::path(folder_) / (KeyName(key) + ".toml")).string();
 }
 
 void EffectFiles::Refresh() {
@@ -48,7 +55,7 @@ void EffectFiles::Refresh() {
 void EffectFiles::load(int32_t key) {
   Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
   const std::string path = FileOf(key);
-  const std::string name = "F" + std::to_string(key);
+  const std::string name = KeyName(key);
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) {
     const bool wasBound = binding.Effect.has_value() || !binding.Problem.empty();

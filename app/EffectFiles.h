@@ -35,7 +35,8 @@ class EffectFiles {
   std::vector<std::string> Problems() const;
   const std::string& Problem(int32_t key) const;  // "" when the key's file reads or is absent
 
-  std::string FileOf(int32_t key) const;  // "Modeles/Effets/F5.toml"
+  std::string FileOf(int32_t key) const;    // "Modeles/Effets/F5.toml"
+  static std::string KeyName(int32_t key);  // "F5"
 
  private:
   struct Binding {

@@ -178,7 +178,7 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
     if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
-    LastSpawn.Spawn("F" + std::to_string(key) + " " + Files->FileOf(key), [this, key, origin] {
+    LastSpawn.Spawn(EffectFiles::KeyName(key) + " " + Files->FileOf(key), [this, key, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
         Effets->SpawnEffect(*effect, origin);
     });
