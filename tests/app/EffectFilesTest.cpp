@@ -15,6 +15,7 @@
 #include "app/EffectFiles.h"
 #include "app/OGL.h"
 #include "platform/HeadlessGl.h"
+#include "tests/app/SceneRig.h"
 #include "tests/platform/FakeFolderWatcher.h"
 #include "tests/platform/FakeHosts.h"
 
@@ -61,20 +62,10 @@ class EffectFilesFixture {
 
 class EffectFilesTest : public ::testing::Test, public EffectFilesFixture {};
 
-class EffectFilesSceneTest : public ::testing::Test, public EffectFilesFixture {
+class EffectFilesSceneTest : public ::testing::Test, public EffectFilesFixture, protected SceneRig {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GLUT needs an X display";
-    scene = TOGL::Create(window, inputs, clock);
-    ASSERT_NE(scene, nullptr);
-  }
+  void SetUp() override { OpenScene(); }
 
-  void frame() {
-    inputs.Update();
-    clock.Advance(0.03);
-    scene->Frame();
-  }
   // One press of F<f>, and the frame in which it goes up again.
   void pressAndRelease(int f) {
     keyboard.down[vk::kF1 + f - 1] = true;
@@ -99,14 +90,6 @@ class EffectFilesSceneTest : public ::testing::Test, public EffectFilesFixture {
     for (int32_t i = 0; i < list.Count(); ++i) n += list.Item(i)->Kind == kind ? 1 : 0;
     return n;
   }
-
-  HeadlessGl gl{1024, 768};
-  FakeWindow window;
-  FakeKeyboard keyboard;
-  FakeMouse mouse;
-  TInputs inputs{keyboard, mouse};
-  ManualClock clock{0};
-  std::unique_ptr<TOGL> scene;
 };
 
 TEST_F(EffectFilesSceneTest, SavedFileIsPlayedAtTheNextPressAndAWrongOneKeepsTheLastGood) {

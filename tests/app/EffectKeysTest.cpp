@@ -9,24 +9,15 @@
 #include "app/OGL.h"
 #include "maths/Numeric.h"
 #include "platform/HeadlessGl.h"
+#include "tests/app/SceneRig.h"
 #include "tests/platform/FakeHosts.h"
 
 namespace {
 
-class EffectKeysTest : public ::testing::Test {
+class EffectKeysTest : public ::testing::Test, protected SceneRig {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GLUT needs an X display";
-    scene = TOGL::Create(window, inputs, clock);
-    ASSERT_NE(scene, nullptr);
-  }
+  void SetUp() override { OpenScene(); }
 
-  void frame() {
-    inputs.Update();
-    clock.Advance(0.03);
-    scene->Frame();
-  }
   void press(int f, bool down) { keyboard.down[vk::kF1 + f - 1] = down; }
   TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
 
@@ -44,14 +35,6 @@ class EffectKeysTest : public ::testing::Test {
     }
     return number;
   }
-
-  HeadlessGl gl{1024, 768};
-  FakeWindow window;
-  FakeKeyboard keyboard;
-  FakeMouse mouse;
-  TInputs inputs{keyboard, mouse};
-  ManualClock clock{0};
-  std::unique_ptr<TOGL> scene;
 };
 
 // Draws from the generator as the scene would, to replay its sequence.

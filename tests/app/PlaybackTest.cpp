@@ -13,6 +13,7 @@
 #include "app/OGL.h"
 #include "maths/Numeric.h"
 #include "platform/HeadlessGl.h"
+#include "tests/app/SceneRig.h"
 #include "tests/platform/FakeHosts.h"
 #include "texture/TGLTexture.h"
 
@@ -42,21 +43,14 @@ std::string describe(const TParticule& p) {
   return text + v(p.Position) + v(p.Velocity) + v(p.Acceleration) + v(p.OrbitOffset) + corners;
 }
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public ::testing::Test, protected SceneRig {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gl.ok()) << gl.error();
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "GLUT needs an X display";
-    scene = TOGL::Create(window, inputs, clock);
-    ASSERT_NE(scene, nullptr);
+    OpenScene();
+    if (HasFatalFailure()) return;
     frame();
   }
 
-  void frame() {
-    inputs.Update();
-    clock.Advance(0.03);
-    scene->Frame();
-  }
   // One press: down for one frame, up in the next.
   void tap(uint8_t virtualKey) {
     keyboard.down[virtualKey] = true;
@@ -71,14 +65,6 @@ class PlaybackTest : public ::testing::Test {
     for (int32_t i = 0; i < particles().Count(); ++i) all.push_back(describe(*particles().Item(i)));
     return all;
   }
-
-  HeadlessGl gl{1024, 768};
-  FakeWindow window;
-  FakeKeyboard keyboard;
-  FakeMouse mouse;
-  TInputs inputs{keyboard, mouse};
-  ManualClock clock{0};
-  std::unique_ptr<TOGL> scene;
 };
 
 TEST_F(PlaybackTest, UntouchedTheParticlesRunOnTheScenesClock) {

@@ -36,11 +36,14 @@ fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 
 # expect_soon <seconds> <name> <shot> <class> <op> <value> [region]: takes screenshots until
 # the count passes or the time is up (a loaded machine only delays what the screen shows).
+# With PRESS=<key> it presses the key before each screenshot: on a loaded machine one
+# screenshot can take longer than a burst's balls fly, and each press throws them afresh.
 expect_soon() {
   local limit=$1 name=$2 file=$3 class=$4 op=$5 value=$6
   shift 6
   local n deadline=$((SECONDS + limit))
   while :; do
+    [ -z "${PRESS:-}" ] || xdotool key "$PRESS"
     shot "$file"
     n=$("$count" "$shots/$file.png" "$class" "$@")
     if [ "$n" "$op" "$value" ]; then
@@ -79,8 +82,7 @@ wait_for_picture "$shots/starting.png"
 cp "$examples/burst.toml" "$effects/F5.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(3 groups, 123 particles\)$" 1 \
   "the copied file is read at once"
-xdotool key F5
-expect_soon 10 "F5 shows the burst's balls thrown up" f5_burst blue -gt 300 0 0 1024 250
+PRESS=F5 expect_soon 10 "F5 shows the burst's balls thrown up" f5_burst blue -gt 300 0 0 1024 250
 expect_soon 15 "the burst ends" f5_burst_gone blue -eq 0
 
 # Broken: one line on stderr naming the file, line and column; F5 still plays the burst.
@@ -93,8 +95,7 @@ wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F5.toml:5[0-
 xdotool key h
 expect_soon 10 "the display shows the line in its warning colour" hud_broken red -gt 200 0 0 1024 200
 xdotool key h
-xdotool key F5
-expect_soon 10 "the broken F5 still throws the burst's balls" f5_broken blue -gt 300 0 0 1024 250
+PRESS=F5 expect_soon 10 "the broken F5 still throws the burst's balls" f5_broken blue -gt 300 0 0 1024 250
 expect_soon 15 "the burst ends again" f5_broken_gone blue -eq 0
 
 # Replaced by the sparkle: F5 plays the sparkle.
