@@ -2,11 +2,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "texture/ByteCursor.h"
 #include "texture/ReaderSupport.h"
@@ -80,6 +85,10 @@ struct BmpHeader {
 
 // The fixed header fields and the bit masks that follow a 40-byte header.
 constexpr size_t kHeadBytes = kMaskOffset + 12;
+
+// Rows are read from a file in blocks of about this size: each block is one system call, and
+// fewer, larger reads measured faster than the default block on large pictures.
+constexpr size_t kRowBlockBytes = size_t{512} << 10;
 
 bool isSupportedDepth(uint16_t bits) {
   return bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -188,7 +197,21 @@ void indexedRow(const uint8_t* __restrict src, uint8_t* __restrict row, int32_t 
                 uint16_t bits, const std::array<uint32_t, kPaletteEntries>& colours) {
   uint8_t* last = row + 4 * (static_cast<size_t>(width) - 1);
   if (bits == 8) {
-    for (int32_t k = 0; k < width; ++k) storePixel(last - 4 * size_t(k), colours[src[k]]);
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels a store that bypasses the cache, once the group's lowest address is aligned
+    // to 16: nothing here reads the picture back, and a large one would only evict the rows.
+    for (; k < width && (reinterpret_cast<uintptr_t>(last - 4 * size_t(k)) - 12) % 16 != 0; ++k) {
+      storePixel(last - 4 * size_t(k), colours[src[k]]);
+    }
+    for (; k + 4 <= width; k += 4) {
+      const __m128i group = _mm_set_epi32(
+          static_cast<int>(colours[src[k]]), static_cast<int>(colours[src[k + 1]]),
+          static_cast<int>(colours[src[k + 2]]), static_cast<int>(colours[src[k + 3]]));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(last - 4 * size_t(k) - 12), group);
+    }
+#endif
+    for (; k < width; ++k) storePixel(last - 4 * size_t(k), colours[src[k]]);
     return;
   }
   int32_t k = 0;
@@ -261,6 +284,9 @@ bool convertRows(const BmpHeader& h, const uint8_t* palette, uint8_t* pixels, Ne
       trueColour32Row(src, out, h.width);
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the stores that bypass the cache are seen before the picture is used
+#endif
   return true;
 }
 
@@ -306,7 +332,7 @@ bool TGLTexture::LoadBMP(const std::string& FileName) {
     return refuse("cannot be read");
   }
   // All rows but the last are whole; the last is read on its own, without its padding.
-  FileRows rows(stream, h.stride, h.height - 1);
+  FileRows rows(stream, h.stride, h.height - 1, kRowBlockBytes);
   std::vector<uint8_t> lastRow(h.lastRow);
   const bool whole = convertRows(h, Palette.data(), Pixels, [&](int32_t r) -> const uint8_t* {
     if (r + 1 < h.height) return rows.next();
