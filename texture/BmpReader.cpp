@@ -2,8 +2,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "texture/ByteCursor.h"
 #include "texture/ReaderSupport.h"
@@ -64,21 +72,37 @@ struct BmpHeader {
   int32_t height = 0;  // positive
   bool topDown = false;
   uint16_t bits = 0;
-  bool useMasks = false;                 // pixels of 16 or 32 bits split by the masks
-  std::array<uint32_t, 3> masks{};       // red, green, blue
-  uint32_t colours = 0;                  // colour table entries, at most 256
-  const uint8_t* colourTable = nullptr;  // colours entries of blue, green, red, reserved
-  size_t stride = 0;                     // bytes a row, padded to 4
-  const uint8_t* rows = nullptr;         // height rows of stride bytes, in file order
+  bool useMasks = false;            // pixels of 16 or 32 bits split by the masks
+  std::array<uint32_t, 3> masks{};  // red, green, blue
+  uint32_t colours = 0;             // colour table entries, at most 256
+  uint64_t tableAt = 0;             // offset of colours entries of blue, green, red, reserved
+  uint64_t rowsAt = 0;              // offset of height rows of stride bytes, in file order
+  size_t stride = 0;                // bytes a row, padded to 4
+  size_t lastRow = 0;               // bytes of the last row, which may lack its padding
+  size_t tableBytes() const { return colours * size_t{4}; }
+  size_t rowsBytes() const { return stride * (height - 1) + lastRow; }
 };
+
+// The fixed header fields and the bit masks that follow a 40-byte header.
+constexpr size_t kHeadBytes = kMaskOffset + 12;
+
+// Rows are read from a file in blocks of about this size: each block is one system call, and
+// fewer, larger reads measured faster than the default block on large pictures.
+constexpr size_t kRowBlockBytes = size_t{512} << 10;
 
 bool isSupportedDepth(uint16_t bits) {
   return bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// Reads and checks everything the converters rely on, so that nothing is allocated for a
-// file that cannot be read whole; on failure says what is wrong with the file.
-std::optional<BmpHeader> parseBmpHeader(ByteCursor& in, std::string& reason) {
+// True when the file of fileSize bytes holds count bytes from offset on.
+bool holds(uint64_t fileSize, uint64_t offset, uint64_t count) {
+  return offset <= fileSize && count <= fileSize - offset;
+}
+
+// Reads and checks everything the converters rely on, the file's size among it, so that
+// nothing is allocated for a file that cannot be read whole; on failure says what is wrong
+// with the file. in holds at least the file's first kHeadBytes when the file has them.
+std::optional<BmpHeader> parseBmpHeader(ByteCursor& in, uint64_t fileSize, std::string& reason) {
   BmpHeader h;
   const uint16_t magic = in.u16le();
   in.skip(8);
@@ -119,16 +143,17 @@ std::optional<BmpHeader> parseBmpHeader(ByteCursor& in, std::string& reason) {
 
   // The colour table follows the header at the size it declares, whatever that size is; it
   // is sought only at the depths that have one.
+  bool tableThere = true;
   if (h.bits < 16) {
     h.colours = coloursUsed == 0 ? 1u << h.bits : coloursUsed;
     if (h.colours > kPaletteEntries) {
       reason = "a colour table of " + std::to_string(h.colours) + " entries, more than 256";
       return std::nullopt;
     }
-    in.seek(kFileHeaderSize + headerSize);
-    h.colourTable = in.take(h.colours * 4);
+    h.tableAt = kFileHeaderSize + uint64_t{headerSize};
+    tableThere = holds(fileSize, h.tableAt, h.tableBytes());
   }
-  if (!in.ok()) {
+  if (!in.ok() || !tableThere) {
     reason = "the file ends inside its header or colour table";
     return std::nullopt;
   }
@@ -136,10 +161,9 @@ std::optional<BmpHeader> parseBmpHeader(ByteCursor& in, std::string& reason) {
   // Every row must be there, whatever the header's image size says; the last row may lack
   // the padding that only rounds it up to 4 bytes.
   h.stride = (static_cast<size_t>(h.width) * h.bits + 31) / 32 * 4;
-  const size_t lastRow = (static_cast<size_t>(h.width) * h.bits + 7) / 8;
-  in.seek(pixelOffset);
-  h.rows = in.take(h.stride * (h.height - 1) + lastRow);
-  if (!in.ok()) {
+  h.lastRow = (static_cast<size_t>(h.width) * h.bits + 7) / 8;
+  h.rowsAt = pixelOffset;
+  if (!holds(fileSize, h.rowsAt, h.rowsBytes())) {
     reason = "the file ends before its last pixel";
     return std::nullopt;
   }
@@ -153,27 +177,89 @@ uint8_t* destinationRow(uint8_t* pixels, const BmpHeader& h, int32_t r) {
   return pixels + static_cast<size_t>(y) * h.width * 4;
 }
 
-void convertIndexed(const BmpHeader& h, const uint8_t* palette, uint8_t* pixels) {
+// The pixels of one row are written from the row's end backwards, a whole pixel at a time.
+inline void storePixel(uint8_t* out, uint32_t pixel) {
+  std::memcpy(out, &pixel, 4);
+}
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Blue, green, red in the low three bytes of v become red, green, blue, opaque.
+inline uint32_t opaqueFromBgr(uint32_t v) {
+  return (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | 0xFF000000u;
+}
+
+void indexedRow(const uint8_t* __restrict src, uint8_t* __restrict row, int32_t width,
+                uint16_t bits, const std::array<uint32_t, kPaletteEntries>& colours) {
+  uint8_t* last = row + 4 * (static_cast<size_t>(width) - 1);
+  if (bits == 8) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // Four pixels a store that bypasses the cache, once the group's lowest address is aligned
+    // to 16: nothing here reads the picture back, and a large one would only evict the rows.
+    for (; k < width && (reinterpret_cast<uintptr_t>(last - 4 * size_t(k)) - 12) % 16 != 0; ++k) {
+      storePixel(last - 4 * size_t(k), colours[src[k]]);
+    }
+    for (; k + 4 <= width; k += 4) {
+      const __m128i group = _mm_set_epi32(
+          static_cast<int>(colours[src[k]]), static_cast<int>(colours[src[k + 1]]),
+          static_cast<int>(colours[src[k + 2]]), static_cast<int>(colours[src[k + 3]]));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(last - 4 * size_t(k) - 12), group);
+    }
+#endif
+    for (; k < width; ++k) storePixel(last - 4 * size_t(k), colours[src[k]]);
+    return;
+  }
+  int32_t k = 0;
+  for (; k + 1 < width; k += 2) {
+    const uint8_t pair = src[k / 2];
+    storePixel(last - 4 * size_t(k), colours[pair >> 4]);
+    storePixel(last - 4 * size_t(k + 1), colours[pair & 0x0F]);
+  }
+  if (k < width) storePixel(last - 4 * size_t(k), colours[src[k / 2] >> 4]);
+}
+
+// 24 bits: four pixels from three 4-byte words while a whole group is there, then one at a
+// time, so that no read goes past the row's pixel bytes.
+void trueColour24Row(const uint8_t* __restrict src, uint8_t* __restrict row, int32_t width) {
+  uint8_t* last = row + 4 * (static_cast<size_t>(width) - 1);
+  int32_t k = 0;
+  for (; k + 4 <= width; k += 4) {
+    const uint8_t* p = src + 3 * size_t(k);
+    const uint32_t a = load32(p), b = load32(p + 4), c = load32(p + 8);
+    uint8_t* out = last - 4 * size_t(k);
+    storePixel(out, opaqueFromBgr(a));
+    storePixel(out - 4, opaqueFromBgr(a >> 24 | b << 8));
+    storePixel(out - 8, opaqueFromBgr(b >> 16 | c << 16));
+    storePixel(out - 12, opaqueFromBgr(c >> 8));
+  }
+  for (; k < width; ++k) {
+    const uint8_t* p = src + 3 * size_t(k);
+    storePixel(last - 4 * size_t(k), PackRgba(p[2], p[1], p[0], 255));
+  }
+}
+
+// 32 bits without bit fields: blue, green, red and a byte that is dropped.
+void trueColour32Row(const uint8_t* __restrict src, uint8_t* __restrict row, int32_t width) {
+  uint8_t* last = row + 4 * (static_cast<size_t>(width) - 1);
+  for (int32_t k = 0; k < width; ++k) {
+    storePixel(last - 4 * size_t(k), opaqueFromBgr(load32(src + 4 * size_t(k))));
+  }
+}
+
+// Converts the rows that nextRow gives in file order (null once one is missing) into the
+// picture; false when a row is missing.
+template <typename NextRow>
+bool convertRows(const BmpHeader& h, const uint8_t* palette, uint8_t* pixels, NextRow nextRow) {
   std::array<uint32_t, kPaletteEntries> colours;
   for (int i = 0; i < kPaletteEntries; ++i) {
     const uint8_t* entry = palette + 4 * i;  // blue, green, red, reserved
     colours[i] = PackRgba(entry[2], entry[1], entry[0], 255);
   }
-  for (int32_t r = 0; r < h.height; ++r) {
-    const uint8_t* src = h.rows + r * h.stride;
-    uint8_t* out = destinationRow(pixels, h, r);
-    if (h.bits == 8) {
-      WriteRow<true>(out, h.width, [&](int32_t k) { return colours[src[k]]; });
-    } else {
-      WriteRow<true>(out, h.width, [&](int32_t k) {
-        const uint8_t pair = src[k / 2];
-        return colours[k % 2 == 0 ? pair >> 4 : pair & 0x0F];
-      });
-    }
-  }
-}
-
-void convertMasked(const BmpHeader& h, uint8_t* pixels) {
   const Channel red = channelOf(h.masks[0]);
   const Channel green = channelOf(h.masks[1]);
   const Channel blue = channelOf(h.masks[2]);
@@ -181,71 +267,98 @@ void convertMasked(const BmpHeader& h, uint8_t* pixels) {
     return PackRgba(channelValue(v, red), channelValue(v, green), channelValue(v, blue), 255);
   };
   for (int32_t r = 0; r < h.height; ++r) {
-    const uint8_t* src = h.rows + r * h.stride;
+    const uint8_t* src = nextRow(r);
+    if (!src) return false;
     uint8_t* out = destinationRow(pixels, h, r);
-    if (h.bits == 16) {
+    if (h.bits < 16) {
+      indexedRow(src, out, h.width, h.bits, colours);
+    } else if (h.useMasks && h.bits == 16) {
       WriteRow<true>(out, h.width, [&](int32_t k) {
         return unpack(static_cast<uint32_t>(src[2 * k] | src[2 * k + 1] << 8));
       });
+    } else if (h.useMasks) {
+      WriteRow<true>(out, h.width, [&](int32_t k) { return unpack(load32(src + 4 * size_t(k))); });
+    } else if (h.bits == 24) {
+      trueColour24Row(src, out, h.width);
     } else {
-      WriteRow<true>(out, h.width, [&](int32_t k) {
-        const uint8_t* p = src + 4 * k;
-        return unpack(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-      });
+      trueColour32Row(src, out, h.width);
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the stores that bypass the cache are seen before the picture is used
+#endif
+  return true;
 }
 
-// 24 bits, and 32 bits without bit fields: blue, green, red (and a byte that is dropped).
-void convertTrueColour(const BmpHeader& h, uint8_t* pixels) {
-  const size_t step = h.bits / 8;
-  for (int32_t r = 0; r < h.height; ++r) {
-    const uint8_t* src = h.rows + r * h.stride;
-    WriteRow<true>(destinationRow(pixels, h, r), h.width, [&](int32_t k) {
-      const uint8_t* p = src + step * k;
-      return PackRgba(p[2], p[1], p[0], 255);
-    });
+// What the picture takes from a header, and the palette from the colour table (or masks).
+void takeHeader(TGLTexture& t, const BmpHeader& h, const uint8_t* table) {
+  t.Width = h.width;
+  t.Height = h.height;
+  t.BitCount = h.bits;
+  t.ImageSize = static_cast<int32_t>(h.stride * h.height);
+  t.Palette.fill(0);  // indices past a short table are black
+  std::copy_n(table, h.tableBytes(), t.Palette.begin());
+  if (h.useMasks) {
+    for (int i = 0; i < 3; ++i) {
+      for (int b = 0; b < 4; ++b) t.Palette[4 * i + b] = (h.masks[i] >> (8 * b)) & 0xFF;
+    }
   }
 }
 
 }  // namespace
 
+// Read from the file a block of rows at a time: a load holds its picture and no copy of the
+// file besides.
 bool TGLTexture::LoadBMP(const std::string& FileName) {
   beginLoad();
-  FileBytes file;
+  OpenFile file;
   std::string reason;
-  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
-  return DecodeBMP(file.span());
+  if (!OpenForReading(FileName, file, reason)) return refuse(reason);
+  std::FILE* stream = file.stream.get();
+  uint8_t head[kHeadBytes];
+  const size_t got = std::fread(head, 1, sizeof head, stream);
+  ByteCursor in(std::span<const uint8_t>(head, got));
+  const std::optional<BmpHeader> header = parseBmpHeader(in, file.size, reason);
+  if (!header) return refuse(reason);
+  const BmpHeader& h = *header;
+  std::array<uint8_t, kPaletteEntries * 4> table;
+  if (h.colours > 0 && (std::fseek(stream, static_cast<long>(h.tableAt), SEEK_SET) != 0 ||
+                        std::fread(table.data(), 1, h.tableBytes(), stream) != h.tableBytes())) {
+    return refuse("the file ends inside its header or colour table");
+  }
+  takeHeader(*this, h, table.data());
+  if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
+  if (std::fseek(stream, static_cast<long>(h.rowsAt), SEEK_SET) != 0) {
+    return refuse("cannot be read");
+  }
+  // All rows but the last are whole; the last is read on its own, without its padding.
+  FileRows rows(stream, h.stride, h.height - 1, kRowBlockBytes);
+  std::vector<uint8_t> lastRow(h.lastRow);
+  const bool whole = convertRows(h, Palette.data(), Pixels, [&](int32_t r) -> const uint8_t* {
+    if (r + 1 < h.height) return rows.next();
+    return std::fread(lastRow.data(), 1, lastRow.size(), stream) == lastRow.size() ? lastRow.data()
+                                                                                   : nullptr;
+  });
+  if (!whole) return refuse("the file ends before its last pixel");
+  BitCount = 32;
+  return accept();
 }
 
 bool TGLTexture::DecodeBMP(std::span<const uint8_t> File) {
   beginLoad();
   ByteCursor in(File);
   std::string reason;
-  const std::optional<BmpHeader> header = parseBmpHeader(in, reason);
+  const std::optional<BmpHeader> header = parseBmpHeader(in, File.size(), reason);
   if (!header) return refuse(reason);
   const BmpHeader& h = *header;
-  Width = h.width;
-  Height = h.height;
-  BitCount = h.bits;
-  ImageSize = static_cast<int32_t>(h.stride * h.height);
-
-  Palette.fill(0);  // indices past a short table are black
-  std::copy_n(h.colourTable, h.colours * 4, Palette.begin());
-  if (h.useMasks) {
-    for (int i = 0; i < 3; ++i) {
-      for (int b = 0; b < 4; ++b) Palette[4 * i + b] = (h.masks[i] >> (8 * b)) & 0xFF;
-    }
-  }
-
+  in.seek(h.tableAt);
+  const uint8_t* table = in.take(h.tableBytes());
+  in.seek(h.rowsAt);
+  const uint8_t* rows = in.take(h.rowsBytes());
+  if (!in.ok()) return refuse("the file ends before its last pixel");  // the header saw to it
+  takeHeader(*this, h, table);
   if (!AllocatePixels()) return refuse(SizeRefusal(Width, Height));
-  if (h.bits < 16) {
-    convertIndexed(h, Palette.data(), Pixels);
-  } else if (h.useMasks) {
-    convertMasked(h, Pixels);
-  } else {
-    convertTrueColour(h, Pixels);
-  }
+  convertRows(h, Palette.data(), Pixels, [&](int32_t r) { return rows + r * h.stride; });
   BitCount = 32;
   return accept();
 }

@@ -66,10 +66,9 @@ bool OpenForReading(const std::string& fileName, OpenFile& file, std::string& re
   return true;
 }
 
-FileRows::FileRows(std::FILE* stream, size_t rowBytes, int32_t rows)
+FileRows::FileRows(std::FILE* stream, size_t rowBytes, int32_t rows, size_t blockBytes)
     : stream_(stream), rowBytes_(rowBytes), left_(rows) {
-  constexpr size_t kBlockBytes = size_t{1} << 16;  // stays in the cache, and in the heap
-  const size_t blockRows = std::max<size_t>(1, kBlockBytes / std::max<size_t>(rowBytes, 1));
+  const size_t blockRows = std::max<size_t>(1, blockBytes / std::max<size_t>(rowBytes, 1));
   block_.resize(std::min<size_t>(blockRows, static_cast<size_t>(rows)) * rowBytes);
 }
 

@@ -38,10 +38,12 @@ struct OpenFile {
 bool OpenForReading(const std::string& fileName, OpenFile& file, std::string& reason);
 
 // Rows of a file handed out one at a time in file order, read a block of rows at a time into
-// one small buffer, so that a reader never holds the whole file besides its picture.
+// one small buffer, so that a reader never holds the whole file besides its picture. A block
+// holds at least one row and about blockBytes.
 class FileRows {
  public:
-  FileRows(std::FILE* stream, size_t rowBytes, int32_t rows);
+  static constexpr size_t kBlockBytes = size_t{1} << 16;  // stays in the cache, and in the heap
+  FileRows(std::FILE* stream, size_t rowBytes, int32_t rows, size_t blockBytes = kBlockBytes);
   const uint8_t* next();  // null once the file ends before the row
 
  private:

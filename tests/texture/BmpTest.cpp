@@ -242,6 +242,36 @@ TEST(BmpReader, ReadsFilesMissingOnlyWhatItNeverReads) {
   }
 }
 
+// A file is read a block of rows at a time, about 512 KB: a picture of more than one block
+// loads from its file as from memory, also without the padding of its last row, and one byte
+// less is refused.
+TEST(BmpReader, FilesOfManyBlocksLoadAsFromMemory) {
+  TempDir dir;
+  for (size_t i = 0; i < std::size(kAllKinds); ++i) {
+    const Kind kind = kAllKinds[i];
+    const bool topDown = i % 2 == 1;
+    const int width = 301;
+    const int stride = (width * makeBmp(kind, 1, 1).fields.bits + 31) / 32 * 4;
+    const int height = (1 << 20) / stride + 7;  // two blocks and part of a third
+    const Fixture f = makeBmp(kind, width, height, topDown);
+    SCOPED_TRACE(std::to_string(f.fields.bits) + " bits" + (topDown ? ", top down" : ""));
+    const Bytes whole = EncodeBmp(f.fields);
+    TGLTexture fromFile, fromMemory;
+    ASSERT_TRUE(fromFile.LoadImage(dir.Write("a.bmp", whole))) << fromFile.FailureReason();
+    ASSERT_TRUE(fromMemory.DecodeBMP(whole));
+    EXPECT_EQ(BufferOf(fromFile), BufferOf(fromMemory));
+    EXPECT_EQ(BufferOf(fromFile), Mirrored(f.picture, width, height));
+
+    const size_t padding = (4 - f.fields.rows.back().size() % 4) % 4;
+    const Bytes noPadding(whole.begin(), whole.end() - static_cast<long>(padding));
+    ASSERT_TRUE(fromFile.LoadImage(dir.Write("b.bmp", noPadding))) << fromFile.FailureReason();
+    EXPECT_EQ(BufferOf(fromFile), BufferOf(fromMemory));
+    EXPECT_FALSE(
+        fromFile.LoadImage(dir.Write("c.bmp", Bytes(noPadding.begin(), noPadding.end() - 1))));
+    EXPECT_EQ(fromFile.FailureReason(), "the file ends before its last pixel");
+  }
+}
+
 TEST(BmpReader, RefusesWhatItCannotReadWhole) {
   struct Case {
     const char* what;

@@ -69,6 +69,34 @@ TEST(DamagedFiles, ChangedBytesNeverTakeAReaderOutsideItsBuffers) {
   }
 }
 
+// A BMP file is read from disk a block of rows at a time, and from memory whole: every cut
+// and changed byte of the samples gives the same outcome, reason and picture either way.
+TEST(DamagedFiles, BmpFilesLoadFromDiskAsFromMemory) {
+  TempDir dir;
+  for (const SampleFile& sample : SampleFiles()) {
+    if (sample.format != "bmp") continue;
+    std::vector<Bytes> variants;
+    for (size_t length = 1; length <= sample.bytes.size(); ++length) {  // empty files aside
+      variants.emplace_back(sample.bytes.begin(), sample.bytes.begin() + static_cast<long>(length));
+    }
+    for (size_t at = 0; at < sample.bytes.size(); ++at) {
+      for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+        variants.push_back(sample.bytes);
+        variants.back()[at] ^= flip;
+      }
+    }
+    for (size_t i = 0; i < variants.size(); ++i) {
+      SCOPED_TRACE(sample.name + " variant " + std::to_string(i));
+      TGLTexture fromDisk, fromMemory;
+      const bool loaded = fromDisk.LoadImage(dir.Write("v.bmp", variants[i]));
+      ASSERT_EQ(loaded, fromMemory.DecodeBMP(variants[i]));
+      EXPECT_EQ(fromDisk.FailureReason(), fromMemory.FailureReason());
+      EXPECT_EQ(BufferOf(fromDisk), BufferOf(fromMemory));
+      if (loaded) EXPECT_EQ(fromDisk.Palette, fromMemory.Palette);
+    }
+  }
+}
+
 // Every file a fuzzer ever found a fault with stays here and must load soundly.
 TEST(DamagedFiles, KeptCrashersLoadSoundly) {
   const std::filesystem::path folder = TP_TEXTURE_CRASHERS;
