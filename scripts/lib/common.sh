@@ -163,3 +163,18 @@ wait_for_exit() {
   done
   return 1
 }
+
+# end_program_and_xvfb: ends the program that launch_program started, if it still runs, and
+# the private X server; end-to-end scripts trap it on EXIT.
+end_program_and_xvfb() {
+  if [ -n "${APP_PID:-}" ] && is_running "$APP_PID"; then kill "$APP_PID" 2>/dev/null || true; fi
+  stop_xvfb
+}
+
+# fail_with_stderr MESSAGE...: the end-to-end scripts' failure, with the program's stderr
+# (the file named by ERR, when there is one) shown below it; ends the script.
+fail_with_stderr() {
+  echo "FAIL: $*" >&2
+  [ -n "${ERR:-}" ] && [ -s "$ERR" ] && { echo "--- program stderr:" >&2; cat "$ERR" >&2; }
+  exit 1
+}

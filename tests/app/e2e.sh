@@ -17,17 +17,9 @@ rm -f "$OUT"/*.png
 ERR="$OUT/stderr.txt"
 APP_PID=
 
-cleanup() {
-  if [ -n "$APP_PID" ] && is_running "$APP_PID"; then kill "$APP_PID" 2>/dev/null || true; fi
-  stop_xvfb
-}
-trap cleanup EXIT
+trap end_program_and_xvfb EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$ERR" ] && { echo "--- program stderr:" >&2; cat "$ERR" >&2; }
-  exit 1
-}
+fail() { fail_with_stderr "$@"; }
 
 # Starts a server and the program, and waits for its first picture in $OUT/start.png.
 start() {

@@ -12,16 +12,9 @@ export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
 rm -rf "$OUT"
 mkdir -p "$OUT"
 APP_PID=
-cleanup() {
-  if [ -n "$APP_PID" ] && is_running "$APP_PID"; then kill "$APP_PID" 2>/dev/null || true; fi
-  stop_xvfb
-}
-trap cleanup EXIT
+trap end_program_and_xvfb EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+fail() { fail_with_stderr "$@"; }
 
 # run_in FOLDER NAME: starts the program from FOLDER, waits for the cubes, presses Escape and
 # expects status 0; its stderr goes to $OUT/NAME.txt.

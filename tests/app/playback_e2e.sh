@@ -19,17 +19,9 @@ ERR="$OUT/stderr.txt"
 STDOUT="$OUT/stdout.txt"
 APP_PID=
 
-cleanup() {
-  if [ -n "$APP_PID" ] && is_running "$APP_PID"; then kill "$APP_PID" 2>/dev/null || true; fi
-  stop_xvfb
-}
-trap cleanup EXIT
+trap end_program_and_xvfb EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$ERR" ] && { echo "--- program stderr:" >&2; cat "$ERR" >&2; }
-  exit 1
-}
+fail() { fail_with_stderr "$@"; }
 
 # The program runs in a folder of its own (its screenshots go below it) that sees the
 # project's particle pictures.
