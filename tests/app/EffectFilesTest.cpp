@@ -175,13 +175,13 @@ TEST_F(EffectFilesSceneTest, KeysWithoutAFileAndBuiltInKeysAreUnchanged) {
 
 // Without a scene: which files bind which keys as files come, go and break.
 TEST_F(EffectFilesTest, FilesBindTheirKeysAsTheyComeAndGo) {
-  write("F6.toml", "[[group]]\ncount = 1\npicture = \"ball.png\"\n");
+  write("F6.toml", "[[group]]\ncount = 1\npicture = 7\n");
   write("F12.toml", effect(1, 1));
   write("F13.toml", effect(1, 1));
   write("f7.toml", effect(1, 1));
   const auto files = open();
   EXPECT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].rfind(path("F6.toml") + ":3:11: unknown picture 'ball.png'", 0), 0u)
+  EXPECT_EQ(problems[0].rfind(path("F6.toml") + ":3:11: 'picture' must be a picture's name", 0), 0u)
       << problems[0];
   EXPECT_EQ(files->Effect(6), nullptr) << "wrong from the start: binds nothing";
   ASSERT_NE(files->Effect(12), nullptr);

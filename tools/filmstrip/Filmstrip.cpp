@@ -10,6 +10,7 @@
 
 #include "effects/EffectDescription.h"
 #include "effects/EffectRecipe.h"
+#include "effects/FilePictures.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 #include "tools/filmstrip/ContactSheet.h"
@@ -333,18 +334,21 @@ bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::strin
     error = "no particle pictures in " + pictures.string() + ": run from the project root";
     return false;
   }
-  EffectDescription described;
-  if (!options.EffectFile.empty()) {
-    EffectFileError problem;
-    if (!LoadEffectFile(options.EffectFile, described, problem)) {
-      error = problem.Describe();
-      return false;
-    }
-  }
   OffscreenScene rig;
   if (!rig.ok()) {
     error = rig.Error();
     return false;
+  }
+  // After the context, so that the pictures it read are released while it is still there.
+  PictureCache ownPictures;
+  EffectDescription described;
+  if (!options.EffectFile.empty()) {
+    EffectFileError problem;
+    if (!LoadEffectFile(options.EffectFile, described, problem) ||
+        !LoadEffectPictures(described, options.EffectFile, ownPictures, problem)) {
+      error = problem.Describe();
+      return false;
+    }
   }
   // In order and without repeats: the clock must never go back.
   std::vector<double> times = options.Times.empty() ? DefaultFilmstripTimes() : options.Times;
