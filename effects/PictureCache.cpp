@@ -22,7 +22,7 @@ bool CachedPicture::Read(std::string& reason) {
     reason = sheet_.FailureReason();
     return false;
   }
-  turned_ = !isPng(path_);
+  mirrored_ = !isPng(path_);
   return true;
 }
 
@@ -43,10 +43,9 @@ const FrameTextures& CachedPicture::Frames(int32_t Columns, int32_t Rows) {
   const int32_t high = Rows > 0 ? sheet_.Height / Rows : 0;
   for (int32_t row = 0; row < Rows; ++row) {
     for (int32_t column = 0; column < Columns; ++column) {
-      const int32_t x = turned_ ? Columns - 1 - column : column;
-      const int32_t y = turned_ ? Rows - 1 - row : row;
+      const int32_t x = mirrored_ ? Columns - 1 - column : column;
       auto frame = std::make_unique<TGLTexture>();
-      if (frame->CutFrom(sheet_, x * wide, y * high, wide, high)) {
+      if (frame->CutFrom(sheet_, x * wide, row * high, wide, high)) {
         frame->GenTexture();
         frame->FreePixels();  // the GL has its copy; Width and Height stay
       }

@@ -35,8 +35,9 @@ class CachedPicture {
   // The frames of a grid of Columns x Rows, in reading order (left to right, the top row
   // first, as the file shows it), made at the first call for that grid. Each frame is a
   // texture of its own with its own mipmaps, so no filtering at any size can reach into a
-  // neighbour. A BMP, TGA or JPEG picture is held turned by 180 degrees, as every such picture
-  // is shown: its frames are found where the turn put them, and each shows turned likewise.
+  // neighbour. A BMP, TGA or JPEG picture is held with each row mirrored, as the texture
+  // object holds every such picture: its frames are found where the mirror put them, and each
+  // shows mirrored likewise.
   const FrameTextures& Frames(int32_t Columns, int32_t Rows);
 
  private:
@@ -49,7 +50,7 @@ class CachedPicture {
   std::string path_;
   TGLTexture sheet_;  // the decoded pixels, kept for the grids asked for later
   bool uploaded_ = false;
-  bool turned_ = false;                       // BMP, TGA, JPEG
+  bool mirrored_ = false;                     // BMP, TGA, JPEG: each row right to left
   std::vector<std::unique_ptr<Grid>> grids_;  // by pointer: a grid handed out never moves
 };
 
