@@ -337,4 +337,22 @@ TEST_F(FlipbookTest, AFramesEdgeTakesNoColourOfTheNext) {
   EXPECT_GT(look().MostGreen, 50) << "one shared texture bleeds: the check above can see it";
 }
 
+// The example plays the project's own flipbook from the first four frames, named from the
+// example's folder.
+TEST_F(FlipbookTest, TheFireExamplePlaysTheProjectsFlipbook) {
+  const std::string file = "Modeles/Effets/examples/fire.toml";
+  EffectDescription effect;
+  EffectFileError error;
+  ASSERT_TRUE(LoadEffectFile(file, effect, error)) << error.Describe();
+  ASSERT_TRUE(LoadEffectPictures(effect, file, cache_, error)) << error.Describe();
+  const CachedPicture& fire = *effect.Groups[0].Files->Shown.Loaded;
+  EXPECT_EQ(fire.Path(), "Modeles/Particules/flipbooks/fire.png");
+  EXPECT_EQ(fire.Width(), 1024);
+  EXPECT_EQ(fire.Height(), 512);
+  SpawnEffect(*effets_, effect, VecFromInts(0, 0, 0));
+  const std::vector<int> shown = framesShown(6, effect.Groups[0].Files->Shown.Loaded->Frames(8, 4));
+  EXPECT_EQ(shown.size(), 40u);
+  EXPECT_EQ(std::set<int>(shown.begin(), shown.end()), (std::set<int>{0, 1, 2, 3}));
+}
+
 }  // namespace
