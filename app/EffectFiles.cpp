@@ -48,17 +48,23 @@ std::string EffectFiles::FileOf(int32_t key) const {
 // file naming it reads the new version, once.
 void EffectFiles::Refresh() {
   std::set<int32_t> keys;
+  const auto pictureChanged = [&](const std::string& path) {
+    pictures_.Forget(path);
+    for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+      const auto& used = bindings_[static_cast<size_t>(key - kFirstKey)].Pictures;
+      if (std::binary_search(used.begin(), used.end(), path)) keys.insert(key);
+    }
+  };
   for (const std::string& name : watcher_.Changed()) {
     if (name.empty()) {
       for (int32_t key = kFirstKey; key <= kLastKey; ++key) keys.insert(key);
     } else if (name.find('/') != std::string::npos) {
-      pictures_.Forget(name);
-      for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
-        const auto& used = bindings_[static_cast<size_t>(key - kFirstKey)].Pictures;
-        if (std::binary_search(used.begin(), used.end(), name)) keys.insert(key);
-      }
+      pictureChanged(name);
     } else if (const int32_t key = keyOfName(name); key != 0) {
       keys.insert(key);
+    } else {
+      // A picture kept in the effect folder itself, beside the files that name it.
+      pictureChanged((std::filesystem::path(folder_) / name).lexically_normal().string());
     }
   }
   for (const int32_t key : keys) load(key);

@@ -330,6 +330,16 @@ TEST_F(EffectFilesTest, SavedPicturesRebindEveryFileThatNamesThem) {
             (std::vector<std::string>{"F5 plays " + path("F5.toml") + " (1 group, 1 particles)",
                                       "F6 plays " + path("F6.toml") + " (1 group, 1 particles)"}));
 
+  // A picture in the effect folder itself is seen by the folder's own watch, by its name.
+  writePicture("beside.png", 4, 255, 0, 0);
+  save("F8.toml", ownPicture("beside.png", 1, 8));
+  files->Refresh();
+  ASSERT_NE(files->Effect(8), nullptr);
+  writePicture("beside.png", 16, 0, 255, 0);
+  watcher.Report("beside.png");
+  files->Refresh();
+  EXPECT_EQ(files->Effect(8)->Groups[0].Files->Shown.Loaded->Width(), 16);
+
   save("F5.toml", effect(1, 5));
   files->Refresh();
   EXPECT_TRUE(watcher.Watches(shared)) << "F6 still shows it";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A picture of one's own on the real program, on a private X server: a red square made here is
 # named by Modeles/Effets/F5.toml and drawn by F5; saved again in green, the next press draws
-# it green.
+# it green. Once from a folder of pictures (the effect file touched as well, until the inotify
+# watcher watches single files), once from beside the effect file (seen by itself).
 #   ownpicture_e2e.sh <program> <count_pixels> <screenshot folder>
 set -euo pipefail
 program=$(realpath "$1")
@@ -97,6 +98,25 @@ wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.
 xdotool key F5
 expect_soon 20 "the next press draws it green" f5_green green -gt 5000
 n=$("$count" "$shots/f5_green.png" red)
+[ "$n" -eq 0 ] && pass "and nothing red" || fail "red pixels after the picture is green ($n)"
+
+# A picture beside the effect file is seen by the folder's own watch: saved again, it rebinds
+# F5 with no touch of the effect file.
+xdotool key c
+convert -size 64x64 xc:'rgb(255,0,0)' "$effects/beside.png"
+sed -i 's|"pictures/puff.png"|"beside.png"|' "$effects/F5.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 3 \
+  "F5 names a picture beside it"
+xdotool key F5
+expect_soon 20 "F5 draws the picture beside it red" f5_beside_red red -gt 5000
+xdotool key c
+convert -size 64x64 xc:'rgb(0,255,0)' "png:$effects/beside.png.new"
+mv "$effects/beside.png.new" "$effects/beside.png"  # saved as editors do: written, then renamed
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 4 \
+  "the picture saved beside it rebinds F5 by itself"
+xdotool key F5
+expect_soon 20 "the next press draws it green" f5_beside_green green -gt 5000
+n=$("$count" "$shots/f5_beside_green.png" red)
 [ "$n" -eq 0 ] && pass "and nothing red" || fail "red pixels after the picture is green ($n)"
 [ ! -s "$shots/stderr.txt" ] && pass "nothing on stderr" || fail "stderr: $(cat "$shots/stderr.txt")"
 stop_program
