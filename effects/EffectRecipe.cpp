@@ -64,6 +64,10 @@ FileParticle& extensionOf(TParticule& p) {
 // The particle holds its picture, so the picture outlives every change of the files; a
 // flipbook's particle starts on its start frame and moves on at each update.
 void showOwnPicture(TParticule& p, const GroupPictures& files, const std::vector<int32_t>& drawn) {
+  if (!files.Shown.Loaded) {
+    p.Texture = nullptr;  // read but never loaded: shows nothing, as a picture that failed
+    return;
+  }
   ParticlePicture& picture = extensionOf(p).Picture;
   picture.Owned = files.Shown.Loaded;
   if (!files.Book) {
@@ -111,7 +115,7 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Width = static_cast<float>(sizing.Width / divisor);
   p->Height = static_cast<float>(sizing.Height / divisor);
   p->Texture = effets.Picture(group.Picture);
-  if (group.Files && group.Files->Shown.Loaded) showOwnPicture(*p, *group.Files, drawn);
+  if (group.Files && !group.Files->Shown.Path.empty()) showOwnPicture(*p, *group.Files, drawn);
   effets.Add(std::move(p));
 }
 
