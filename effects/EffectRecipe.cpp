@@ -1,5 +1,6 @@
 #include "effects/EffectRecipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -66,8 +67,11 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   const auto scale = static_cast<float>(valueOf(group.SizeScale, drawn));
   const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
   const TGLTexture& sizing = *effets.Picture(group.SizePicture);
-  p->Width = static_cast<float>(sizing.Width / divisor);
-  p->Height = static_cast<float>(sizing.Height / divisor);
+  // The reader keeps a divisor of 0.1 pixel a unit or more; a picture larger than 1,000
+  // pixels could still pass 10,000 units, where the quad would only draw garbage.
+  constexpr long double kWidestQuad = 10000;
+  p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
+  p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   p->Texture = effets.Picture(group.Picture);
   effets.Add(std::move(p));
 }
