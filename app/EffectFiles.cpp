@@ -1,32 +1,55 @@
 #include "app/EffectFiles.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "effects/MessageText.h"
 
 namespace {
 
-// "F5.toml" to 5; 0 for any other name.
-int32_t keyOfName(const std::string& name) {
-  for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
-    if (name == EffectFiles::KeyName(key) + ".toml") return key;
-  }
-  return 0;
-}
-
 std::string summary(const EffectDescription& effect) {
   const size_t groups = effect.Groups.size();
+  const int32_t particles = effect.ParticleCount();
   return std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
-         std::to_string(effect.ParticleCount()) + " particles";
+         std::to_string(particles) + (particles == 1 ? " particle" : " particles");
+}
+
+// Whether the entry at path is there at all, as a file, a link (even one that leads nowhere),
+// a folder or a pipe. An entry that cannot be looked at (a folder made unreadable) counts as
+// there: only a file that is really gone lets its key go.
+bool entryThere(const std::string& path, bool& linked) {
+  struct stat facts {};
+  linked = false;
+  if (lstat(path.c_str(), &facts) == 0) {
+    linked = S_ISLNK(facts.st_mode);
+    return true;
+  }
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+// What a link that leads nowhere is told, or "" when it leads somewhere.
+std::string deadLink(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) || error) return {};  // there, or a loop
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  if (error) return {};
+  return path + ": a link to " + QuoteForMessage(target.string()) + ", which is not there";
 }
 
 }  // namespace
 
-EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note)
+EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note,
+                         const Clock* clock)
     : folder_(std::move(folder)),
       watcher_(watcher),
       problem_(std::move(problem)),
-      note_(std::move(note)) {
-  for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
+      note_(std::move(note)),
+      clock_(clock) {
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key, Reading::AtStart);
 }
 
 // Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly.
@@ -40,33 +63,53 @@ std::string EffectFiles::FileOf(int32_t key) const {
   return (std::filesystem::path(folder_) / (KeyName(key) + ".toml")).string();
 }
 
+// The watcher names a key's file by its name in the folder, and by its path when it is a
+// link whose target changed: each key is read once however many ways it was named.
 void EffectFiles::Refresh() {
+  std::array<bool, kKeys> changed{};
   for (const std::string& name : watcher_.Changed()) {
-    if (name.empty()) {
-      for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
-    } else if (const int32_t key = keyOfName(name); key != 0) {
-      load(key);
+    for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+      if (name.empty() || name == KeyName(key) + ".toml" || name == FileOf(key)) {
+        changed[static_cast<size_t>(key - kFirstKey)] = true;
+      }
+    }
+  }
+  const double now = clock_ ? clock_->Now() : 0;
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    const size_t k = static_cast<size_t>(key - kFirstKey);
+    if (changed[k]) {
+      load(key, Reading::AfterChange);
+    } else if (bindings_[k].ReadAgainAt >= 0 && now >= bindings_[k].ReadAgainAt) {
+      load(key, Reading::Again);
     }
   }
 }
 
 // A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
 // before, if there was one.
-void EffectFiles::load(int32_t key) {
+void EffectFiles::load(int32_t key, Reading reading) {
   Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
   const std::string path = FileOf(key);
   const std::string name = KeyName(key);
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) {
+  binding.ReadAgainAt = -1;
+  bool linked = false;
+  if (!entryThere(path, linked)) {
+    watchLink(key, false);
     const bool wasBound = binding.Effect.has_value() || !binding.Problem.empty();
     binding = Binding{};
     if (wasBound) note_(name + " plays nothing: " + path + " is gone");
     return;
   }
+  watchLink(key, linked);
   EffectDescription effect;
   EffectFileError error;
   if (!LoadEffectFile(path, effect, error)) {
-    binding.Problem = error.Describe();
+    if (clock_ && reading == Reading::AfterChange) {
+      binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
+      return;
+    }
+    const std::string dead = linked ? deadLink(path) : "";
+    binding.Problem = dead.empty() ? error.Describe() : dead;
     problem_(binding.Problem);
     return;
   }
@@ -75,6 +118,14 @@ void EffectFiles::load(int32_t key) {
   binding.Problem.clear();
 }
 
+// A link's target is watched through the link, so that saving it reloads the key.
+void EffectFiles::watchLink(int32_t key, bool linked) {
+  if (linked) {
+    watcher_.WatchFile(FileOf(key));
+  } else {
+    watcher_.Forget(FileOf(key));
+  }
+}
 const EffectDescription* EffectFiles::Effect(int32_t key) const {
   if (key < kFirstKey || key > kLastKey) return nullptr;
   const Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
