@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "effects/EffectDescription.h"
+#include "tests/effects/fuzz/CheckedRead.h"
 
 namespace {
 
@@ -157,6 +159,19 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:8:9: 'draws' must be a list of names, such as [\"velocity.x\"]"},
   };
   for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
+}
+
+// Inputs that once crashed the reader, or that a fuzzer found: each reads soundly.
+TEST(EffectDescriptionTest, KeptCrashersReadSoundly) {
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TP_EFFECT_CRASHERS)) {
+    if (entry.path().extension() != ".toml") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(CheckedRead(text), "") << entry.path();
+    ++read;
+  }
+  EXPECT_GE(read, 2);
 }
 
 // A file that is missing, a folder, or too large is refused as a whole.

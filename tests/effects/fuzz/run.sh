@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the effect description reader's fuzz target with clang in OUTPUT and runs it for a
+# bounded time from the example effects and the kept crashers. Any input that makes it fail
+# is left in OUTPUT/artifacts: keep it in tests/effects/crashers/, where the reader's tests
+# load it from then on.
+# Usage: run.sh [SECONDS] OUTPUT
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+seconds=${1:-15}
+out=${2:?an output folder}
+
+command -v clang++ >/dev/null || { echo "clang++ is missing (scripts/lib/common.sh installs it)" >&2; exit 1; }
+cmake -S "$root/tests/effects/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" -j2 >/dev/null
+
+rm -rf "$out/corpus" "$out/artifacts"
+mkdir -p "$out/corpus" "$out/artifacts"
+cp "$root"/Modeles/Effets/examples/*.toml "$root"/tests/effects/crashers/*.toml "$out/corpus/"
+# Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
+if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2560 -max_len=8192 -dict="$root/tests/effects/fuzz/toml.dict" \
+  -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 "$out/corpus" \
+  >"$out/effect.log" 2>&1; then
+  echo "fuzz_effect_description: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"
+else
+  echo "fuzz_effect_description found a fault:"
+  tail -n 40 "$out/effect.log"
+  ls "$out/artifacts"
+  exit 1
+fi
