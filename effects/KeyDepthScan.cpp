@@ -16,8 +16,10 @@ class Scanner {
     while (at_ < text_.size()) {
       const char c = text_[at_];
       if (c == '\n') {
+        // An inline table ends on its line: the library stops there, and reads no further.
+        if (!open_.empty() && open_.back() == '{') return true;
         endChain();
-        if (depth_ == 0) inValue_ = false;  // outside brackets, a value ends with its line
+        if (open_.empty()) inValue_ = false;  // outside brackets, a value ends with its line
         step();
       } else if (c == '#') {
         while (at_ < text_.size() && text_[at_] != '\n') step();
@@ -53,11 +55,12 @@ class Scanner {
   // [[table]] name is not a value and does not count.
   bool bracket(char c) {
     if (c == '=') {
-      if (depth_ == 0) inValue_ = true;
-    } else if (c == '{' || (c == '[' && (depth_ > 0 || inValue_))) {
-      if (++depth_ > kDeepestNesting) return false;
-    } else if ((c == '}' || c == ']') && depth_ > 0) {
-      --depth_;
+      if (open_.empty()) inValue_ = true;
+    } else if (c == '{' || (c == '[' && (!open_.empty() || inValue_))) {
+      if (open_.size() == kDeepestNesting) return false;
+      open_.push_back(c);
+    } else if ((c == '}' || c == ']') && !open_.empty()) {
+      open_.pop_back();
     }
     return true;
   }
@@ -121,7 +124,7 @@ class Scanner {
   size_t at_ = 0;
   uint32_t line_ = 1;
   uint32_t column_ = 1;
-  size_t depth_ = 0;      // open arrays and inline tables
+  std::string open_;      // the arrays and inline tables open, innermost last
   bool inValue_ = false;  // after a '=' outside brackets, until the line ends
   bool inChain_ = false;  // within a run of key parts, dots and blanks
   size_t dots_ = 0;

@@ -115,6 +115,8 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {g + "x = " + repeat("[", 33) + "\n", "F5.toml:6:37: values nested more than 32 deep"},
       {g + "x = " + repeat("{ a = ", 33) + "\n", "F5.toml:6:197: values nested more than 32 deep"},
       {"a" + repeat(".a", 15) + " = 1\n", "F5.toml:1:1: unknown field 'a'"},
+      {g + "x = { a = [\n1] }\ny = {\n" + repeat("[a]\n", 40) + "a" + repeat(".a", 40) + " = 1\n",
+       "F5.toml:8:6: Error while parsing inline table: expected key or closing '}', saw '\\n'"},
       {g + "s = \"" + repeat("a.", 40) + "\"\nt = '" + repeat(".", 40) + "'\nu = \"\"\"\n" +
            repeat(".", 40) + "\"\"\"\nv = 1.5 # " + repeat(".", 40) + "\n",
        "F5.toml:6:1: unknown field 's'"},
