@@ -29,10 +29,9 @@ constexpr int64_t kMostParticles = 20000;  // per key press
 constexpr int64_t kLastIndex = 1000000;
 constexpr size_t kLongestCycle = 64;
 constexpr long double kLongestSeconds = 60;
-constexpr long double kFarthest = 1e6;  // world units, units per second, degrees
-constexpr size_t kLongestLibraryReason = 200;
-constexpr long double kFewestPixelsPerUnit =
-    0.1L;  // size.divisor x size.scale  // characters of the TOML library's message
+constexpr long double kFarthest = 1e6;              // world units, units per second, degrees
+constexpr size_t kLongestLibraryReason = 200;       // characters of the TOML library's message
+constexpr long double kFewestPixelsPerUnit = 0.1L;  // size.divisor x size.scale
 
 // Thrown inside the reader, caught once at its edge.
 struct Problem {
@@ -504,8 +503,8 @@ class Reader {
   std::vector<Drawn> drawn_;  // its random values, in the order they were read
 };
 
-// The character at a line and column as the library counts them; 0 past the end.
-char characterAt(std::string_view text, uint32_t line, uint32_t column) {
+// The byte at a line and column as the library counts them; -1 past the end.
+int characterAt(std::string_view text, uint32_t line, uint32_t column) {
   size_t at = 0;
   for (uint32_t n = 1; n < line; ++n) {
     at = text.find('\n', at);
@@ -516,7 +515,7 @@ char characterAt(std::string_view text, uint32_t line, uint32_t column) {
     ++at;
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
   }
-  return at < text.size() ? text[at] : 0;
+  return at < text.size() ? static_cast<unsigned char>(text[at]) : -1;
 }
 
 // The library's own words, except where they describe the rule and not what the user did,
@@ -526,10 +525,11 @@ std::string libraryReason(const toml::parse_error& problem, std::string_view tex
   if (said.find("string") != std::string_view::npos &&
       (said.find("control characters other than TAB") != std::string_view::npos ||
        said.find("end-of-file") != std::string_view::npos)) {
-    const char c = characterAt(text, problem.source().begin.line, problem.source().begin.column);
+    const int c = characterAt(text, problem.source().begin.line, problem.source().begin.column);
     if (c == '\n' || c == '\r') return "the string is not closed on this line";
-    if (c == 0) return "the string is not closed before the end of the file";
-    return "a string holds the control character " + QuoteForMessage(std::string(1, c)) +
+    if (c < 0) return "the string is not closed before the end of the file";
+    return "a string holds the control character " +
+           QuoteForMessage(std::string(1, static_cast<char>(c))) +
            ": write it as an escape such as \\t";
   }
   return EscapeForMessage(said, kLongestLibraryReason);

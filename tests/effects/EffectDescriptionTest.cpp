@@ -135,6 +135,9 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:6:7: the byte \\xff outside quotes: TOML allows only ASCII there"},
       {bare + "size = { divisor = 200 }\nlifetime = 1\nkind = \"abc",
        "F5.toml:6:12: the string is not closed before the end of the file"},
+      {g + std::string("x = \"a\0\"\n", 9),
+       "F5.toml:6:7: a string holds the control character '\\0': write it as an escape such as "
+       "\\t"},
       {g + "x = \"a\x01\"\n",
        "F5.toml:6:7: a string holds the control character '\\x01': "
        "write it as an escape such as \\t"},
