@@ -129,7 +129,7 @@ done
 
 # Hostile files while it runs: a key of 40,000 dotted parts once ended the program; a name
 # holding a newline and an escape code printed two lines and reached the terminal raw.
-python3 -c "open('$effects/F6.toml','w').write('a'+'.a'*40000+' = 1\n')"
+printf 'a%s = 1\n' "$(printf '.a%.0s' $(seq 1 40000))" >"$effects/F6.toml"
 wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F6.toml:1:1: a dotted key of more than 16 parts$' 1 \
   "a key of 40,000 parts is refused on one line"
 printf '[[group]]\ncount = 1\npicture = "a\\nb\\u001b[31m"\n' >"$effects/F7.toml"
