@@ -14,6 +14,11 @@ constexpr int kTop = 8;          // from the top edge to the box
 constexpr int kLineHeight = 15;  // the 8 x 13 font with two rows of space
 constexpr int kCharWidth = 8;
 constexpr int kPadding = 5;
+constexpr int kOverlayWidth = 1024;
+constexpr int kOverlayHeight = 768;
+constexpr size_t kMostCharacters = (kOverlayWidth - kLeft - kPadding) / kCharWidth;
+constexpr size_t kMostLines = (kOverlayHeight - kTop - 2 * kPadding) / kLineHeight;
+constexpr size_t kFixedLines = 4;  // before the status lines
 
 constexpr char kKeysLine[] =
     "Space pause  Right step  Up/Down speed  r replay  l loop  c clear  h HUD  p PNG";
@@ -96,6 +101,15 @@ std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
   return lines;
 }
 
+std::vector<std::string> Hud::DrawnLines(const HudFacts& facts) const {
+  std::vector<std::string> lines = Lines(facts);
+  if (lines.size() > kMostLines) lines.erase(lines.begin() + kMostLines - 1, lines.end() - 1);
+  for (std::string& line : lines) {
+    if (line.size() > kMostCharacters) line = line.substr(0, kMostCharacters - 3) + "...";
+  }
+  return lines;
+}
+
 void Hud::SetStatus(const std::string& name, std::string text, bool warning) {
   auto found = std::find_if(statuses_.begin(), statuses_.end(),
                             [&](const Status& status) { return status.name == name; });
@@ -112,7 +126,7 @@ void Hud::SetStatus(const std::string& name, std::string text, bool warning) {
 // Bitmaps are textured, blended and depth-tested like any fragment, so all three go off
 // here; the box is filled even in the debug view's outline mode.
 void Hud::Draw(const HudFacts& facts) const {
-  const std::vector<std::string> lines = Lines(facts);
+  const std::vector<std::string> lines = DrawnLines(facts);
   size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
@@ -121,11 +135,10 @@ void Hud::Draw(const HudFacts& facts) const {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   drawBox(static_cast<int>(longest) * kCharWidth + 2 * kPadding,
           static_cast<int>(lines.size()) * kLineHeight + 2 * kPadding);
-  const size_t firstStatus = 4;
   for (size_t i = 0; i < lines.size(); ++i) {
     const int baseline = kTop + kPadding + static_cast<int>(i + 1) * kLineHeight - 4;
-    const bool warning = i >= firstStatus && i - firstStatus < statuses_.size() &&
-                         statuses_[i - firstStatus].warning;
+    const bool warning = i >= kFixedLines && i + 1 < lines.size() &&
+                         i - kFixedLines < statuses_.size() && statuses_[i - kFixedLines].warning;
     if (warning) {
       drawText(kLeft, baseline, lines[i], 1.0f, 0.45f, 0.35f);
     } else {

@@ -43,6 +43,11 @@ class Hud {
   // The lines shown, top to bottom: the fixed ones, then the status lines, then the keys.
   std::vector<std::string> Lines(const HudFacts& facts) const;
 
+  // The lines as drawn: each cut to what fits the overlay's width, ending in "...", and no
+  // more lines than fit its height (the last status lines give way, the keys line stays).
+  // A message of any length costs a frame no more than a full line.
+  std::vector<std::string> DrawnLines(const HudFacts& facts) const;
+
   // Draws the lines in the overlay projection (1024 x 768, y downwards); leaves the GL
   // state as it found it. Needs GLUT initialised, for its bitmap font.
   void Draw(const HudFacts& facts) const;

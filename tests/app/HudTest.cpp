@@ -51,6 +51,21 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   EXPECT_EQ(lines[4], "watching effects/");
 }
 
+// A message of 900 KB once slowed the frames to seconds: what is drawn fits the overlay.
+TEST(Hud, DrawnLinesFitTheOverlayWhateverTheMessages) {
+  Hud hud;
+  hud.SetStatus("long", std::string(900000, 'x'), true);
+  std::vector<std::string> lines = hud.DrawnLines({});
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4], std::string(123, 'x') + "...") << "126 characters of 8 units in 1024";
+  EXPECT_EQ(lines[5], hud.Lines({}).back());
+  for (int i = 0; i < 60; ++i) hud.SetStatus(std::to_string(i), "line " + std::to_string(i));
+  lines = hud.DrawnLines({});
+  ASSERT_EQ(lines.size(), 50u) << "50 lines of 15 units in 768";
+  EXPECT_EQ(lines[48], "line 43");
+  EXPECT_EQ(lines[49], hud.Lines({}).back()) << "the keys line stays";
+}
+
 TEST(FrameTimes, MeansAreOverTheLastSixtyFrames) {
   FrameTimes times;
   EXPECT_EQ(times.MeanFrame(), 0);
