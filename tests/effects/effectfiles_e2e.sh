@@ -132,8 +132,10 @@ done
 printf 'a%s = 1\n' "$(printf '.a%.0s' $(seq 1 40000))" >"$effects/F6.toml"
 wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F6.toml:1:1: a dotted key of more than 16 parts$' 1 \
   "a key of 40,000 parts is refused on one line"
-printf '[[group]]\ncount = 1\npicture = "a\\nb\\u001b[31m"\n' >"$effects/F7.toml"
-wait_for_line "$shots/stderr.txt" "^Test Particules: Modeles/Effets/F7.toml:3:11: unknown picture 'a.nb.x1b\\[31m'" 1 \
+printf '[[group]]\ncount = 1\npicture = "a\\nb\\u001b[31m"\nsize = { divisor = 100 }\nlifetime = 1\n' \
+  >"$effects/F7.toml"
+wait_for_line "$shots/stderr.txt" \
+  "^Test Particules: Modeles/Effets/F7.toml:3:11: picture 'Modeles/Effets/a.nb.x1b\\[31m': not a .bmp, .jpg, .png or .tga file name$" 1 \
   "a name with a newline and an escape code is quoted escaped"
 [ "$(wc -l <"$shots/stderr.txt")" -eq 3 ] && pass "one line each" ||
   fail "stderr does not hold one line a fault: $(cat -v "$shots/stderr.txt")"
