@@ -7,6 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "app/KeyTable.h"
+
 namespace {
 
 constexpr int kLeft = 8;         // overlay units from the left edge to the text
@@ -15,8 +17,7 @@ constexpr int kLineHeight = 15;  // the 8 x 13 font with two rows of space
 constexpr int kCharWidth = 8;
 constexpr int kPadding = 5;
 
-constexpr char kKeysLine[] =
-    "Space pause  Right step  Up/Down speed  r replay  l loop  c clear  h HUD  p PNG";
+constexpr size_t kKeysWidth = 100;  // characters of a keys line: 800 of the 1024 units
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -92,7 +93,7 @@ std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
                                            facts.Counts.Started, facts.Counts.Waiting),
                                     playbackLine(facts), costLine(facts), lastEffectLine(facts)};
   for (const Status& status : statuses_) lines.push_back(status.text);
-  lines.push_back(kKeysLine);
+  for (std::string& keys : KeysLines(kKeysWidth)) lines.push_back(std::move(keys));
   return lines;
 }
 

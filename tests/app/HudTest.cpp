@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Hud.h"
+#include "app/KeyTable.h"
 #include "app/Options.h"
 #include "app/Program.h"
 
@@ -21,12 +22,12 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   facts.LastEffect = "F3 burst";
   facts.LastSeed = 4000000000u;
   const std::vector<std::string> lines = Hud().Lines(facts);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 4 + KeysLines(100).size());
   EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
   EXPECT_EQ(lines[1], "paused at x1/16, looping the last effect");
   EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %)");
   EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000");
-  EXPECT_NE(lines[4].find("Space pause"), std::string::npos);
+  EXPECT_EQ(lines[4].rfind("F1-F4 effects  F5-F12 files", 0), 0u) << lines[4];
 
   const HudFacts start;  // nothing yet: no division by a zero frame time
   const std::vector<std::string> first = Hud().Lines(start);
@@ -41,14 +42,41 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   hud.SetStatus("watch", "watching effects/");
   hud.SetStatus("files", "effects/a.toml loaded");  // replaced where it stands
   std::vector<std::string> lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(lines.size(), 6 + KeysLines(100).size());
   EXPECT_EQ(lines[4], "effects/a.toml loaded");
   EXPECT_EQ(lines[5], "watching effects/");
   hud.SetStatus("files", "");
   hud.SetStatus("nothing", "");
   lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
   EXPECT_EQ(lines[4], "watching effects/");
+}
+
+// The display and --help are both made from the key table: every key in it is named by both,
+// and the display's keys lines fit its box.
+TEST(Hud, TheKeysLinesAndTheHelpNameEveryKeyOfTheTable) {
+  char name[] = "testparticules";
+  char help[] = "--help";
+  char* helpArgs[] = {name, help, nullptr};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RunWithArguments(2, helpArgs), 0);
+  const std::string usage = testing::internal::GetCapturedStdout();
+  std::string shown;
+  for (const std::string& line : Hud().Lines({})) {
+    EXPECT_LE(line.size(), 100u) << line;
+    shown += line + "  ";
+  }
+  for (const KeyHelp& key : ProgramKeys()) {
+    const std::string keys = key.Keys;
+    EXPECT_NE(shown.find("  " + keys + " " + key.Short + "  "), std::string::npos) << keys;
+    const size_t at = usage.find("\n  " + keys + " ");
+    ASSERT_NE(at, std::string::npos) << keys << " is not in --help:\n" << usage;
+    const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(key.Long), std::string::npos) << line;
+  }
+  for (const char* key : {"F5-F12", "F1-F4", "Escape", "Space", "Right"}) {
+    EXPECT_NE(usage.find(std::string("\n  ") + key + " "), std::string::npos) << key;
+  }
 }
 
 TEST(FrameTimes, MeansAreOverTheLastSixtyFrames) {
