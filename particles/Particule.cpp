@@ -72,8 +72,27 @@ void DrawingPass::Begin(TGLTexture* Texture) {
   }
 }
 
+void DrawingPass::BeginCounting() {
+  if (countingSet_) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
+               GL_POLYGON_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  glStencilOp(GL_KEEP, GL_INCR, GL_INCR);  // counts up to 255 and stays there
+  countingSet_ = true;
+}
+
 // The blend function and the texture environment stay as set.
 void DrawingPass::End() {
+  if (countingSet_) {
+    glPopAttrib();
+    countingSet_ = false;
+  }
   if (!additive_) return;
   glDisable(GL_TEXTURE_2D);
   glDepthMask(GL_TRUE);
@@ -112,7 +131,9 @@ void TParticule::draw(DrawingPass& pass) const {
   glRotatef(SpinAngle, 0, 1, 0);
   if (!isZero(OrbitOffset)) translate(OrbitOffset);
   const Axes axes = Billboard == 1 ? billboardAxes() : Axes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
-  if (Debug == 1) {
+  if (pass.Counting()) {
+    pass.BeginCounting();
+  } else if (Debug == 1) {
     pass.End();  // a yellow quad is drawn untextured and opaque
     glColor3f(1, 1, 0);
   } else {

@@ -21,19 +21,27 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   facts.EffectsSeconds = 0.005;
   facts.LastEffect = "F3 burst";
   facts.LastSeed = 4000000000u;
+  facts.EffectSeconds = 73.0 / 60 + 0.0004;
+  facts.Shown = Background::Checker;
+  facts.Overdraw = true;
+  facts.Layers = {0.234, 3.2149, 255};
   const std::vector<std::string> lines = Hud().Lines(facts);
-  ASSERT_EQ(lines.size(), 4 + KeysLines(100).size());
+  ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
   EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
   EXPECT_EQ(lines[1], "paused at x1/16, looping the last effect");
   EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %)");
-  EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000");
-  EXPECT_EQ(lines[4].rfind("F1-F4 effects  F5-F12 files", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000, t = 1.217 s, frame 73");
+  EXPECT_EQ(lines[4],
+            "background checker, overdraw 23.4 % covered, 3.21 layers on average there, "
+            "255 or more at most");
+  EXPECT_EQ(lines[5].rfind("F1-F4 effects  F5-F12 files", 0), 0u) << lines[5];
 
   const HudFacts start;  // nothing yet: no division by a zero frame time
   const std::vector<std::string> first = Hud().Lines(start);
   EXPECT_EQ(first[1], "playing at x1");
   EXPECT_EQ(first[2], "frame 0.00 ms (mean of 60), effects 0.00 ms (0 %)");
   EXPECT_EQ(first[3], "last effect: none yet");
+  EXPECT_EQ(first[4], "background grey, overdraw off");
 }
 
 TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
@@ -42,14 +50,14 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   hud.SetStatus("watch", "watching effects/");
   hud.SetStatus("files", "effects/a.toml loaded");  // replaced where it stands
   std::vector<std::string> lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 6 + KeysLines(100).size());
-  EXPECT_EQ(lines[4], "effects/a.toml loaded");
-  EXPECT_EQ(lines[5], "watching effects/");
+  ASSERT_EQ(lines.size(), 7 + KeysLines(100).size());
+  EXPECT_EQ(lines[5], "effects/a.toml loaded");
+  EXPECT_EQ(lines[6], "watching effects/");
   hud.SetStatus("files", "");
   hud.SetStatus("nothing", "");
   lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
-  EXPECT_EQ(lines[4], "watching effects/");
+  ASSERT_EQ(lines.size(), 6 + KeysLines(100).size());
+  EXPECT_EQ(lines[5], "watching effects/");
 }
 
 // The display and --help are both made from the key table: every key in it is named by both,
