@@ -172,8 +172,8 @@ void TOGL::showOverdraw() {
   int width = 0;
   int height = 0;
   window_.GetFramebufferSize(width, height);
-  Layers = MeasureOverdraw(width, height);
-  PaintOverdraw();
+  Layers = overdraw_.Measure(width, height);
+  overdraw_.Paint();
   glPushAttrib(GL_ENABLE_BIT);
   glDisable(GL_DEPTH_TEST);
   drawCubes();

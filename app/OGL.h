@@ -74,6 +74,7 @@ class TOGL {
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
   FrameTimes times_;
+  OverdrawView overdraw_;
   bool framed_ = false;        // a frame has started before this one
   double frameStart_ = 0;      // the previous frame's start on clock_
   double effectsSeconds_ = 0;  // the latest effects pass

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "app/Hud.h"
 
@@ -26,7 +27,7 @@ constexpr std::array<NamedBackground, 4> kBackgrounds = {{{Background::Grey, "gr
                                                           {Background::White, "white"},
                                                           {Background::Checker, "checker"}}};
 
-// The overlay projection on both matrices, pushed; popOverlay undoes it.
+// The overlay projection on both matrices, pushed; popMatrices undoes it.
 void pushOverlay() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -37,7 +38,7 @@ void pushOverlay() {
   glLoadIdentity();
 }
 
-void popOverlay() {
+void popMatrices() {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -62,7 +63,7 @@ void drawCheckerboard() {
     }
   }
   glEnd();
-  popOverlay();
+  popMatrices();
   glPopAttrib();
 }
 
@@ -119,16 +120,6 @@ OverdrawFigures FiguresOfCounts(const std::vector<uint8_t>& counts) {
   return figures;
 }
 
-OverdrawFigures MeasureOverdraw(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
-  std::vector<uint8_t> counts(static_cast<size_t>(width) * static_cast<size_t>(height));
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, counts.data());
-  glPopClientAttrib();
-  return FiguresOfCounts(counts);
-}
-
 std::string DescribeOverdraw(const OverdrawFigures& figures) {
   char text[128];
   std::snprintf(text, sizeof text, "%.1f %% covered, %.2f layers on average there, %d%s at most",
@@ -150,46 +141,82 @@ const std::vector<OverdrawBand>& OverdrawBands() {
   return bands;
 }
 
-// Band after band over the whole window, each where the count is at least its From, so the
-// last band painted on a pixel is its own.
-void PaintOverdraw() {
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_STENCIL_BUFFER_BIT |
-               GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+OverdrawFigures OverdrawView::Measure(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  width_ = width;
+  height_ = height;
+  counts_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, counts_.data());
+  glPopClientAttrib();
+  return FiguresOfCounts(counts_);
+}
+
+// The colours come from a table of the 256 counts; a pixel of count 0 is left out by the
+// alpha test. One picture costs less than a pass over the window per band.
+void OverdrawView::Paint() {
+  if (counts_.empty()) return;
+  std::array<std::array<uint8_t, 4>, 256> colours{};
+  for (const OverdrawBand& band : OverdrawBands()) {
+    for (int count = band.From; count < 256; ++count) {
+      colours[static_cast<size_t>(count)] = {static_cast<uint8_t>(band.Red * 255 + 0.5f),
+                                             static_cast<uint8_t>(band.Green * 255 + 0.5f),
+                                             static_cast<uint8_t>(band.Blue * 255 + 0.5f), 255};
+    }
+  }
+  rgba_.resize(counts_.size() * 4);
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    const std::array<uint8_t, 4>& colour = colours[counts_[i]];
+    std::copy(colour.begin(), colour.end(), rgba_.begin() + static_cast<std::ptrdiff_t>(i * 4));
+  }
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glEnable(GL_STENCIL_TEST);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  pushOverlay();
-  for (const OverdrawBand& band : OverdrawBands()) {
-    glStencilFunc(GL_LEQUAL, band.From, 0xFF);  // passes where From <= the count
-    glColor3f(band.Red, band.Green, band.Blue);
-    glRecti(0, 0, kOverlayWidth, kOverlayHeight);
-  }
-  popOverlay();
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();  // both identities: clip space, where -1, -1 is the lower left corner
+  glRasterPos2f(-1, -1);  // the viewport's lower left corner
+  glDrawPixels(width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+  popMatrices();
+  glPopClientAttrib();
   glPopAttrib();
 }
 
 void DrawOverdrawLegend(const OverdrawFigures& figures) {
   constexpr int kLeft = 8;
   constexpr int kSwatch = 14;
-  constexpr int kColumn = 72;  // overlay units from one band to the next
+  constexpr int kCharWidth = 8;  // of the display's font
+  constexpr int kGap = 14;       // from one band's label to the next band's swatch
+  constexpr int kHeight = 48;
   const std::vector<OverdrawBand>& bands = OverdrawBands();
-  const int width = static_cast<int>(bands.size()) * kColumn + 10;
-  const int top = kOverlayHeight - 8 - 48;
+  int width = 0;
+  for (const OverdrawBand& band : bands) {
+    width += kSwatch + 4 + static_cast<int>(std::strlen(band.Label)) * kCharWidth + kGap;
+  }
+  const int top = kOverlayHeight - 8 - kHeight;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  DrawShadeBox(kLeft - 5, top, width, 48);
+  DrawShadeBox(kLeft - 5, top, width, kHeight);
   DrawShadowedText(kLeft, top + 16, "overdraw: " + DescribeOverdraw(figures), 1, 1, 1);
-  for (size_t i = 0; i < bands.size(); ++i) {
-    const int x = kLeft + static_cast<int>(i) * kColumn;
-    glColor3f(bands[i].Red, bands[i].Green, bands[i].Blue);
+  int x = kLeft;
+  for (const OverdrawBand& band : bands) {
+    glColor3f(band.Red, band.Green, band.Blue);
     glRecti(x, top + 26, x + kSwatch, top + 40);
-    DrawShadowedText(x + kSwatch + 4, top + 38, bands[i].Label, 1, 1, 1);
+    DrawShadowedText(x + kSwatch + 4, top + 38, band.Label, 1, 1, 1);
+    x += kSwatch + 4 + static_cast<int>(std::strlen(band.Label)) * kCharWidth + kGap;
   }
   glPopAttrib();
 }

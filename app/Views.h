@@ -30,9 +30,6 @@ struct OverdrawFigures {
 // Figures of one layer count per pixel.
 OverdrawFigures FiguresOfCounts(const std::vector<uint8_t>& counts);
 
-// Reads the stencil buffer of the current framebuffer (width x height) and measures it.
-OverdrawFigures MeasureOverdraw(int width, int height);
-
 // "23.4 % covered, 3.21 layers on average there, 41 at most"
 std::string DescribeOverdraw(const OverdrawFigures& figures);
 
@@ -45,9 +42,24 @@ struct OverdrawBand {
 };
 const std::vector<OverdrawBand>& OverdrawBands();
 
-// Paints every pixel that one quad or more covers in its band's colour, from the stencil
-// counts; the pixels no quad covers keep the scene. Leaves the matrices and state as found.
-void PaintOverdraw();
+// The layer counts of the frame just drawn, read once from the stencil buffer, measured, and
+// painted over the scene in the bands' colours.
+class OverdrawView {
+ public:
+  // Reads the stencil buffer of the current framebuffer (width x height) and measures it.
+  OverdrawFigures Measure(int width, int height);
+
+  // Paints every pixel that one quad or more covered, as Measure read them, in its band's
+  // colour, in one picture; the pixels no quad covers keep the scene. Leaves the matrices and
+  // state as found; the viewport must be the whole framebuffer.
+  void Paint();
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> counts_;  // bottom row first, as GL reads them
+  std::vector<uint8_t> rgba_;    // the painted picture; alpha 0 where nothing covers
+};
 
 // The legend at the bottom left of the overlay projection (1024 x 768, y downwards): the
 // figures, then the bands' colours with their layer counts. Needs GLUT, for its font.

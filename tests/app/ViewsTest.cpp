@@ -75,6 +75,7 @@ class OverdrawCountTest : public ::testing::Test {
   HeadlessGl gl{kWidth, kHeight};
   ManualClock clock{0};
   std::unique_ptr<TEffets> effets;
+  OverdrawView view;
 };
 
 TEST_F(OverdrawCountTest, CountsEveryQuadOverEachPixel) {
@@ -97,20 +98,20 @@ TEST_F(OverdrawCountTest, CountsEveryQuadOverEachPixel) {
     quad(170, 30, 20, 20);
     quad(220, 100, 20, 20);
     effets->UpdateAll();
-    const OverdrawFigures figures = MeasureOverdraw(kWidth, kHeight);
+    const OverdrawFigures figures = view.Measure(kWidth, kHeight);
     EXPECT_DOUBLE_EQ(figures.CoveredShare, c.covered) << c.stacked;
     EXPECT_DOUBLE_EQ(figures.MeanLayers, c.mean) << c.stacked;
     EXPECT_EQ(figures.MostLayers, c.most) << c.stacked;
     EXPECT_TRUE(near(pixel(60, 40), {0, 0, 0})) << "counting draws no colour";
 
-    PaintOverdraw();
+    view.Paint();
     EXPECT_TRUE(near(pixel(60, 40), bandColour(c.most))) << c.stacked;
     EXPECT_TRUE(near(pixel(170, 30), bandColour(1)));
     EXPECT_TRUE(near(pixel(11, 16), bandColour(c.most))) << "the stack's corner pixel";
     EXPECT_TRUE(near(pixel(9, 40), {0, 0, 0})) << "just beside the stack";
     EXPECT_TRUE(near(pixel(200, 60), {0, 0, 0})) << "no quad there";
   }
-  EXPECT_EQ(DescribeOverdraw(MeasureOverdraw(kWidth, kHeight)),
+  EXPECT_EQ(DescribeOverdraw(view.Measure(kWidth, kHeight)),
             "17.7 % covered, 219.97 layers on average there, 255 or more at most");
 }
 
