@@ -185,7 +185,7 @@ void OverdrawView::Paint() {
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glLoadIdentity();  // both identities: clip space, where -1, -1 is the lower left corner
+  glLoadIdentity();       // both identities: clip space, where -1, -1 is the lower left corner
   glRasterPos2f(-1, -1);  // the viewport's lower left corner
   glDrawPixels(width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
   popMatrices();
