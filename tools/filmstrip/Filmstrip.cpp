@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "effects/EffectDescription.h"
+#include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
-#include "particles/EffectDescription.h"
 #include "tools/filmstrip/ContactSheet.h"
 #include "tools/filmstrip/OffscreenScene.h"
 
@@ -273,7 +274,7 @@ std::string title(const FilmstripOptions& options) {
 void spawn(OffscreenScene& rig, const FilmstripOptions& options,
            const EffectDescription& described) {
   if (!options.EffectFile.empty()) {
-    rig.Scene().Effets->SpawnEffect(described, VecFromInts(0, 0, 0));  // as its key would
+    SpawnEffect(*rig.Scene().Effets, described, VecFromInts(0, 0, 0));  // as its key would
     return;
   }
   if (!options.Number) {
