@@ -31,7 +31,7 @@ class Controls {
   static constexpr int kFramesPerSecond = 60;
 
   // The frame of the last effect being shown: its playback time since the spawn, in frames of
-  // kStepSeconds, to the nearest. 0 before any spawn.
+  // kStepSeconds, to the nearest; never below 0.
   static long FrameOf(double secondsSinceSpawn);
 
   Controls(PlaybackClock& playback, LastEffect& last, TEffets& effets, Hud& hud)

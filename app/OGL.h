@@ -51,7 +51,7 @@ class TOGL {
   PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
   LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it
   Hud Display;                     // off until h
-  std::unique_ptr<Controls> Keys;  // Space, arrows, r, l, c, h and p
+  std::unique_ptr<Controls> Keys;  // Space, arrows, Home, r, l, c, h and p
   std::string ScreenshotFolder = "out";  // below the current directory
   Background Shown = Background::Grey;   // b goes through them; a filmstrip sets it
   bool Overdraw = false;                 // o: the overdraw view
