@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Views.h"
 #include "particles/Effets.h"
 
 // Mean frame time and mean effects-pass time over the last 60 frames.
@@ -36,7 +37,16 @@ struct HudFacts {
   double EffectsSeconds = 0;  // the effects pass's part of it
   std::string LastEffect;     // "" when nothing was spawned yet
   uint32_t LastSeed = 0;      // the generator's state before it
+  double EffectSeconds = 0;   // playback time since it was spawned
+  Background Shown = Background::Grey;
+  bool Overdraw = false;  // the overdraw view is on, and these are its figures
+  OverdrawFigures Layers;
 };
+
+// Text in the 8 x 13 bitmap font at a baseline of the overlay, over a black shadow so it reads
+// on light pictures too; and the translucent box behind such text. Need GLUT initialised.
+void DrawShadowedText(int x, int y, const std::string& text, float red, float green, float blue);
+void DrawShadeBox(int left, int top, int width, int height);
 
 class Hud {
  public:

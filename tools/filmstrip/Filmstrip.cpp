@@ -153,6 +153,12 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
            parseWholeOption({"--columns", 1, 100, "a number of columns"}, value, number, error) &&
            (options.Columns = static_cast<int>(number), true);
   }
+  if (name == "--background") {
+    if (!takeValue(words, i, value, error)) return false;
+    if (ParseBackground(value, options.Ground)) return true;
+    error = "--background wants grey, black, white or checker";
+    return false;
+  }
   if (name == "--times") {
     return takeValue(words, i, value, error) && parseTimes(value, options.Times, error);
   }
@@ -256,8 +262,11 @@ std::string title(const FilmstripOptions& options) {
   const std::string effect = options.EffectFile.empty()
                                  ? keyName(options, ' ') + " (" + kEffects[options.Key] + ")"
                                  : keyName(options, ' ');
+  const std::string ground = options.Ground == Background::Grey
+                                 ? ""
+                                 : std::string("   on ") + BackgroundName(options.Ground);
   return effect + "   seed " + std::to_string(options.Seed) + "   " +
-         std::to_string(options.FramesPerSecond) + " frames a second";
+         std::to_string(options.FramesPerSecond) + " frames a second" + ground;
 }
 
 // With a chosen number, the key's own draws still come first and in its order (red, green,
@@ -302,6 +311,7 @@ std::string FilmstripUsage() {
          "  --fps N        frames a second of the hand-stepped clock (default 60)\n"
          "  --shrink N     show each 1024 x 768 frame at 1/N of its size (default 2)\n"
          "  --columns N    frames per row (default 3)\n"
+         "  --background B the frames' background: grey (default), black, white or checker\n"
          "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png, or\n"
          "                 out/filmstrip/NAME.png for NAME.toml)\n";
 }
@@ -354,6 +364,7 @@ bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::strin
   std::vector<double> times = options.Times.empty() ? DefaultFilmstripTimes() : options.Times;
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
+  rig.Scene().Shown = options.Ground;
   RandomSeed = options.Seed;
   std::vector<SheetFrame> frames;
   bool first = true;

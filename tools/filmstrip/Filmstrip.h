@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Views.h"
 #include "tools/filmstrip/Picture.h"
 
 struct FilmstripOptions {
@@ -20,6 +21,9 @@ struct FilmstripOptions {
   int Shrink = 2;                 // each frame shown at 1/Shrink of its size
   int Columns = 3;                // frames per row of the sheet
   std::string Output;             // empty: out/filmstrip/<key>[-<number>].png
+
+  // What each frame is cleared to, as the program's b key chooses it.
+  Background Ground = Background::Grey;
 };
 
 // 0.1 to 2.5 s in steps of 0.3 s.
@@ -29,7 +33,7 @@ std::string FilmstripUsage();
 
 // Reads the words after the program's name:
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
-//   [--columns N] [--out FILE]
+//   [--columns N] [--background grey|black|white|checker] [--out FILE]
 // Fills in the defaults. On bad input returns false and says why in error.
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
                              std::string& error);
