@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A picture of one's own on the real program, on a private X server: a red square made here is
 # named by Modeles/Effets/F5.toml and drawn by F5; saved again in green, the next press draws
-# it green. Once from a folder of pictures (the effect file touched as well, until the inotify
-# watcher watches single files), once from beside the effect file (seen by itself).
+# it green. Once from a folder of pictures (watched for the picture's sake), once from beside
+# the effect file (seen by the effect folder's own watch); the effect file is never touched.
 #   ownpicture_e2e.sh <program> <count_pixels> <screenshot folder>
 set -euo pipefail
 program=$(realpath "$1")
@@ -88,11 +88,9 @@ expect_soon 20 "F5 draws the picture red" f5_red red -gt 5000
 n=$("$count" "$shots/f5_red.png" green)
 [ "$n" -eq 0 ] && pass "and nothing green" || fail "green pixels before the picture is green ($n)"
 
-# Saved green. The effect file is touched too, which the folder watcher sees today: the
-# picture's own watch is not yet implemented by the inotify watcher.
+# Saved green, and nothing else: the picture's own watch sees it.
 xdotool key c
 convert -size 64x64 xc:'rgb(0,255,0)' "$effects/pictures/puff.png"
-touch "$effects/F5.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 2 \
   "the saved picture rebinds F5"
 xdotool key F5
