@@ -3,7 +3,9 @@
 // and before the particles are animated, so a replay or a step shows in the same frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "app/Hud.h"
 #include "app/LastEffect.h"
@@ -35,6 +37,8 @@ class Controls {
   bool TakeScreenshotRequest();
 
   bool Looping = false;  // l: the last effect starts again whenever no particle is left
+  // Effects still to make particles over time: l waits for them too. None when not set.
+  std::function<size_t()> Emitting;
 
  private:
   PlaybackClock& playback_;  // the four are borrowed from the scene

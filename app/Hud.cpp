@@ -92,6 +92,7 @@ std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
                                            facts.Counts.Started, facts.Counts.Waiting),
                                     playbackLine(facts), costLine(facts), lastEffectLine(facts)};
   for (const Status& status : statuses_) lines.push_back(status.text);
+  lines.insert(lines.end(), facts.Emitting.begin(), facts.Emitting.end());
   lines.push_back(kKeysLine);
   return lines;
 }

@@ -36,11 +36,14 @@ struct HudFacts {
   double EffectsSeconds = 0;  // the effects pass's part of it
   std::string LastEffect;     // "" when nothing was spawned yet
   uint32_t LastSeed = 0;      // the generator's state before it
+
+  std::vector<std::string> Emitting;  // one line per effect file still emitting
 };
 
 class Hud {
  public:
-  // The lines shown, top to bottom: the fixed ones, then the status lines, then the keys.
+  // The lines shown, top to bottom: the fixed ones, then the status lines, then the running
+  // emitters, then the keys.
   std::vector<std::string> Lines(const HudFacts& facts) const;
 
   // Draws the lines in the overlay projection (1024 x 768, y downwards); leaves the GL

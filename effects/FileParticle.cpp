@@ -1,5 +1,9 @@
 #include "effects/FileParticle.h"
 
-void FileParticle::Updated(TParticule& /*Particle*/, double /*Step*/) {}
+void FileParticle::Updated(TParticule& Particle, double Step) {
+  ApplyDrag(Life, Particle, Step);
+}
 
-void FileParticle::Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}
+void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
+  ApplyLifeLook(Life, Particle, Look);
+}

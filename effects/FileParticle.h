@@ -5,10 +5,15 @@
 // makes exactly the particles of the built-in recipes.
 #pragma once
 
+#include "effects/LiveTally.h"
+#include "effects/OverLife.h"
 #include "particles/Particule.h"
 
 class FileParticle final : public ParticleExtension {
  public:
   void Updated(TParticule& Particle, double Step) override;
   void Look(const TParticule& Particle, QuadLook& Look) override;
+
+  LifeChanges Life;  // colour, opacity and size over life, roll, drag, blend
+  LiveTally Tally;   // its place among an emitter's live particles, when an emitter made it
 };

@@ -1,0 +1,48 @@
+#include "effects/OverLife.h"
+
+#include <algorithm>
+#include <cmath>
+
+TVecteur CurveAt(const LifeCurve& Curve, long double T) {
+  if (Curve.empty()) return VecMake(1, 1, 1);
+  if (T <= Curve.front().T) return Curve.front().Value;
+  for (size_t k = 1; k < Curve.size(); ++k) {
+    const LifeStop& next = Curve[k];
+    if (T > next.T) continue;
+    const LifeStop& before = Curve[k - 1];
+    const long double share = (T - before.T) / (next.T - before.T);
+    const TVecteur& a = before.Value;
+    const TVecteur& b = next.Value;
+    return {a.X + (b.X - a.X) * share, a.Y + (b.Y - a.Y) * share, a.Z + (b.Z - a.Z) * share};
+  }
+  return Curve.back().Value;
+}
+
+long double LifeFraction(const TParticule& Particle) {
+  if (!(Particle.Lifetime > 0)) return 0;
+  return std::clamp<long double>(Particle.Age / Particle.Lifetime, 0, 1);
+}
+
+void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look) {
+  Look.Blend = Changes.Blend;
+  Look.Roll = Changes.Roll + Changes.RollRate * Particle.Age;
+  if (Changes.Curves) {
+    const OverLife& curves = *Changes.Curves;
+    const long double t = LifeFraction(Particle);
+    if (!curves.Colour.empty()) Look.Tint = CurveAt(curves.Colour, t);
+    if (!curves.Alpha.empty()) Look.AlphaScale = CurveAt(curves.Alpha, t).X;
+    if (!curves.Size.empty()) Look.SizeScale = CurveAt(curves.Size, t).X;
+  }
+  // Premultiplied blending adds the colour as it comes: the opacity must already be in it.
+  if (Changes.Blend == ParticleBlend::Premultiplied) {
+    const long double opacity = Particle.Alpha * Look.AlphaScale;
+    Look.Tint = VecMake(Look.Tint.X * opacity, Look.Tint.Y * opacity, Look.Tint.Z * opacity);
+  }
+}
+
+void ApplyDrag(const LifeChanges& Changes, TParticule& Particle, double Step) {
+  if (Changes.Drag == 0) return;
+  const long double keep = std::pow(1 - Changes.Drag, static_cast<long double>(Step));
+  Particle.Velocity =
+      VecMake(Particle.Velocity.X * keep, Particle.Velocity.Y * keep, Particle.Velocity.Z * keep);
+}
