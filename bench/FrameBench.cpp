@@ -795,27 +795,33 @@ class EffectCurve {
  public:
   EffectCurve(OffscreenScene& rig, const EffectDescription& effect) : rig_(rig), effect_(effect) {}
 
+  // Empty points when the count never settles near the target.
   std::vector<EffectPoint> Measure(int target, const std::vector<View>& views) {
-    constexpr int kSettleFrames = 120;  // about 2 s: one-shot effects reach their mix of ages
-    constexpr int kMeasuredFrames = 240;
-    constexpr double kBand = 0.15;  // a frame counts with its drawn count this near the target
+    constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
+    constexpr int kSettledFrames = 30;       // near the target this many frames running
+    constexpr int kMostMeasured = 160;       // frames per point, all views together
+    constexpr double kMostWallSeconds = 40;  // per point, for effects that fill the screen
     clear();
     std::vector<EffectPoint> points(views.size());
-    for (int frame = 0; frame < kSettleFrames + kMeasuredFrames; ++frame) {
+    int near = 0;
+    for (int frame = 0; frame < kMostSettleFrames && near < kSettledFrames; ++frame) {
       rig_.Clock().Advance(kStepSeconds);
       keepAlive(target, frame);
-      if (frame < kSettleFrames) {
-        rig_.Frame();
-        continue;
-      }
+      rig_.Frame();
+      near = isNear(drawn(), target) ? near + 1 : 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; near >= kSettledFrames && frame < kMostMeasured; ++frame) {
+      if (milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
+      rig_.Clock().Advance(kStepSeconds);
+      keepAlive(target, kMostSettleFrames + frame);
       const size_t v = static_cast<size_t>(frame) % views.size();
       look(views[v]);
       rig_.Poll();
       const Timing real = timed([&] { rig_.Scene().Frame(); });
-      const double drawn = rig_.Scene().Effets->Counts().Started;
-      if (std::abs(drawn - target) <= kBand * target) {
+      if (isNear(drawn(), target)) {
         points[v].Milliseconds.push_back(real.Milliseconds);
-        points[v].Drawn.push_back(drawn);
+        points[v].Drawn.push_back(drawn());
       }
     }
     clear();
@@ -823,22 +829,34 @@ class EffectCurve {
   }
 
  private:
+  static bool isNear(double drawn, int target) { return std::abs(drawn - target) <= 0.15 * target; }
+
+  double drawn() const { return rig_.Scene().Effets->Counts().Started; }
+
+  // A one-shot effect is pressed until there are enough; one that emits is pressed while the
+  // particles alive and half of what its running emitters will still make fall short; a
+  // looping one every half second while short, its oldest emitter stopped when over.
   void keepAlive(int target, int frame) {
     TOGL& scene = rig_.Scene();
     const int alive = scene.Effets->Particles->Count();
+    const int each = effect_.ParticleCount();
     if (effect_.Looping) {
       if (alive > target * 1.1 && oldest_ < pressed_) scene.Emission->Stop(name(oldest_++));
-      if (alive < target && frame % 15 == 0) press();
+      if (alive < target * 0.9 && frame - lastPress_ >= 30) press(frame);
       return;
     }
-    if (effect_.Emits()) {  // particles come over time: one press every quarter of a second
-      if (alive < target && frame % 15 == 0) press();
+    if (effect_.Emits()) {
+      int coming = alive + static_cast<int>(scene.Emission->Count()) * each / 2;
+      for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
       return;
     }
-    for (int n = alive; n < target; n += effect_.ParticleCount()) press();
+    for (int n = alive; n < target; n += each) press(frame);
   }
 
-  void press() { rig_.Scene().Emission->Start(effect_, VecFromInts(0, 0, 0), name(pressed_++)); }
+  void press(int frame) {
+    rig_.Scene().Emission->Start(effect_, VecFromInts(0, 0, 0), name(pressed_++));
+    lastPress_ = frame;
+  }
 
   static std::string name(int n) { return "bench " + std::to_string(n); }
 
@@ -852,13 +870,15 @@ class EffectCurve {
     rig_.Scene().Emission->StopAll();
     rig_.Scene().Effets->Clear();
     oldest_ = pressed_ = 0;
+    lastPress_ = -1000;
     look(kStartView);
   }
 
   OffscreenScene& rig_;
   const EffectDescription& effect_;
-  int pressed_ = 0;  // presses since the last clear; each emitter is named by its number
-  int oldest_ = 0;   // the oldest looping emitter not yet stopped
+  int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
+  int oldest_ = 0;         // the oldest looping emitter not yet stopped
+  int lastPress_ = -1000;  // the frame of the last press
 };
 
 // The drawn count at which the median frame crosses the 60 Hz budget, interpolated.
@@ -906,8 +926,10 @@ constexpr char kChanges[] =
     "size_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
     "roll = 10\nroll_rate = 30\ndrag = 0.5\n";
 
-// Plain and changed take turns in rounds of frames from each view; each view's ratio is the
-// median changed frame over the median plain frame.
+// Plain and changed take turns frame by frame, each set of particles kept in a list of its own
+// that is put into the manager for its frame; each view's figure is the median of the ratios of
+// a changed frame to the plain frame next to it, as the load of a shared machine drifts far more
+// between rounds than between two neighbouring frames.
 int compareChangesOverLife(OffscreenScene& rig) {
   EffectDescription plain, changed;
   EffectFileError error;
@@ -916,40 +938,48 @@ int compareChangesOverLife(OffscreenScene& rig) {
     std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
     return 1;
   }
-  constexpr int kRounds = 8;
-  constexpr int kFrames = 16;  // per round, variant and view
+  constexpr int kCycles = 60;  // each: plain and changed from the starting camera, then from far
   const View views[] = {kStartView, kFarView};
-  std::vector<double> times[2][2];  // [variant][view]
   TOGL& scene = rig.Scene();
-  for (int round = 0; round < kRounds; ++round) {
-    for (int variant = 0; variant < 2; ++variant) {
-      scene.Effets->Clear();
-      RandomSeed = kSeed;
-      SpawnEffect(*scene.Effets, variant == 0 ? plain : changed, VecFromInts(0, 0, 0));
-      for (int k = 0; k < 3; ++k) {  // started and updated once
-        rig.Clock().Advance(kStepSeconds);
-        rig.Frame();
-      }
-      for (int frame = 0; frame < 2 * kFrames; ++frame) {
-        const int v = frame % 2;
-        scene.Camera->Distance = views[v].Distance;
-        scene.Camera->PlaceEye();
-        rig.Clock().Advance(kStepSeconds);
+  TEffets& effets = *scene.Effets;
+  effets.Clear();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, plain, VecFromInts(0, 0, 0));
+  std::unique_ptr<TListe<TParticule>> other = std::move(effets.Particles);
+  effets.Particles = GetRanvel<TParticule>();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
+  std::swap(effets.Particles, other);                  // plain first
+  std::vector<double> times[2][2], ratios[2];          // [variant][view], [view]
+  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {  // the first two warm up
+    for (int v = 0; v < 2; ++v) {
+      scene.Camera->Distance = views[v].Distance;
+      scene.Camera->PlaceEye();
+      double pair[2] = {0, 0};
+      for (int variant = 0; variant < 2; ++variant) {
+        rig.Clock().Advance(kStepSeconds / 2);
         rig.Poll();
-        const Timing t = timed([&] { scene.Frame(); });
-        if (round > 0) times[variant][v].push_back(t.Milliseconds);  // the first warms up
+        pair[variant] = timed([&] { scene.Frame(); }).Milliseconds;
+        std::swap(effets.Particles, other);
       }
+      if (cycle < 2) continue;
+      for (int variant = 0; variant < 2; ++variant) times[variant][v].push_back(pair[variant]);
+      ratios[v].push_back(pair[1] / pair[0]);
     }
   }
-  scene.Effets->Clear();
+  effets.Clear();
+  std::swap(effets.Particles, other);
+  effets.Clear();
   std::printf(
       "  every change over life on (colour, alpha and size over life, roll, roll rate,\n"
-      "  drag) against the same 2000 particles without, same picture and size:\n");
+      "  drag) against the same 2000 particles without, same picture and size, frame by "
+      "frame:\n");
   for (int v = 0; v < 2; ++v) {
-    const double a = median(times[0][v]), b = median(times[1][v]);
     std::printf(
-        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f  (goal: at most 1.1)\n",
-        views[v].Name, a, b, b / a);
+        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f)"
+        "  goal: at most 1.1\n",
+        views[v].Name, median(times[0][v]), median(times[1][v]), median(ratios[v]),
+        quantile(ratios[v], 0.25), quantile(ratios[v], 0.75));
   }
   return 0;
 }
@@ -965,20 +995,28 @@ int runEffectCurve(OffscreenScene& rig, const Options& options) {
   curve.Measure(options.Points.front(), views);  // warms up the renderer
   std::vector<std::vector<EffectPoint>> byView(views.size());
   std::printf("  %9s %5s %8s %8s %7s\n", "target", "view", "drawn", "real ms", "frames");
+  std::vector<int> targets;
   for (int target : options.Points) {
     const std::vector<EffectPoint> point = curve.Measure(target, views);
+    targets.push_back(target);
+    bool slow = true;  // every view beyond four frames' budget: larger counts say nothing new
     for (size_t v = 0; v < views.size(); ++v) {
       const EffectPoint& p = point[v];
       byView[v].push_back(p);
+      slow = slow && !p.Milliseconds.empty() && median(p.Milliseconds) > 4 * kFrameBudgetMs;
       std::printf("  %9d %5s %8.0f %8.2f %7zu%s\n", target, views[v].Name, median(p.Drawn),
                   median(p.Milliseconds), p.Milliseconds.size(),
                   p.Milliseconds.empty() ? "  (the count never settled near the target)" : "");
     }
     std::fflush(stdout);
+    if (slow) {
+      std::printf("  (stopped here: every view takes more than four frames' budget)\n");
+      break;
+    }
   }
   for (size_t v = 0; v < views.size(); ++v) {
     std::printf("  real frame under %.1f ms from %s: %s particles of it drawn\n", kFrameBudgetMs,
-                views[v].Name, effectBudget(options.Points, byView[v]).c_str());
+                views[v].Name, effectBudget(targets, byView[v]).c_str());
   }
   if (!options.Data.empty()) {
     FILE* file = std::fopen(options.Data.c_str(), "w");
@@ -992,7 +1030,7 @@ int runEffectCurve(OffscreenScene& rig, const Options& options) {
       for (size_t i = 0; i < byView[v].size(); ++i) {
         const EffectPoint& p = byView[v][i];
         if (p.Milliseconds.empty()) continue;
-        std::fprintf(file, "%d %.0f %.3f %zu\n", options.Points[i], median(p.Drawn),
+        std::fprintf(file, "%d %.0f %.3f %zu\n", targets[i], median(p.Drawn),
                      median(p.Milliseconds), p.Milliseconds.size());
       }
       std::fprintf(file, "\n\n");

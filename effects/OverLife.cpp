@@ -40,9 +40,13 @@ void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadL
   }
 }
 
-void ApplyDrag(const LifeChanges& Changes, TParticule& Particle, double Step) {
+void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {
   if (Changes.Drag == 0) return;
-  const long double keep = std::pow(1 - Changes.Drag, static_cast<long double>(Step));
+  if (Step != Changes.DragStep) {
+    Changes.DragStep = Step;
+    Changes.DragKeep = std::pow(1 - Changes.Drag, static_cast<long double>(Step));
+  }
+  const long double keep = Changes.DragKeep;
   Particle.Velocity =
       VecMake(Particle.Velocity.X * keep, Particle.Velocity.Y * keep, Particle.Velocity.Z * keep);
 }

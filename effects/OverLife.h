@@ -37,6 +37,8 @@ struct LifeChanges {
   long double RollRate = 0;                  // degrees per second of age
   long double Drag = 0;                      // share of the velocity lost per second, 0 to 1
   ParticleBlend Blend = ParticleBlend::Add;  // how the quad mixes with what is behind
+  double DragStep = 0;                       // the last step's length and what it kept of the
+  long double DragKeep = 1;                  // velocity: the steps mostly repeat, pow is dear
 };
 
 // t of a particle: its age over its lifetime, held to 0 to 1 (0 for a lifetime of 0).
@@ -47,4 +49,4 @@ void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadL
 
 // After an update of Step seconds: the velocity keeps (1 - Drag) to the power Step, so a
 // second of updates keeps 1 - Drag of it whatever the update rate.
-void ApplyDrag(const LifeChanges& Changes, TParticule& Particle, double Step);
+void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step);
