@@ -949,9 +949,9 @@ int compareChangesOverLife(OffscreenScene& rig) {
   effets.Particles = GetRanvel<TParticule>();
   RandomSeed = kSeed;
   SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
-  std::swap(effets.Particles, other);                  // plain first
-  std::vector<double> times[2][2], ratios[2];          // [variant][view], [view]
-  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {  // the first two warm up
+  std::swap(effets.Particles, other);                        // plain first
+  std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
+  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {        // the first two warm up
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();
