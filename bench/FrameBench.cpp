@@ -955,16 +955,19 @@ int compareChangesOverLife(OffscreenScene& rig) {
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();
-      double pair[2] = {0, 0};
+      Timing pair[2] = {};
       for (int variant = 0; variant < 2; ++variant) {
         rig.Clock().Advance(kStepSeconds / 2);
         rig.Poll();
-        pair[variant] = timed([&] { scene.Frame(); }).Milliseconds;
+        pair[variant] = timed([&] { scene.Frame(); });
         std::swap(effets.Particles, other);
       }
       if (cycle < 2) continue;
-      for (int variant = 0; variant < 2; ++variant) times[variant][v].push_back(pair[variant]);
-      ratios[v].push_back(pair[1] / pair[0]);
+      for (int variant = 0; variant < 2; ++variant) {
+        times[variant][v].push_back(pair[variant].Milliseconds);
+      }
+      ratios[v].push_back(pair[1].Milliseconds / pair[0].Milliseconds);
+      cpuRatios[v].push_back(pair[1].CpuMicroseconds / pair[0].CpuMicroseconds);
     }
   }
   effets.Clear();
@@ -976,10 +979,11 @@ int compareChangesOverLife(OffscreenScene& rig) {
       "frame:\n");
   for (int v = 0; v < 2; ++v) {
     std::printf(
-        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f)"
-        "  goal: at most 1.1\n",
+        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
+        " this thread's CPU: ratio %.3f (quartiles %.3f-%.3f); goal: at most 1.1\n",
         views[v].Name, median(times[0][v]), median(times[1][v]), median(ratios[v]),
-        quantile(ratios[v], 0.25), quantile(ratios[v], 0.75));
+        quantile(ratios[v], 0.25), quantile(ratios[v], 0.75), median(cpuRatios[v]),
+        quantile(cpuRatios[v], 0.25), quantile(cpuRatios[v], 0.75));
   }
   return 0;
 }
