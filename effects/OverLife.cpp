@@ -18,6 +18,18 @@ TVecteur CurveAt(const LifeCurve& Curve, long double T) {
   return Curve.back().Value;
 }
 
+long double CurveXAt(const LifeCurve& Curve, long double T) {
+  if (Curve.empty()) return 1;
+  if (T <= Curve.front().T) return Curve.front().Value.X;
+  for (size_t k = 1; k < Curve.size(); ++k) {
+    const LifeStop& next = Curve[k];
+    if (T > next.T) continue;
+    const LifeStop& before = Curve[k - 1];
+    return before.Value.X + (next.Value.X - before.Value.X) * (T - before.T) / (next.T - before.T);
+  }
+  return Curve.back().Value.X;
+}
+
 long double LifeFraction(const TParticule& Particle) {
   if (!(Particle.Lifetime > 0)) return 0;
   return std::clamp<long double>(Particle.Age / Particle.Lifetime, 0, 1);
@@ -30,8 +42,8 @@ void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadL
     const OverLife& curves = *Changes.Curves;
     const long double t = LifeFraction(Particle);
     if (!curves.Colour.empty()) Look.Tint = CurveAt(curves.Colour, t);
-    if (!curves.Alpha.empty()) Look.AlphaScale = CurveAt(curves.Alpha, t).X;
-    if (!curves.Size.empty()) Look.SizeScale = CurveAt(curves.Size, t).X;
+    if (!curves.Alpha.empty()) Look.AlphaScale = CurveXAt(curves.Alpha, t);
+    if (!curves.Size.empty()) Look.SizeScale = CurveXAt(curves.Size, t);
   }
   // Premultiplied blending adds the colour as it comes: the opacity must already be in it.
   if (Changes.Blend == ParticleBlend::Premultiplied) {

@@ -21,6 +21,7 @@ using LifeCurve = std::vector<LifeStop>;  // empty: the value stays 1
 
 // The curve at t; (1, 1, 1) for an empty curve.
 TVecteur CurveAt(const LifeCurve& Curve, long double T);
+long double CurveXAt(const LifeCurve& Curve, long double T);  // its X alone, for a number
 
 // The curves of a group, shared by its particles (alive particles keep the curves of the
 // version of the file that made them).

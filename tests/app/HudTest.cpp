@@ -49,6 +49,12 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   lines = hud.Lines({});
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[4], "watching effects/");
+  HudFacts facts;
+  facts.Emitting = {"emitting: F5 (looping: its key stops it), 12 particles made"};
+  lines = hud.Lines(facts);
+  ASSERT_EQ(lines.size(), 7u) << "the running emitters after the status lines";
+  EXPECT_EQ(lines[5], facts.Emitting[0]);
+  EXPECT_EQ(lines[6].rfind("Space pause", 0), 0u) << "and the keys last";
 }
 
 TEST(FrameTimes, MeansAreOverTheLastSixtyFrames) {
