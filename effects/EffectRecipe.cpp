@@ -50,9 +50,9 @@ std::unique_ptr<FileParticle> extensionOf(const EffectGroup& group, const Draws&
                                           const std::shared_ptr<int32_t>& tally) {
   auto extension = std::make_unique<FileParticle>();
   extension->Life.Curves = group.Curves;
-  extension->Life.Roll = valueOf(group.Roll, drawn);
-  extension->Life.RollRate = valueOf(group.RollRate, drawn);
-  extension->Life.Drag = valueOf(group.Drag, drawn);
+  extension->Life.Roll = static_cast<double>(valueOf(group.Roll, drawn));
+  extension->Life.RollRate = static_cast<double>(valueOf(group.RollRate, drawn));
+  extension->Life.Drag = static_cast<double>(valueOf(group.Drag, drawn));
   extension->Life.Blend = group.Blend;
   if (tally) extension->Tally = LiveTally(tally);
   return extension;

@@ -56,7 +56,7 @@ void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {
   if (Changes.Drag == 0) return;
   if (Step != Changes.DragStep) {
     Changes.DragStep = Step;
-    Changes.DragKeep = std::pow(1 - Changes.Drag, static_cast<long double>(Step));
+    Changes.DragKeep = std::pow(1 - Changes.Drag, Step);
   }
   const long double keep = Changes.DragKeep;
   Particle.Velocity =

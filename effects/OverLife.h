@@ -31,15 +31,16 @@ struct OverLife {
   LifeCurve Size;    // multiplies the quad's width and height about its centre
 };
 
-// One particle's share: the group's curves and its own drawn numbers.
+// One particle's share: the group's curves and its own drawn numbers, in double so that the
+// share stays small (it is read for every particle in every frame).
 struct LifeChanges {
   std::shared_ptr<const OverLife> Curves;    // null: no curve
-  long double Roll = 0;                      // degrees, in the quad's plane, at the start
-  long double RollRate = 0;                  // degrees per second of age
-  long double Drag = 0;                      // share of the velocity lost per second, 0 to 1
-  ParticleBlend Blend = ParticleBlend::Add;  // how the quad mixes with what is behind
+  double Roll = 0;                           // degrees, in the quad's plane, at the start
+  double RollRate = 0;                       // degrees per second of age
+  double Drag = 0;                           // share of the velocity lost per second, 0 to 1
   double DragStep = 0;                       // the last step's length and what it kept of the
-  long double DragKeep = 1;                  // velocity: the steps mostly repeat, pow is dear
+  double DragKeep = 1;                       // velocity: the steps mostly repeat, pow is dear
+  ParticleBlend Blend = ParticleBlend::Add;  // how the quad mixes with what is behind
 };
 
 // t of a particle: its age over its lifetime, held to 0 to 1 (0 for a lifetime of 0).
