@@ -43,7 +43,7 @@ void Controls::Update(const TClavier& keys) {
   if (pressed(keys, kHudKey)) hud_.Shown = !hud_.Shown;
   if (pressed(keys, kScreenshotKey)) screenshotAsked_ = true;
   // The last particle went in an earlier pass, so a looped effect leaves one empty frame.
-  if (Looping && particleCount(effets_) == 0) last_.Replay();
+  if (Looping && particleCount(effets_) == 0 && !(Emitting && Emitting() > 0)) last_.Replay();
 }
 
 bool Controls::TakeScreenshotRequest() {

@@ -4,7 +4,9 @@
 // shows in the same frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "app/Hud.h"
 #include "app/LastEffect.h"
@@ -43,6 +45,8 @@ class Controls {
   bool TakeScreenshotRequest();
 
   bool Looping = false;  // l: the last effect starts again whenever no particle is left
+  // Effects still to make particles over time: l waits for them too. None when not set.
+  std::function<size_t()> Emitting;
 
  private:
   void rewindTo(long frame);

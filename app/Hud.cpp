@@ -110,6 +110,7 @@ std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
                                     playbackLine(facts), costLine(facts), lastEffectLine(facts),
                                     viewLine(facts)};
   for (const Status& status : statuses_) lines.push_back(status.text);
+  lines.insert(lines.end(), facts.Emitting.begin(), facts.Emitting.end());
   for (std::string& keys : KeysLines(kKeysWidth)) lines.push_back(std::move(keys));
   return lines;
 }

@@ -41,6 +41,8 @@ struct HudFacts {
   Background Shown = Background::Grey;
   bool Overdraw = false;  // the overdraw view is on, and these are its figures
   OverdrawFigures Layers;
+
+  std::vector<std::string> Emitting;  // one line per effect file still emitting
 };
 
 // Text in the 8 x 13 bitmap font at a baseline of the overlay, over a black shadow so it reads
@@ -50,7 +52,8 @@ void DrawShadeBox(int left, int top, int width, int height);
 
 class Hud {
  public:
-  // The lines shown, top to bottom: the fixed ones, then the status lines, then the keys.
+  // The lines shown, top to bottom: the fixed ones, then the status lines, then the running
+  // emitters, then the keys.
   std::vector<std::string> Lines(const HudFacts& facts) const;
 
   // The lines as drawn: each cut to what fits the overlay's width, ending in "...", and no

@@ -95,7 +95,9 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
   Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
+  Emission = std::make_unique<Emitters>(*Effets, Playback);
   Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
+  Keys->Emitting = [this] { return Emission->Count(); };
   DebugMode = 0;
 }
 
@@ -104,6 +106,7 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
 TOGL::~TOGL() {
   Keys.reset();
   Camera.reset();
+  Emission.reset();
   Effets.reset();
 }
 
@@ -214,6 +217,7 @@ void TOGL::effectsPass() {
   }
   if (Files) playEffectFiles(origin);
   Keys->Update(keys);
+  runEmitters();
   Effets->UpdateAll();
   effectsSeconds_ = clock_.Now() - start;
 }
@@ -227,11 +231,23 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
     if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
-    LastSpawn.Spawn(EffectFiles::KeyName(key) + " " + Files->FileOf(key), [this, key, origin] {
+    const std::string name = EffectFiles::KeyName(key);
+    if (Emission->Looping(name)) {  // a looping effect's key stops it
+      Emission->Stop(name);
+      continue;
+    }
+    LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
-        SpawnEffect(*Effets, *effect, origin);
+        Emission->Start(*effect, origin, name);
     });
   }
+}
+
+// After the playback keys, so that a step moves the emission as it moves the particles, and c
+// ends every emission along with the particles.
+void TOGL::runEmitters() {
+  if (Inputs.Clavier->KeyState(Controls::kClearKey) == 1) Emission->StopAll();
+  Emission->Run();
 }
 
 void TOGL::drawHud() {
@@ -249,6 +265,7 @@ void TOGL::drawHud() {
   facts.Shown = Shown;
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
+  facts.Emitting = Emission->Lines();
   Display.Draw(facts);
 }
 

@@ -15,6 +15,7 @@
 #include "app/LastEffect.h"
 #include "app/Views.h"
 #include "camera/Camera.h"
+#include "effects/Emitter.h"
 #include "input/Inputs.h"
 #include "particles/Effets.h"
 #include "platform/WindowHost.h"
@@ -48,6 +49,9 @@ class TOGL {
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
 
+  // The effect files that emit over time or loop; F5 to F12 start them and c stops them.
+  std::unique_ptr<Emitters> Emission;
+
   PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
   LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it
   Hud Display;                     // off until h
@@ -66,6 +70,7 @@ class TOGL {
   void showOverdraw();
   void effectsPass();
   void playEffectFiles(const TVecteur& origin);
+  void runEmitters();
   void setOverlay();
   void spawn(const char* name, std::function<void()> spawner);
   void drawHud();

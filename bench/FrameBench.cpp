@@ -8,6 +8,10 @@
 //   frame_bench --curve [--points 500,2000,...] [--views start,far] [--runs N] [--data FILE]
 //                                     a curve of particle counts, each from the starting
 //                                     camera and from far; FILE gets the table for a plot
+//   frame_bench --curve --effect FILE.toml [--points ...] [--data FILE]
+//                                     the same for an effect file, pressed as its key would
+//                                     be, without a reference; then what a particle with
+//                                     every change over life costs against a plain one
 //
 // Run from the project root, with an X display; scripts/bench does both.
 
@@ -30,6 +34,9 @@
 #include <vector>
 
 #include "bench/FrameSchedule.h"
+#include "effects/EffectDescription.h"
+#include "effects/EffectRecipe.h"
+#include "effects/Emitter.h"
 #include "input/Clavier.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
@@ -529,7 +536,8 @@ struct Options {
   bool Curve = false;
   std::vector<int> Points{500, 2000, 5000, 10000, 20000};
   std::vector<View> Views{kStartView, kFarView};
-  std::string Data;  // the curve's table for plotting, when not empty
+  std::string Data;    // the curve's table for plotting, when not empty
+  std::string Effect;  // an effect file whose curve is drawn instead of the built-in effects'
 };
 
 bool parseCount(const std::string& text, int low, int high, int& value) {
@@ -585,6 +593,9 @@ bool parseArguments(int argc, char** argv, Options& options) {
       ok = parseViews(value, options.Views);
     } else if (word == "--data") {
       options.Data = value;
+      ok = !value.empty();
+    } else if (word == "--effect") {
+      options.Effect = value;
       ok = !value.empty();
     }
     if (!ok) return false;
@@ -769,6 +780,270 @@ int runCurve(FrameBench& bench, const Options& options) {
   return 0;
 }
 
+// ---- An effect file's cost ----
+
+// Frames of one view with about the target number of an effect file's particles drawn.
+struct EffectPoint {
+  std::vector<double> Milliseconds;
+  std::vector<double> Drawn;
+};
+
+// Keeps about Target particles of the effect alive by pressing it as its key would (a looping
+// effect's oldest emitter stopped when there are too many), and times the frames once the
+// count has settled, the views taking turns frame by frame.
+class EffectCurve {
+ public:
+  EffectCurve(OffscreenScene& rig, const EffectDescription& effect) : rig_(rig), effect_(effect) {}
+
+  // Empty points when the count never settles near the target.
+  std::vector<EffectPoint> Measure(int target, const std::vector<View>& views) {
+    constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
+    constexpr int kSettledFrames = 30;       // near the target this many frames running
+    constexpr int kMostMeasured = 160;       // frames per point, all views together
+    constexpr double kMostWallSeconds = 40;  // per point, for effects that fill the screen
+    clear();
+    std::vector<EffectPoint> points(views.size());
+    int near = 0;
+    for (int frame = 0; frame < kMostSettleFrames && near < kSettledFrames; ++frame) {
+      rig_.Clock().Advance(kStepSeconds);
+      keepAlive(target, frame);
+      rig_.Frame();
+      near = isNear(drawn(), target) ? near + 1 : 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; near >= kSettledFrames && frame < kMostMeasured; ++frame) {
+      if (milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
+      rig_.Clock().Advance(kStepSeconds);
+      keepAlive(target, kMostSettleFrames + frame);
+      const size_t v = static_cast<size_t>(frame) % views.size();
+      look(views[v]);
+      rig_.Poll();
+      const Timing real = timed([&] { rig_.Scene().Frame(); });
+      if (isNear(drawn(), target)) {
+        points[v].Milliseconds.push_back(real.Milliseconds);
+        points[v].Drawn.push_back(drawn());
+      }
+    }
+    clear();
+    return points;
+  }
+
+ private:
+  static bool isNear(double drawn, int target) { return std::abs(drawn - target) <= 0.15 * target; }
+
+  double drawn() const { return rig_.Scene().Effets->Counts().Started; }
+
+  // A one-shot effect is pressed until there are enough; one that emits is pressed while the
+  // particles alive and half of what its running emitters will still make fall short; a
+  // looping one every half second while short, its oldest emitter stopped when over.
+  void keepAlive(int target, int frame) {
+    TOGL& scene = rig_.Scene();
+    const int alive = scene.Effets->Particles->Count();
+    const int each = effect_.ParticleCount();
+    if (effect_.Looping) {
+      if (alive > target * 1.1 && oldest_ < pressed_) scene.Emission->Stop(name(oldest_++));
+      if (alive < target * 0.9 && frame - lastPress_ >= 30) press(frame);
+      return;
+    }
+    if (effect_.Emits()) {
+      int coming = alive + static_cast<int>(scene.Emission->Count()) * each / 2;
+      for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
+      return;
+    }
+    for (int n = alive; n < target; n += each) press(frame);
+  }
+
+  void press(int frame) {
+    rig_.Scene().Emission->Start(effect_, VecFromInts(0, 0, 0), name(pressed_++));
+    lastPress_ = frame;
+  }
+
+  static std::string name(int n) { return "bench " + std::to_string(n); }
+
+  void look(const View& view) {
+    TCamera& camera = *rig_.Scene().Camera;
+    camera.Distance = view.Distance;
+    camera.PlaceEye();
+  }
+
+  void clear() {
+    rig_.Scene().Emission->StopAll();
+    rig_.Scene().Effets->Clear();
+    oldest_ = pressed_ = 0;
+    lastPress_ = -1000;
+    look(kStartView);
+  }
+
+  OffscreenScene& rig_;
+  const EffectDescription& effect_;
+  int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
+  int oldest_ = 0;         // the oldest looping emitter not yet stopped
+  int lastPress_ = -1000;  // the frame of the last press
+};
+
+// The drawn count at which the median frame crosses the 60 Hz budget, interpolated.
+std::string effectBudget(const std::vector<int>& targets, const std::vector<EffectPoint>& points) {
+  char text[96];
+  std::vector<std::pair<double, double>> curve;  // drawn, ms
+  for (const EffectPoint& p : points) {
+    if (!p.Milliseconds.empty()) curve.push_back({median(p.Drawn), median(p.Milliseconds)});
+  }
+  if (curve.empty()) return "nothing measured";
+  if (curve.front().second > kFrameBudgetMs) {
+    std::snprintf(text, sizeof text, "fewer than %.0f", curve.front().first);
+    return text;
+  }
+  for (size_t i = 1; i < curve.size(); ++i) {
+    const auto [n0, a] = curve[i - 1];
+    const auto [n1, b] = curve[i];
+    if (b <= kFrameBudgetMs) continue;
+    const double n = n0 + (b > a ? (kFrameBudgetMs - a) / (b - a) : 0) * (n1 - n0);
+    std::snprintf(text, sizeof text, "about %.0f", std::round(n / 100) * 100);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "more than %.0f (the last point, target %d)", curve.back().first,
+                targets.back());
+  return text;
+}
+
+bool readEffect(const std::string& path, EffectDescription& effect) {
+  EffectFileError error;
+  if (LoadEffectFile(path, effect, error)) return true;
+  std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
+  return false;
+}
+
+// Two groups of the same picture and size, one plain (its particles are built-in particles
+// in all but their recipe) and one with every change over life on, at values that keep the
+// same pixels: the difference is what the changes cost to work out and to draw.
+constexpr char kPlainGroup[] =
+    "[[group]]\ncount = 2000\npicture = \"boulebleue1.png\"\nsize = { divisor = 800 }\n"
+    "lifetime = 60\nmax_alpha = 0.4\n"
+    "position = [{ between = [-6, 6] }, { between = [-1, 5] }, { between = [-6, 6] }]\n";
+constexpr char kChanges[] =
+    "colour_over_life = [[0, [1, 1, 1]], [0.5, [1, 1, 1]], [1, [1, 1, 1]]]\n"
+    "alpha_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
+    "size_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
+    "roll = 10\nroll_rate = 30\ndrag = 0.5\n";
+
+// Plain and changed take turns frame by frame, each set of particles kept in a list of its own
+// that is put into the manager for its frame; each view's figure is the median of the ratios of
+// a changed frame to the plain frame next to it, as the load of a shared machine drifts far more
+// between rounds than between two neighbouring frames.
+int compareChangesOverLife(OffscreenScene& rig) {
+  EffectDescription plain, changed;
+  EffectFileError error;
+  if (!ReadEffectDescription(kPlainGroup, "plain", plain, error) ||
+      !ReadEffectDescription(std::string(kPlainGroup) + kChanges, "changed", changed, error)) {
+    std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
+    return 1;
+  }
+  constexpr int kCycles = 60;  // each: plain and changed from the starting camera, then from far
+  const View views[] = {kStartView, kFarView};
+  TOGL& scene = rig.Scene();
+  TEffets& effets = *scene.Effets;
+  effets.Clear();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, plain, VecFromInts(0, 0, 0));
+  std::unique_ptr<TListe<TParticule>> other = std::move(effets.Particles);
+  effets.Particles = GetRanvel<TParticule>();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
+  std::swap(effets.Particles, other);                        // plain first
+  std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
+  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {        // the first two warm up
+    for (int v = 0; v < 2; ++v) {
+      scene.Camera->Distance = views[v].Distance;
+      scene.Camera->PlaceEye();
+      Timing pair[2] = {};
+      for (int variant = 0; variant < 2; ++variant) {
+        rig.Clock().Advance(kStepSeconds / 2);
+        rig.Poll();
+        pair[variant] = timed([&] { scene.Frame(); });
+        std::swap(effets.Particles, other);
+      }
+      if (cycle < 2) continue;
+      for (int variant = 0; variant < 2; ++variant) {
+        times[variant][v].push_back(pair[variant].Milliseconds);
+      }
+      ratios[v].push_back(pair[1].Milliseconds / pair[0].Milliseconds);
+      cpuRatios[v].push_back(pair[1].CpuMicroseconds / pair[0].CpuMicroseconds);
+    }
+  }
+  effets.Clear();
+  std::swap(effets.Particles, other);
+  effets.Clear();
+  std::printf(
+      "  every change over life on (colour, alpha and size over life, roll, roll rate,\n"
+      "  drag) against the same 2000 particles without, same picture and size, frame by "
+      "frame:\n");
+  for (int v = 0; v < 2; ++v) {
+    std::printf(
+        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
+        " this thread's CPU: ratio %.3f (quartiles %.3f-%.3f); goal: at most 1.1\n",
+        views[v].Name, median(times[0][v]), median(times[1][v]), median(ratios[v]),
+        quantile(ratios[v], 0.25), quantile(ratios[v], 0.75), median(cpuRatios[v]),
+        quantile(cpuRatios[v], 0.25), quantile(cpuRatios[v], 0.75));
+  }
+  return 0;
+}
+
+int runEffectCurve(OffscreenScene& rig, const Options& options) {
+  EffectDescription effect;
+  if (!readEffect(options.Effect, effect)) return 1;
+  const std::vector<View>& views = options.Views;
+  std::printf("  effect %s: %d particles a press%s%s; %.0f ms steps, views taking turns\n",
+              options.Effect.c_str(), effect.ParticleCount(), effect.Emits() ? " (over time)" : "",
+              effect.Looping ? ", looping" : "", kStepSeconds * 1000);
+  EffectCurve curve(rig, effect);
+  curve.Measure(options.Points.front(), views);  // warms up the renderer
+  std::vector<std::vector<EffectPoint>> byView(views.size());
+  std::printf("  %9s %5s %8s %8s %7s\n", "target", "view", "drawn", "real ms", "frames");
+  std::vector<int> targets;
+  for (int target : options.Points) {
+    const std::vector<EffectPoint> point = curve.Measure(target, views);
+    targets.push_back(target);
+    bool slow = true;  // every view beyond four frames' budget: larger counts say nothing new
+    for (size_t v = 0; v < views.size(); ++v) {
+      const EffectPoint& p = point[v];
+      byView[v].push_back(p);
+      slow = slow && !p.Milliseconds.empty() && median(p.Milliseconds) > 4 * kFrameBudgetMs;
+      std::printf("  %9d %5s %8.0f %8.2f %7zu%s\n", target, views[v].Name, median(p.Drawn),
+                  median(p.Milliseconds), p.Milliseconds.size(),
+                  p.Milliseconds.empty() ? "  (the count never settled near the target)" : "");
+    }
+    std::fflush(stdout);
+    if (slow) {
+      std::printf("  (stopped here: every view takes more than four frames' budget)\n");
+      break;
+    }
+  }
+  for (size_t v = 0; v < views.size(); ++v) {
+    std::printf("  real frame under %.1f ms from %s: %s particles of it drawn\n", kFrameBudgetMs,
+                views[v].Name, effectBudget(targets, byView[v]).c_str());
+  }
+  if (!options.Data.empty()) {
+    FILE* file = std::fopen(options.Data.c_str(), "w");
+    if (!file) {
+      std::fprintf(stderr, "frame_bench: cannot write %s\n", options.Data.c_str());
+      return 1;
+    }
+    for (size_t v = 0; v < views.size(); ++v) {
+      std::fprintf(file, "# view %s (distance %.0Lf)\n# target drawn real_ms frames\n",
+                   views[v].Name, views[v].Distance);
+      for (size_t i = 0; i < byView[v].size(); ++i) {
+        const EffectPoint& p = byView[v][i];
+        if (p.Milliseconds.empty()) continue;
+        std::fprintf(file, "%d %.0f %.3f %zu\n", targets[i], median(p.Drawn),
+                     median(p.Milliseconds), p.Milliseconds.size());
+      }
+      std::fprintf(file, "\n\n");
+    }
+    std::fclose(file);
+  }
+  return compareChangesOverLife(rig);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -777,7 +1052,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: frame_bench [--runs N] [--k K]   (N, K from 1 to 100)\n"
                  "       frame_bench --curve [--points P,P,...] [--views start|far|start,far]\n"
-                 "                           [--runs N] [--data FILE]   (P from 1 to 50000)\n");
+                 "                           [--runs N] [--data FILE]   (P from 1 to 50000)\n"
+                 "       frame_bench --curve --effect FILE.toml [--points ...] [--data FILE]\n");
     return 2;
   }
   OffscreenScene rig;
@@ -792,5 +1068,6 @@ int main(int argc, char** argv) {
   FrameBench bench(rig);
   std::printf("Frame benchmark: %d x %d on %s\n", OffscreenScene::kWidth, OffscreenScene::kHeight,
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  if (!options.Effect.empty()) return runEffectCurve(rig, options);
   return options.Curve ? runCurve(bench, options) : runFixed(rig, bench, options);
 }

@@ -13,7 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "effects/FilePictures.h"
 #include "effects/KeyDepthScan.h"
@@ -33,6 +37,7 @@ constexpr long double kLongestSeconds = 60;
 constexpr long double kFarthest = 1e6;              // world units, units per second, degrees
 constexpr size_t kLongestLibraryReason = 200;       // characters of the TOML library's message
 constexpr long double kFewestPixelsPerUnit = 0.1L;  // size.divisor x size.scale
+constexpr size_t kMostStops = 16;                   // of a curve over life
 
 // Thrown inside the reader, caught once at its edge.
 struct Problem {
@@ -74,6 +79,80 @@ std::string within(const Range& range) {
   return "from " + show(range.Low) + " to " + show(range.High) + range.Unit;
 }
 
+// The fields a table takes: checked by onlyKeys, named in its messages.
+constexpr std::string_view kFileFields[] = {"group", "looping"};
+// clang-format off
+constexpr std::string_view kGroupFields[] = {
+    "count", "first_index", "kind", "picture", "size", "billboard", "lifetime", "fade_in",
+    "fade_out", "max_alpha", "start_delay", "position", "orbit_offset", "velocity",
+    "acceleration", "spin_angle", "spin_step", "shift", "colour0", "colour1", "colour2",
+    "colour3", "draws", "colour_over_life", "alpha_over_life", "size_over_life", "roll",
+    "roll_rate", "drag", "blend", "sort", "emit"};
+// clang-format on
+
+// The curves over life: field, parts of a value (a colour has three), the range of a value,
+// the word for a value in messages, an example, and where the curve goes.
+struct CurveField {
+  const char* Name;
+  size_t Parts;
+  Range Limits;
+  const char* ValueName;
+  const char* Example;
+  LifeCurve OverLife::*Curve;
+};
+const CurveField kCurveFields[] = {
+    {"colour_over_life", 3, kUnit, "colour", "[[0, [1, 0.9, 0.5]], [1, [0.2, 0.2, 0.2]]]",
+     &OverLife::Colour},
+    {"alpha_over_life", 1, kUnit, "alpha", "[[0, 0], [0.1, 1], [1, 0]]", &OverLife::Alpha},
+    {"size_over_life", 1, {0, 1000, ""}, "size", "[[0, 0.5], [1, 3]]", &OverLife::Size},
+};
+
+// The numbers of a particle that change it over its life; each fixed or drawn.
+struct ChangeField {
+  const char* Name;
+  Range Limits;
+  EffectValue EffectGroup::*Value;
+};
+const ChangeField kChangeFields[] = {
+    {"roll", kDistance, &EffectGroup::Roll},           // degrees
+    {"roll_rate", kDistance, &EffectGroup::RollRate},  // degrees per second
+    {"drag", kUnit, &EffectGroup::Drag},               // share of the velocity per second
+};
+
+// A word of a closed list and what it means.
+template <typename T>
+struct Choice {
+  const char* Word;
+  T Meaning;
+};
+const Choice<ParticleBlend> kBlends[] = {{"add", ParticleBlend::Add},
+                                         {"alpha", ParticleBlend::Alpha},
+                                         {"premultiplied", ParticleBlend::Premultiplied}};
+const Choice<bool> kSorts[] = {{"none", false}, {"far_first", true}};
+
+// Each group that sorts its particles gets a number of its own for the engine, new at every
+// reading, so that two groups, or two versions of one file, never sort into each other.
+uint32_t nextFarFirstSet() {
+  static uint32_t last = 0;
+  return ++last;
+}
+
+// Edits (insertions, deletions, substitutions) from a to b.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 std::string pictureList() {
   std::string list;
   for (const char* name : TEffets::PictureNames())
@@ -94,7 +173,7 @@ class Reader {
   Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
 
   EffectDescription Read(const toml::table& root) {
-    onlyKeys(root, {"group"}, "");
+    onlyKeys(root, std::begin(kFileFields), std::end(kFileFields), "");
     const toml::node* groups = root.get("group");
     if (!groups || !groups->is_array_of_tables()) {
       const toml::source_region where = groups ? groups->source() : root.source();
@@ -116,21 +195,20 @@ class Reader {
              "the groups make more than " + std::to_string(kMostParticles) + " particles in all");
       }
     }
+    readLooping(root, description);
     return description;
   }
 
  private:
   EffectGroup readGroup(const toml::table& table, size_t number) {
-    onlyKeys(table, {"count",       "first_index", "kind",         "picture",  "size",
-                     "billboard",   "lifetime",    "fade_in",      "fade_out", "max_alpha",
-                     "start_delay", "position",    "orbit_offset", "velocity", "acceleration",
-                     "spin_angle",  "spin_step",   "shift",        "colour0",  "colour1",
-                     "colour2",     "colour3",     "draws"},
-             "");
+    onlyKeys(table, std::begin(kGroupFields), std::end(kGroupFields), "");
     group_ = std::to_string(number);
     drawn_.clear();
     EffectGroup group;
-    group.Count = static_cast<int32_t>(whole(need(table, "count"), "count", 1, kMostInGroup));
+    if (table.contains("count") || !table.contains("emit")) {
+      group.Count = static_cast<int32_t>(whole(need(table, "count"), "count", 1, kMostInGroup));
+    }
+    if (const toml::node* n = table.get("emit")) readEmission(*n, group);
     if (const toml::node* n = table.get("first_index")) {
       group.FirstIndex = static_cast<int32_t>(whole(*n, "first_index", 0, kLastIndex));
     }
@@ -158,19 +236,171 @@ class Reader {
       const std::string name = "colour" + std::to_string(k);
       if (const toml::node* n = table.get(name)) readColour(*n, name, group.CornerColours[k]);
     }
+    readChanges(table, group);
     orderDraws(table, group);
     return group;
+  }
+
+  // looping = true: the effect starts again every round, as long as its longest emission.
+  static void readLooping(const toml::table& root, EffectDescription& description) {
+    for (const EffectGroup& group : description.Groups) {
+      if (group.Emit.On) {
+        description.RoundSeconds = std::max(description.RoundSeconds, group.Emit.Seconds);
+      }
+    }
+    const toml::node* looping = root.get("looping");
+    if (!looping) return;
+    description.Looping = boolean(*looping, "looping");
+    if (description.Looping && description.RoundSeconds == 0) {
+      fail(looping->source(),
+           "a looping effect needs a group with 'emit' (it starts again every "
+           "longest emission)");
+    }
+  }
+
+  // emit = { rate, duration, jitter }: the group's particles start over time. Without 'count'
+  // they are rate x duration; with it, count at that rate, cut off by the duration if given.
+  void readEmission(const toml::node& node, EffectGroup& group) {
+    const toml::table* table = node.as_table();
+    if (!table) fail(node.source(), "'emit' must be a table such as { rate = 60, duration = 2 }");
+    onlyKeys(*table, {"rate", "duration", "jitter"}, "emit.");
+    EffectEmission& emit = group.Emit;
+    emit.On = true;
+    emit.Rate = positive(need(*table, "rate", "emit."), "emit.rate");
+    if (emit.Rate > 10000) {
+      fail(table->get("rate")->source(),
+           "'emit.rate' must be at most 10000 a second, not " + show(emit.Rate));
+    }
+    if (const toml::node* n = table->get("jitter")) emit.Jitter = inRange(*n, "emit.jitter", kUnit);
+    const toml::node* duration = table->get("duration");
+    if (!duration && group.Count == 0) {
+      fail(table->source(), "'emit' needs 'emit.duration', or the group's 'count'");
+    }
+    int64_t made = group.Count;
+    if (duration) {
+      emit.Seconds = inRange(*duration, "emit.duration", kSeconds);
+      if (emit.Seconds == 0) fail(duration->source(), "'emit.duration' must be more than 0");
+      const long double many = std::round(emit.Rate * emit.Seconds);
+      made = many > kMostInGroup ? kMostInGroup + 1 : static_cast<int64_t>(many);
+      if (group.Count > 0) made = std::min<int64_t>(made, group.Count);
+    } else {
+      emit.Seconds = group.Count / emit.Rate;
+      if (emit.Seconds > kLongestSeconds) {
+        fail(node.source(), "'emit' lasts " + show(emit.Seconds) + " s (count / rate); at most " +
+                                show(kLongestSeconds) + " s");
+      }
+    }
+    if (made < 1) {
+      fail(node.source(), "'emit' makes no particle: rate x duration is " +
+                              show(emit.Rate * emit.Seconds) + ", less than one");
+    }
+    if (made > kMostInGroup) {
+      fail(node.source(), "'emit' makes more than " + std::to_string(kMostInGroup) +
+                              " particles (rate x duration); at most " +
+                              std::to_string(kMostInGroup) + " a group");
+    }
+    group.Count = static_cast<int32_t>(made);
+  }
+
+  // The curves over life, roll, roll rate and drag, blending and the order of drawing.
+  void readChanges(const toml::table& table, EffectGroup& group) {
+    auto curves = std::make_shared<OverLife>();
+    bool anyCurve = false;
+    for (const CurveField& field : kCurveFields) {
+      if (const toml::node* n = table.get(field.Name)) {
+        readCurve(*n, field, (*curves).*field.Curve);
+        anyCurve = true;
+      }
+    }
+    if (anyCurve) group.Curves = std::move(curves);
+    for (const ChangeField& field : kChangeFields) {
+      optionalValue(table, field.Name, field.Limits, group.*field.Value);
+    }
+    if (const toml::node* n = table.get("blend")) group.Blend = choice(*n, "blend", kBlends);
+    if (const toml::node* n = table.get("sort"); n && choice(*n, "sort", kSorts)) {
+      group.FarFirstSet = nextFarFirstSet();
+    }
+  }
+
+  // 1 to 16 stops [t, value], t from 0 to 1 and increasing.
+  void readCurve(const toml::node& node, const CurveField& field, LifeCurve& curve) {
+    const std::string name = named(field.Name);
+    const toml::array* stops = node.as_array();
+    if (!stops) {
+      fail(node.source(), name + " must be a list of [t, " + field.ValueName + "] stops, such as " +
+                              field.Example);
+    }
+    if (stops->empty() || stops->size() > kMostStops) {
+      fail(node.source(), name + " must have 1 to " + std::to_string(kMostStops) + " stops, not " +
+                              std::to_string(stops->size()));
+    }
+    for (size_t k = 0; k < stops->size(); ++k) {
+      const toml::node& entry = (*stops)[k];
+      const std::string stop = "stop " + std::to_string(k + 1) + " of " + name + ": ";
+      const toml::array* pair = entry.as_array();
+      if (!pair || pair->size() != 2) {
+        fail(entry.source(), stop + "must be [t, " + field.ValueName + "]");
+      }
+      LifeStop at;
+      at.T = stopNumber((*pair)[0], stop + "t", kUnit);
+      if (!curve.empty() && at.T <= curve.back().T) {
+        fail((*pair)[0].source(),
+             stop + "t must be more than the " + show(curve.back().T) + " of the stop before");
+      }
+      const toml::node& value = (*pair)[1];
+      if (field.Parts == 3) {
+        const toml::array* colour = value.as_array();
+        if (!colour || colour->size() != 3) {
+          fail(value.source(), stop + "the colour must be [red, green, blue]");
+        }
+        at.Value = VecMake(stopNumber((*colour)[0], stop + "red", field.Limits),
+                           stopNumber((*colour)[1], stop + "green", field.Limits),
+                           stopNumber((*colour)[2], stop + "blue", field.Limits));
+      } else {
+        const long double x = stopNumber(value, stop + field.ValueName, field.Limits);
+        at.Value = VecMake(x, x, x);
+      }
+      curve.push_back(at);
+    }
+  }
+
+  // A fixed number of a stop; what names the stop comes first in the message.
+  long double stopNumber(const toml::node& node, const std::string& label, const Range& range) {
+    const auto* decimal = node.as_floating_point();
+    if (!node.is_number() || (decimal && !std::isfinite(decimal->get()))) {
+      fail(node.source(), label + " must be a finite number");
+    }
+    const long double value = number(node, label);
+    if (value < range.Low || value > range.High) {
+      fail(node.source(), label + " must be " + within(range) + ", not " + show(value));
+    }
+    return value;
+  }
+
+  template <typename T, size_t N>
+  static T choice(const toml::node& node, const std::string& name, const Choice<T> (&words)[N]) {
+    std::string list;
+    for (const Choice<T>& word : words) list += (list.empty() ? "" : ", ") + named(word.Word);
+    const auto* text = node.as_string();
+    if (text) {
+      for (const Choice<T>& word : words) {
+        if (text->get() == word.Word) return word.Meaning;
+      }
+    }
+    fail(node.source(), named(name) + " must be one of " + list);
   }
 
   // The order of the random draws: every drawn value of the group once, as listed.
   void orderDraws(const toml::table& table, EffectGroup& group) {
     const toml::node* list = table.get("draws");
-    if (!list) {
-      if (drawn_.size() > 1) {
-        fail(table.source(), "group " + group_ + " draws " + std::to_string(drawn_.size()) +
-                                 " random values: list the order of their draws in 'draws'");
-      }
-      if (drawn_.size() == 1) place(drawn_[0], group);
+    if (!list) {  // in the order the values stand in the file
+      std::vector<const Drawn*> inFile;
+      for (const Drawn& drawn : drawn_) inFile.push_back(&drawn);
+      std::stable_sort(inFile.begin(), inFile.end(), [](const Drawn* a, const Drawn* b) {
+        const toml::source_position &p = a->Where.begin, &q = b->Where.begin;
+        return p.line != q.line ? p.line < q.line : p.column < q.column;
+      });
+      for (const Drawn* drawn : inFile) place(*drawn, group);
       return;
     }
     const toml::array* names = list->as_array();
@@ -221,7 +451,8 @@ class Reader {
   void checkQuadSize(const toml::node& divisor, const EffectGroup& group) {
     long double scale = group.SizeScale.Fixed;
     if (!drawn_.empty() && drawn_.back().Value == &group.SizeScale) {
-      scale = convert(drawn_.back().Draw.Low, group.SizeScale);
+      const EffectDraw& draw = drawn_.back().Draw;
+      scale = draw.Real ? draw.From : convert(draw.Low, group.SizeScale);
     }
     const long double perUnit = group.SizeDivisor * static_cast<float>(scale);
     if (perUnit < kFewestPixelsPerUnit) {
@@ -239,7 +470,13 @@ class Reader {
     }
     const toml::table* table = node.as_table();
     if (!table) {
-      fail(node.source(), "'start_delay' must be seconds or { every = n, step = seconds }");
+      fail(node.source(),
+           "'start_delay' must be seconds, { every = n, step = seconds } or "
+           "{ between = [low, high] }");
+    }
+    if (table->contains("random") || table->contains("between")) {
+      value(node, "start_delay", kSeconds, group.DelayDrawn);
+      return;
     }
     onlyKeys(*table, {"every", "step"}, "start_delay.");
     group.DelayEvery = 1;
@@ -354,7 +591,16 @@ class Reader {
     }
     const toml::table* table = node.as_table();
     if (!table) {
-      fail(node.source(), named(name) + " must be a number or { random = [low, high] }");
+      fail(node.source(), named(name) + " must be a number, { random = [low, high] } or " +
+                              "{ between = [low, high] }");
+    }
+    if (table->contains("between")) {
+      readBetween(node, *table, name, range, value);
+      return;
+    }
+    if (!table->contains("random")) {
+      fail(table->source(),
+           named(name) + " needs " + named(name + ".random") + " or " + named(name + ".between"));
     }
     onlyKeys(*table, {"random", "divide", "radians"}, name + ".");
     const EffectDraw draw = readDraw(need(*table, "random", name + "."), name + ".random");
@@ -369,6 +615,31 @@ class Reader {
     drawn_.push_back({name, node.source(), &value, draw});
   }
 
+  // { between = [low, high] }: a real number from low up to high.
+  void readBetween(const toml::node& node, const toml::table& table, const std::string& name,
+                   const Range& range, EffectValue& value) {
+    onlyKeys(table, {"between"}, name + ".");
+    const toml::node& bounds = *table.get("between");
+    const std::string label = name + ".between";
+    const toml::array* pair = bounds.as_array();
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_number() || !(*pair)[1].is_number()) {
+      fail(bounds.source(), named(label) + " must be two numbers [low, high]");
+    }
+    EffectDraw draw;
+    draw.Real = true;
+    draw.From = number((*pair)[0], label);
+    draw.To = number((*pair)[1], label);
+    if (!(draw.From < draw.To)) {
+      fail(bounds.source(),
+           named(label) + " draws from low up to high: low must be less than high");
+    }
+    if (draw.From < range.Low || draw.To > range.High) {
+      fail(node.source(), named(name) + " must be " + within(range) + ", but its draws give " +
+                              show(draw.From) + " to " + show(draw.To));
+    }
+    drawn_.push_back({name, node.source(), &value, draw});
+  }
+
   static long double convert(int32_t drawn, const EffectValue& value) {
     const long double v = static_cast<long double>(drawn) / value.Divisor;
     return value.Radians ? ToRadians(v) : v;
@@ -376,8 +647,12 @@ class Reader {
 
   EffectDraw readDraw(const toml::node& node, const std::string& name) {
     const toml::array* pair = node.as_array();
-    if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) {
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_number() || !(*pair)[1].is_number()) {
       fail(node.source(), named(name) + " must be two whole numbers [low, high]");
+    }
+    if (!(*pair)[0].is_integer() || !(*pair)[1].is_integer()) {
+      fail(node.source(),
+           named(name) + " draws whole numbers; for decimals write " + "{ between = [low, high] }");
     }
     EffectDraw draw;
     draw.Low = static_cast<int32_t>(whole((*pair)[0], name, INT32_MIN, INT32_MAX));
@@ -385,6 +660,12 @@ class Reader {
     if (draw.Low >= draw.High) {
       fail(node.source(), named(name) + " draws from low up to high, high excluded: low must " +
                               "be less than high");
+    }
+    if (int64_t{draw.High} - draw.Low == 1) {
+      const std::string low = std::to_string(draw.Low), high = std::to_string(draw.High);
+      fail(node.source(), named(name) + " = [" + low + ", " + high + "] can only draw " + low +
+                              " (high is excluded); for a number from " + low + " to " + high +
+                              " write { between = [" + low + ", " + high + "] }");
     }
     return draw;
   }
@@ -474,10 +755,34 @@ class Reader {
 
   static void onlyKeys(const toml::table& table, std::initializer_list<std::string_view> known,
                        const std::string& prefix) {
+    onlyKeys(table, known.begin(), known.end(), prefix);
+  }
+
+  // An unknown field is told the nearest known one when it is a slip of one or two letters,
+  // and the whole list otherwise.
+  static void onlyKeys(const toml::table& table, const std::string_view* known,
+                       const std::string_view* end, const std::string& prefix) {
     for (const auto& [key, node] : table) {
-      if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
-        fail(key.source(), "unknown field " + named(prefix + std::string(key.str())));
+      if (std::find(known, end, key.str()) != end) continue;
+      const std::string_view* nearest = known;
+      for (const std::string_view* k = known; k != end; ++k) {
+        if (editDistance(key.str(), *k) < editDistance(key.str(), *nearest)) nearest = k;
       }
+      const size_t distance = editDistance(key.str(), *nearest);
+      std::string reason = "unknown field " + named(prefix + std::string(key.str()));
+      if (distance <= 2 && distance < key.str().size()) {
+        reason += ": did you mean " + named(prefix + std::string(*nearest)) + "?";
+      } else {
+        std::string list;
+        for (const std::string_view* k = known; k != end; ++k) {
+          list += (list.empty() ? "" : ", ") + std::string(*k);
+        }
+        const std::string owner = !prefix.empty() ? named(prefix.substr(0, prefix.size() - 1))
+                                  : known == kFileFields ? "an effect file"
+                                                         : "a group";
+        reason += " (the fields of " + owner + " are " + list + ")";
+      }
+      fail(key.source(), reason);
     }
   }
 
@@ -638,6 +943,17 @@ std::string libraryReason(const toml::parse_error& problem, std::string_view tex
 }
 
 }  // namespace
+
+bool EffectGroup::ChangesOverLife() const {
+  const auto changes = [](const EffectValue& v) { return v.Draw >= 0 || v.Fixed != 0; };
+  return Curves || changes(Roll) || changes(RollRate) || changes(Drag) ||
+         Blend != ParticleBlend::Add;
+}
+
+bool EffectDescription::Emits() const {
+  return Looping ||
+         std::any_of(Groups.begin(), Groups.end(), [](const EffectGroup& g) { return g.Emit.On; });
+}
 
 int32_t EffectDescription::ParticleCount() const {
   int32_t count = 0;

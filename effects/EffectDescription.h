@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/OverLife.h"
 #include "maths/Vecteur.h"
+#include "particles/Particule.h"
 
 // One number of a particle: fixed, or a whole number drawn with RandomBetween(Low, High)
 // (High excluded) and divided by Divisor in extended precision.
@@ -39,7 +41,19 @@ struct GroupPictures;  // effects/FilePictures.h
 
 struct EffectDraw {
   int32_t Low = 0;
-  int32_t High = 0;  // excluded, as in RandomBetween
+  int32_t High = 0;   // excluded, as in RandomBetween
+  bool Real = false;  // { between = [From, To] }: a real number from From up to To instead
+  long double From = 0;
+  long double To = 0;
+};
+
+// A group whose particles start over time rather than all at the key: Rate a second for
+// Seconds, each start moved later by up to Jitter of the period at random.
+struct EffectEmission {
+  bool On = false;
+  long double Rate = 0;     // particles a second
+  long double Seconds = 0;  // how long one emission lasts: emit.duration, or count / rate
+  long double Jitter = 0;   // 0 to 1, of the period 1 / Rate
 };
 
 // A run of particles made one after the other, index FirstIndex to FirstIndex + Count - 1.
@@ -63,11 +77,25 @@ struct EffectGroup {
   std::vector<EffectDraw> Draws;  // made in this order for every particle
   // Pictures of the user's own and flipbooks; null when the group names only the fifteen.
   std::shared_ptr<GroupPictures> Files;
+
+  // Changes over the particle's life and how it is drawn; none of them by default.
+  std::shared_ptr<const OverLife> Curves;  // null: no curve over life
+  EffectValue Roll, RollRate, Drag;        // degrees, degrees per second, share per second
+  ParticleBlend Blend = ParticleBlend::Add;
+  uint32_t FarFirstSet = 0;  // not 0: drawn far to near among the particles of this number
+  EffectValue DelayDrawn;    // a drawn start delay, when its Draw is not -1
+  EffectEmission Emit;       // Count particles over Emit.Seconds, when Emit.On
+
+  // Whether the particles need a FileParticle: a curve, a roll, a drag or a blend.
+  bool ChangesOverLife() const;
 };
 
 struct EffectDescription {
   std::vector<EffectGroup> Groups;  // made in this order: the first group is drawn first
-  int32_t ParticleCount() const;
+  bool Looping = false;           // starts again every RoundSeconds until its key is pressed again
+  long double RoundSeconds = 0;   // the longest emission of its groups
+  int32_t ParticleCount() const;  // in one round
+  bool Emits() const;             // a group starts over time, or the effect loops
 };
 
 // Where a description went wrong. Line and Column count from 1; both are 0 when the fault

@@ -13,14 +13,16 @@
 
 namespace {
 
-long double valueOf(const EffectValue& value, const std::vector<int32_t>& drawn) {
+// The draws of one particle: whole numbers, held exactly, or real numbers of 'between'.
+using Draws = std::vector<long double>;
+
+long double valueOf(const EffectValue& value, const Draws& drawn) {
   if (value.Draw < 0) return value.Fixed;
-  const long double v =
-      static_cast<long double>(drawn[static_cast<size_t>(value.Draw)]) / value.Divisor;
+  const long double v = drawn[static_cast<size_t>(value.Draw)] / value.Divisor;
   return value.Radians ? ToRadians(v) : v;
 }
 
-TVecteur vectorOf(const EffectVector& vector, int32_t index, const std::vector<int32_t>& drawn) {
+TVecteur vectorOf(const EffectVector& vector, int32_t index, const Draws& drawn) {
   switch (vector.Form) {
     case EffectVector::Shape::Cycle:
       return vector.Cycle[static_cast<size_t>(index) % vector.Cycle.size()];
@@ -63,7 +65,7 @@ FileParticle& extensionOf(TParticule& p) {
 
 // The particle holds its picture, so the picture outlives every change of the files; a
 // flipbook's particle starts on its start frame and moves on at each update.
-void showOwnPicture(TParticule& p, const GroupPictures& files, const std::vector<int32_t>& drawn) {
+void showOwnPicture(TParticule& p, const GroupPictures& files, const Draws& drawn) {
   if (!files.Shown.Loaded) {
     p.Texture = nullptr;  // read but never loaded: shows nothing, as a picture that failed
     return;
@@ -81,13 +83,37 @@ void showOwnPicture(TParticule& p, const GroupPictures& files, const std::vector
   picture.Show(p);
 }
 
+// A real number from From up to To: one step of the generator, as a share of its range.
+long double drawBetween(const EffectDraw& draw) {
+  constexpr uint32_t kSpan = UINT32_MAX;
+  const long double share = static_cast<long double>(RandomBelow(kSpan)) / kSpan;
+  return draw.From + (draw.To - draw.From) * share;
+}
+
+// The particle's share of its group's changes over life, with its own drawn numbers.
+std::unique_ptr<FileParticle> lifeExtension(const EffectGroup& group, const Draws& drawn,
+                                            const std::shared_ptr<int32_t>& tally) {
+  auto extension = std::make_unique<FileParticle>();
+  extension->Life.Curves = group.Curves;
+  extension->Life.Roll = static_cast<double>(valueOf(group.Roll, drawn));
+  extension->Life.RollRate = static_cast<double>(valueOf(group.RollRate, drawn));
+  extension->Life.Drag = static_cast<double>(valueOf(group.Drag, drawn));
+  extension->Life.Blend = group.Blend;
+  if (tally) extension->Tally = LiveTally(tally);
+  return extension;
+}
+
 // Every draw of the particle first, in the group's order; then the fields, which only read
 // them.
 void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
-                    const TVecteur& position, std::vector<int32_t>& drawn) {
+                    const TVecteur& position, Draws& drawn,
+                    const std::shared_ptr<int32_t>& tally = nullptr) {
   std::unique_ptr<TParticule> p = effets.NewParticle(group.Kind);
   drawn.clear();
-  for (const EffectDraw& draw : group.Draws) drawn.push_back(RandomBetween(draw.Low, draw.High));
+  for (const EffectDraw& draw : group.Draws) {
+    drawn.push_back(draw.Real ? drawBetween(draw)
+                              : static_cast<long double>(RandomBetween(draw.Low, draw.High)));
+  }
   p->Billboard = group.Billboard ? 1 : 0;
   p->Position = VecAdd(position, vectorOf(group.Position, index, drawn));
   p->OrbitOffset = vectorOf(group.OrbitOffset, index, drawn);
@@ -102,8 +128,10 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Lifetime = static_cast<double>(valueOf(group.Lifetime, drawn));
   p->FadeIn = static_cast<double>(valueOf(group.FadeIn, drawn));
   p->FadeOut = static_cast<double>(valueOf(group.FadeOut, drawn));
+  const long double fixedDelay =
+      group.DelayDrawn.Draw >= 0 ? valueOf(group.DelayDrawn, drawn) : group.DelayFixed;
   const long double delay =
-      group.DelayEvery == 0 ? group.DelayFixed
+      group.DelayEvery == 0 ? fixedDelay
                             : static_cast<long double>(index / group.DelayEvery) * group.DelayStep;
   p->StartDelay = static_cast<double>(delay);
   p->ShiftX = static_cast<float>(valueOf(group.ShiftX, drawn));
@@ -118,6 +146,8 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
   p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   p->Texture = effets.Picture(group.Picture);
+  p->FarFirstSet = group.FarFirstSet;
+  if (group.ChangesOverLife() || tally) p->Extension = lifeExtension(group, drawn, tally);
   if (group.Files && !group.Files->Shown.Path.empty()) showOwnPicture(*p, *group.Files, drawn);
   effets.Add(std::move(p));
 }
@@ -126,10 +156,16 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
 
 void SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteur& Position) {
   Effets.BeginSpawn();
-  std::vector<int32_t> drawn;
+  Draws drawn;
   for (const EffectGroup& group : Effect.Groups) {
     for (int32_t n = 0; n < group.Count; ++n) {
       spawnDescribed(Effets, group, group.FirstIndex + n, Position, drawn);
     }
   }
+}
+
+void SpawnParticle(TEffets& Effets, const EffectGroup& Group, int32_t Index,
+                   const TVecteur& Position, const std::shared_ptr<int32_t>& Tally) {
+  Draws drawn;
+  spawnDescribed(Effets, Group, Index, Position, drawn, Tally);
 }

@@ -3,6 +3,9 @@
 // particles reach the engine through TEffets::NewParticle and Add, like any ready particle.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "effects/EffectDescription.h"
 #include "maths/Vecteur.h"
 
@@ -10,3 +13,8 @@ class TEffets;
 
 // Spawns the effect's groups in order, each particle's draws in the stated order.
 void SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteur& Position);
+
+// One particle of a group, index Index, as SpawnEffect makes it; when Tally is given the
+// particle holds a place in that count while it lives. The caller has called BeginSpawn.
+void SpawnParticle(TEffets& Effets, const EffectGroup& Group, int32_t Index,
+                   const TVecteur& Position, const std::shared_ptr<int32_t>& Tally);

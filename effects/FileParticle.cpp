@@ -1,7 +1,10 @@
 #include "effects/FileParticle.h"
 
-void FileParticle::Updated(TParticule& Particle, double /*Step*/) {
+void FileParticle::Updated(TParticule& Particle, double Step) {
   Picture.Show(Particle);
+  ApplyDrag(Life, Particle, Step);
 }
 
-void FileParticle::Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}
+void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
+  ApplyLifeLook(Life, Particle, Look);
+}

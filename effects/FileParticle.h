@@ -6,6 +6,8 @@
 #pragma once
 
 #include "effects/FilePictures.h"
+#include "effects/LiveTally.h"
+#include "effects/OverLife.h"
 #include "particles/Particule.h"
 
 class FileParticle final : public ParticleExtension {
@@ -14,4 +16,6 @@ class FileParticle final : public ParticleExtension {
   void Look(const TParticule& Particle, QuadLook& Look) override;
 
   ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
+  LifeChanges Life;  // colour, opacity and size over life, roll, drag, blend
+  LiveTally Tally;   // its place among an emitter's live particles, when an emitter made it
 };

@@ -1,8 +1,15 @@
 #include "particles/Effets.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "maths/Numeric.h"
 
 TEffets::TEffets(const Clock& clock, std::string Folder)
     : clock_(clock), folder_(std::move(Folder)) {
@@ -66,8 +73,58 @@ void TEffets::SetDebug(uint8_t Value) {
   for (int32_t i = 0; i < count; ++i) Particles->Item(i)->Debug = Value;
 }
 
+// The particles of each set are put back into the places their set holds in the list, farthest
+// from the eye first, the eye being where the model-view matrix in force puts it; particles of
+// no set keep their places, so the order between sets and other particles stays the order of
+// arrival. The distance is to the particle's centre after its spin and orbit.
+void TEffets::sortFarFirst() {
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  struct Entry {
+    uint32_t Set;
+    int32_t Place;
+    long double Distance;  // squared, in eye space
+    TParticule* Particle;
+  };
+  std::vector<Entry> entries;
+  for (int32_t i = 0; i < Particles->Count(); ++i) {
+    TParticule* p = Particles->Item(i);
+    if (p->FarFirstSet == 0) continue;
+    const long double turn = ToRadians(p->SpinAngle);
+    const long double c = std::cos(turn), s = std::sin(turn);
+    const TVecteur& o = p->OrbitOffset;
+    const long double x = p->Position.X + c * o.X + s * o.Z;
+    const long double y = p->Position.Y + o.Y;
+    const long double z = p->Position.Z - s * o.X + c * o.Z;
+    long double distance = 0;
+    for (int row = 0; row < 3; ++row) {
+      const long double e = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+      distance += e * e;
+    }
+    entries.push_back({p->FarFirstSet, i, distance, p});
+  }
+  if (entries.empty()) {
+    farFirst_ = false;
+    return;
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.Set < b.Set; });
+  for (size_t first = 0; first < entries.size();) {
+    size_t last = first;
+    while (last < entries.size() && entries[last].Set == entries[first].Set) ++last;
+    std::vector<int32_t> places;
+    for (size_t k = first; k < last; ++k) places.push_back(entries[k].Place);
+    std::stable_sort(entries.begin() + static_cast<ptrdiff_t>(first),
+                     entries.begin() + static_cast<ptrdiff_t>(last),
+                     [](const Entry& a, const Entry& b) { return a.Distance > b.Distance; });
+    for (size_t k = first; k < last; ++k) Particles->Set(places[k - first], entries[k].Particle);
+    first = last;
+  }
+}
+
 void TEffets::UpdateAll() {
   clock_.Latch();
+  if (farFirst_) sortFarFirst();
   DrawingPass pass(Overdraw == 1);  // the particles share the drawing state; undone once
   int32_t i = 0;
   while (i < Particles->Count()) {
@@ -112,6 +169,7 @@ TParticule* TEffets::newParticle(int32_t kind) const {
 }
 
 void TEffets::add(TParticule* particle) {
+  if (particle->FarFirstSet != 0) farFirst_ = true;
   Particles->Add(particle);
 }
 

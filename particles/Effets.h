@@ -80,6 +80,7 @@ class TEffets {
   std::unique_ptr<TGLTexture> loadTexture(const std::string& name);
   TParticule* newParticle(int32_t kind) const;
   void add(TParticule* particle);
+  void sortFarFirst();
   void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);
   void spawnMiss(const TVecteur& position, const TVecteur& colour);
 
@@ -90,4 +91,5 @@ class TEffets {
   // drift a step's worth of motion away from it.
   LatchedClock clock_;
   std::string folder_;
+  bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
 };

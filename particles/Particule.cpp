@@ -197,30 +197,39 @@ void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLoo
   } else {
     pass.Begin(Texture, look.Blend);
   }
-  const long double w = Width * look.SizeScale, h = Height * look.SizeScale;
-  const long double roll = ToRadians(look.Roll);
-  const long double c = std::cos(roll), s = std::sin(roll);
-  const long double across[4] = {-w / 2, w / 2, w / 2, -w / 2};
-  const long double up[4] = {h / 2, h / 2, -h / 2, -h / 2};
+  // In double rather than extended precision: nothing here needs to match a built-in particle
+  // to the bit, and the extended sine, cosine and sums cost more than the look itself.
+  const double w = Width * static_cast<double>(look.SizeScale) / 2;
+  const double h = Height * static_cast<double>(look.SizeScale) / 2;
+  const auto roll = static_cast<double>(ToRadians(look.Roll));
+  const double c = look.Roll == 0 ? 1 : std::cos(roll), s = look.Roll == 0 ? 0 : std::sin(roll);
+  const double across[4] = {-w, w, w, -w};
+  const double up[4] = {h, h, -h, -h};
+  const double right[3] = {static_cast<double>(axes.Right.X), static_cast<double>(axes.Right.Y),
+                           static_cast<double>(axes.Right.Z)};
+  const double upAxis[3] = {static_cast<double>(axes.Up.X), static_cast<double>(axes.Up.Y),
+                            static_cast<double>(axes.Up.Z)};
   const GLfloat texCoords[4][2] = {{look.Frame[0], look.Frame[1]},
                                    {look.Frame[2], look.Frame[1]},
                                    {look.Frame[2], look.Frame[3]},
                                    {look.Frame[0], look.Frame[3]}};
   const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
+  const double tint[3] = {static_cast<double>(look.Tint.X), static_cast<double>(look.Tint.Y),
+                          static_cast<double>(look.Tint.Z)};
   glBegin(GL_QUADS);
   for (size_t k = 0; k < 4; ++k) {
     const TVecteur& colour = CornerColours[k];
     if (Debug != 1 && (k == 0 || !isZero(colour))) {
-      glColor4f(static_cast<GLfloat>(colour.X * look.Tint.X),
-                static_cast<GLfloat>(colour.Y * look.Tint.Y),
-                static_cast<GLfloat>(colour.Z * look.Tint.Z), alpha);
+      glColor4f(static_cast<GLfloat>(static_cast<double>(colour.X) * tint[0]),
+                static_cast<GLfloat>(static_cast<double>(colour.Y) * tint[1]),
+                static_cast<GLfloat>(static_cast<double>(colour.Z) * tint[2]), alpha);
     }
     glTexCoord2f(texCoords[k][0], texCoords[k][1]);
-    const long double x = ShiftX + across[k] * c - up[k] * s;
-    const long double y = ShiftY + across[k] * s + up[k] * c;
-    const TVecteur corner = scaledSum(axes.Right, x, axes.Up, y);
-    glVertex3f(static_cast<GLfloat>(corner.X), static_cast<GLfloat>(corner.Y),
-               static_cast<GLfloat>(corner.Z));
+    const double x = ShiftX + across[k] * c - up[k] * s;
+    const double y = ShiftY + across[k] * s + up[k] * c;
+    glVertex3f(static_cast<GLfloat>(right[0] * x + upAxis[0] * y),
+               static_cast<GLfloat>(right[1] * x + upAxis[1] * y),
+               static_cast<GLfloat>(right[2] * x + upAxis[2] * y));
   }
   glEnd();
 }

@@ -124,6 +124,10 @@ class TParticule {
   std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction
   std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
 
+  // Not 0: drawn from the farthest to the nearest among the particles of the same number,
+  // which alpha blending needs (TEffets::UpdateAll); 0: in the order the particles came in.
+  uint32_t FarFirstSet = 0;
+
  private:
   void draw(DrawingPass& pass) const;
   void drawQuad(DrawingPass& pass, const QuadAxes& axes) const;

@@ -11,6 +11,7 @@ class TListe {
  public:
   T* Item(int32_t Index) const { return items_.at(static_cast<size_t>(Index)); }
   void Add(T* Pointer) { items_.push_back(Pointer); }
+  void Set(int32_t Index, T* Pointer) { items_.at(static_cast<size_t>(Index)) = Pointer; }
   void Delete(int32_t Index) { items_.erase(items_.begin() + Index); }
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
 

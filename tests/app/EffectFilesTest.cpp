@@ -187,6 +187,35 @@ TEST_F(EffectFilesSceneTest, ReplayRepeatsTheDrawsAndALoopPlaysTheLatestSave) {
   EXPECT_EQ(alive(71), 0);
 }
 
+// A looping file emits from the press of its key until the key is pressed again, which lets
+// its particles finish; c ends every emission and clears; the display lists what emits.
+TEST_F(EffectFilesSceneTest, LoopingFileRunsUntilItsKeyOrCStopsIt) {
+  write("F8.toml",
+        "looping = true\n" + effect(20, 81, 0.5) + "emit = { rate = 20, duration = 1 }\n");
+  const auto files = open();
+  scene->Files = files.get();
+  pressAndRelease(8);
+  for (int n = 0; n < 40; ++n) frame();  // 1.2 s
+  EXPECT_GT(alive(81), 5);
+  ASSERT_EQ(scene->Emission->Lines().size(), 1u);
+  EXPECT_EQ(scene->Emission->Lines()[0].rfind("emitting: F8 (looping", 0), 0u);
+
+  pressAndRelease(8);
+  EXPECT_EQ(scene->Emission->Count(), 0u) << "its key stops it";
+  EXPECT_GT(alive(81), 0) << "the particles made finish their lives";
+  for (int n = 0; n < 30; ++n) frame();
+  EXPECT_EQ(alive(81), 0);
+
+  pressAndRelease(8);
+  for (int n = 0; n < 10; ++n) frame();
+  EXPECT_EQ(scene->Emission->Count(), 1u) << "pressed again, it starts again";
+  tap('C');
+  EXPECT_EQ(scene->Emission->Count(), 0u);
+  EXPECT_EQ(alive(81), 0);
+  for (int n = 0; n < 10; ++n) frame();
+  EXPECT_EQ(alive(81), 0) << "nothing emits after c";
+}
+
 TEST_F(EffectFilesSceneTest, KeysWithoutAFileAndBuiltInKeysAreUnchanged) {
   write("F6.toml", effect(4, 61));
   const auto files = open();

@@ -60,6 +60,12 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   lines = hud.Lines({});
   ASSERT_EQ(lines.size(), 6 + KeysLines(100).size());
   EXPECT_EQ(lines[5], "watching effects/");
+  HudFacts facts;
+  facts.Emitting = {"emitting: F5 (looping: its key stops it), 12 particles made"};
+  lines = hud.Lines(facts);
+  ASSERT_EQ(lines.size(), 7 + KeysLines(100).size()) << "the running emitters after the status";
+  EXPECT_EQ(lines[6], facts.Emitting[0]);
+  EXPECT_EQ(lines[7], KeysLines(100)[0]) << "and the keys last";
 }
 
 // The display and --help are both made from the key table: every key in it is named by both,

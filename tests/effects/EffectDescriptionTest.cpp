@@ -37,6 +37,12 @@ std::string readError(const std::string& text) {
 }
 
 TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
+  const std::string groupFields =
+      " (the fields of a group are count, first_index, kind, picture, size, billboard, "
+      "lifetime, fade_in, fade_out, max_alpha, start_delay, position, orbit_offset, velocity, "
+      "acceleration, spin_angle, spin_step, shift, colour0, colour1, colour2, colour3, draws, "
+      "colour_over_life, alpha_over_life, size_over_life, roll, roll_rate, drag, blend, sort, "
+      "emit)";
   const std::string g = kGroup;  // five lines: what a case adds starts on line 6
   const std::string draws2 =
       g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
@@ -62,15 +68,26 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       // Fields.
       {"", "F5.toml:1:1: an effect needs at least one [[group]] table"},
       {"group = 3\n", "F5.toml:1:9: an effect needs at least one [[group]] table"},
-      {"name = \"x\"\n" + g, "F5.toml:1:1: unknown field 'name'"},
-      {g + "colour = [1, 1, 1]\n", "F5.toml:6:1: unknown field 'colour'"},
-      {g + "velocity = { speed = 2, pitch = 3 }\n", "F5.toml:6:25: unknown field 'velocity.pitch'"},
+      {"name = \"x\"\n" + g,
+       "F5.toml:1:1: unknown field 'name' (the fields of an effect file are group, looping)"},
+      {g + "colour = [1, 1, 1]\n", "F5.toml:6:1: unknown field 'colour': did you mean 'colour0'?"},
+      {g + "color_over_life = [[0, [1, 1, 1]]]\n",
+       "F5.toml:6:1: unknown field 'color_over_life': did you mean 'colour_over_life'?"},
+      {g + "wobble = 2\n",
+       "F5.toml:6:1: unknown field 'wobble' (the fields of a group are count, first_index, kind, "
+       "picture, size, billboard, lifetime, fade_in, fade_out, max_alpha, start_delay, position, "
+       "orbit_offset, velocity, acceleration, spin_angle, spin_step, shift, colour0, colour1, "
+       "colour2, colour3, draws, colour_over_life, alpha_over_life, size_over_life, roll, "
+       "roll_rate, drag, blend, sort, emit)"},
+      {g + "velocity = { speed = 2, pitch = 3 }\n",
+       "F5.toml:6:25: unknown field 'velocity.pitch' (the fields of 'velocity' are speed, rise, "
+       "heading, elevation)"},
       {bare + "size = { divisor = 200, scal = 2 }\nlifetime = 1\n",
-       "F5.toml:4:25: unknown field 'size.scal'"},
+       "F5.toml:4:25: unknown field 'size.scal': did you mean 'size.scale'?"},
       {bare + "size = { divisor = 200 }\n", "F5.toml:1:1: group 1 needs 'lifetime'"},
       {g + g + g.substr(0, 10), "F5.toml:11:1: group 3 needs 'count'"},
       {g + "spin_angle = { divide = 10 }\n",
-       "F5.toml:6:14: 'spin_angle' needs 'spin_angle.random'"},
+       "F5.toml:6:14: 'spin_angle' needs 'spin_angle.random' or 'spin_angle.between'"},
       // Kinds of values.
       {"[[group]]\ncount = 2.5\n", "F5.toml:2:9: 'count' must be a whole number"},
       {g + "billboard = 0\n", "F5.toml:6:13: 'billboard' must be true or false"},
@@ -81,6 +98,9 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {g + "orbit_offset = { cycle = [[1, 0, 1], [2, 0]] }\n",
        "F5.toml:6:38: each entry of 'orbit_offset.cycle' must be [x, y, z]"},
       {g + "spin_angle = { random = [0, 1.5] }\n",
+       "F5.toml:6:25: 'spin_angle.random' draws whole numbers; for decimals write "
+       "{ between = [low, high] }"},
+      {g + "spin_angle = { random = [0, \"1\"] }\n",
        "F5.toml:6:25: 'spin_angle.random' must be two whole numbers [low, high]"},
       // Values out of range.
       {"[[group]]\ncount = 0\n", "F5.toml:2:9: 'count' must be from 1 to 10000, not 0"},
@@ -97,6 +117,9 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {g + "spin_angle = { random = [5, 5] }\n",
        "F5.toml:6:25: 'spin_angle.random' draws from low up to high, high excluded: low must be "
        "less than high"},
+      {g + "spin_angle = { random = [0, 1] }\n",
+       "F5.toml:6:25: 'spin_angle.random' = [0, 1] can only draw 0 (high is excluded); for a "
+       "number from 0 to 1 write { between = [0, 1] }"},
       {g + "spin_angle = { random = [0, 3000000000] }\n",
        "F5.toml:6:29: 'spin_angle.random' must be from -2147483648 to 2147483647, not 3000000000"},
       {g + "start_delay = { every = 1, step = 31 }\n",
@@ -120,7 +143,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {many, "F5.toml:83:11: more than 16 picture files in one effect file"},
       // Flipbooks.
       {pic("{ columns = 2, rows = 2, fps = 1 }"), "F5.toml:3:11: 'picture' needs 'picture.file'"},
-      {pic("{ file = 'a.png', colums = 2 }"), "F5.toml:3:29: unknown field 'picture.colums'"},
+      {pic("{ file = 'a.png', colums = 2 }"), "F5.toml:3:29: unknown field 'picture.colums': did you mean 'picture.columns'?"},
       {pic("{ file = 4, columns = 2, rows = 2, fps = 1 }"),
        "F5.toml:3:20: 'picture.file' must be a picture's path in quotes"},
       {pic("{ file = 'a.png', columns = 0, rows = 2, fps = 1 }"),
@@ -140,9 +163,6 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 'first' }"),
        "F5.toml:3:75: 'picture.start_frame' must be a frame number, { random = [low, high] } or "
        "\"random\""},
-      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 'random' }") +
-           "spin_step = { random = [0, 10] }\n",
-       "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
       // Text that must not reach the TOML library, or comes back from it told plainly.
       {"a" + repeat(".a", 40000) + " = 1\n", "F5.toml:1:1: a dotted key of more than 16 parts"},
       {g + "[a" + repeat(".a", 50000) + "]\n", "F5.toml:6:2: a dotted key of more than 16 parts"},
@@ -150,12 +170,12 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:7:2: a dotted key of more than 16 parts"},
       {g + "x = " + repeat("[", 33) + "\n", "F5.toml:6:37: values nested more than 32 deep"},
       {g + "x = " + repeat("{ a = ", 33) + "\n", "F5.toml:6:197: values nested more than 32 deep"},
-      {"a" + repeat(".a", 15) + " = 1\n", "F5.toml:1:1: unknown field 'a'"},
+      {"a" + repeat(".a", 15) + " = 1\n", "F5.toml:1:1: unknown field 'a' (the fields of an effect file are group, looping)"},
       {g + "x = { a = [\n1] }\ny = {\n" + repeat("[a]\n", 40) + "a" + repeat(".a", 40) + " = 1\n",
        "F5.toml:8:6: Error while parsing inline table: expected key or closing '}', saw '\\n'"},
       {g + "s = \"" + repeat("a.", 40) + "\"\nt = '" + repeat(".", 40) + "'\nu = \"\"\"\n" +
            repeat(".", 40) + "\"\"\"\nv = 1.5 # " + repeat(".", 40) + "\n",
-       "F5.toml:6:1: unknown field 's'"},
+       "F5.toml:6:1: unknown field 's'" + groupFields},
       {g + "x = \"abc\n", "F5.toml:6:9: the string is not closed on this line"},
       // Characters beyond ASCII where the library cannot be asked whether they are blank.
       {g + "x = 0.\xce\x82\n", "F5.toml:6:7: U+0382 outside quotes: TOML allows only ASCII there"},
@@ -166,7 +186,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {g + "x = \"\"\"a\\\xc3\xa9\"\"\"\n",
        "F5.toml:6:10: U+00E9 right after a backslash in a multi-line string"},
       {g + "x = [\"\xc3\xa9\", '\xc3\xa9', \"\"\"a\\\n\"\"\"] # \xc3\xa9\n",
-       "F5.toml:6:1: unknown field 'x'"},
+       "F5.toml:6:1: unknown field 'x'" + groupFields},
       {g + "x = 0 \xff\n",
        "F5.toml:6:7: the byte \\xff outside quotes: TOML allows only ASCII there"},
       {bare + "size = { divisor = 200 }\nlifetime = 1\nkind = \"abc",
@@ -183,7 +203,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
        "clign.png, lueur2.png) or the path of a picture file, at most 4096 bytes"},
       {g + "\"a\\nb\\u001b[31m\\u0000c\\u009b\" = 1\n",
-       "F5.toml:6:1: unknown field 'a\\nb\\x1b[31m\\0c\\u009b'"},
+       "F5.toml:6:1: unknown field 'a\\nb\\x1b[31m\\0c\\u009b'" + groupFields},
       {g + repeat("q", 300) + "x = 1\n" + repeat("q", 300) + "x = 2\n",
        "F5.toml:7:305: Error while parsing key-value pair: cannot redefine existing integer '" +
            repeat("q", 300).substr(0, 130) + "..."},
@@ -199,9 +219,10 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {bare + "size = { divisor = 1, scale = { random = [1, 10], divide = 100 } }\n",
        "F5.toml:4:20: 'size.divisor' times the smallest 'size.scale' is 0.01, less "
        "than 0.1 picture pixels a unit: the quads would be too large to draw"},
+      {bare + "size = { divisor = 1, scale = { between = [0.01, 2] } }\n",
+       "F5.toml:4:20: 'size.divisor' times the smallest 'size.scale' is 0.01, less "
+       "than 0.1 picture pixels a unit: the quads would be too large to draw"},
       // The order of the draws.
-      {draws2,
-       "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
       {draws2 + "draws = [\"spin_angle\", \"spin_step\", \"spin_angle\"]\n",
        "F5.toml:8:37: 'spin_angle' is listed twice in 'draws'"},
       {draws2 + "draws = [\"spin_angle\"]\n",
@@ -225,6 +246,94 @@ TEST(EffectDescriptionTest, KeptCrashersReadSoundly) {
     ++read;
   }
   EXPECT_GE(read, 2);
+}
+
+// The fields of change over life, blending, emission and real draws, each wrong in turn.
+TEST(EffectDescriptionTest, WrongNewFieldsAreToldWhereAndWhat) {
+  const std::string g = kGroup;  // what a case adds starts on line 6
+  const std::string uncounted =
+      "[[group]]\npicture = \"lumiere1.png\"\nsize = { divisor = 200 }\n"
+      "lifetime = 1.5\n";
+  std::string seventeen = "alpha_over_life = [";
+  for (int k = 0; k <= 16; ++k) seventeen += (k ? ", [" : "[") + std::to_string(k / 16.0) + ", 1]";
+  seventeen += "]\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // Curves over life.
+      {g + "size_over_life = 2\n",
+       "F5.toml:6:18: 'size_over_life' must be a list of [t, size] stops, such as "
+       "[[0, 0.5], [1, 3]]"},
+      {g + "alpha_over_life = []\n",
+       "F5.toml:6:19: 'alpha_over_life' must have 1 to 16 stops, not 0"},
+      {g + seventeen, "F5.toml:6:19: 'alpha_over_life' must have 1 to 16 stops, not 17"},
+      {g + "alpha_over_life = [[0, 1], 2]\n",
+       "F5.toml:6:28: stop 2 of 'alpha_over_life': must be [t, alpha]"},
+      {g + "alpha_over_life = [[0, 1], [1.5, 0]]\n",
+       "F5.toml:6:29: stop 2 of 'alpha_over_life': t must be from 0 to 1, not 1.5"},
+      {g + "alpha_over_life = [[0.5, 1], [0.5, 0]]\n",
+       "F5.toml:6:31: stop 2 of 'alpha_over_life': t must be more than the 0.5 of the stop "
+       "before"},
+      {g + "alpha_over_life = [[0, 2]]\n",
+       "F5.toml:6:24: stop 1 of 'alpha_over_life': alpha must be from 0 to 1, not 2"},
+      {g + "size_over_life = [[0, -1]]\n",
+       "F5.toml:6:23: stop 1 of 'size_over_life': size must be from 0 to 1000, not -1"},
+      {g + "colour_over_life = [[0, [1, 1]]]\n",
+       "F5.toml:6:25: stop 1 of 'colour_over_life': the colour must be [red, green, blue]"},
+      {g + "colour_over_life = [[0, [1, 1, \"x\"]]]\n",
+       "F5.toml:6:32: stop 1 of 'colour_over_life': blue must be a finite number"},
+      {g + "colour_over_life = [[0, [1, 0.5, 1]], [1, [1, 1.5, 1]]]\n",
+       "F5.toml:6:47: stop 2 of 'colour_over_life': green must be from 0 to 1, not 1.5"},
+      // Roll, drag, blending, order.
+      {g + "drag = 2\n", "F5.toml:6:8: 'drag' must be from 0 to 1, not 2"},
+      {g + "roll_rate = \"fast\"\n",
+       "F5.toml:6:13: 'roll_rate' must be a number, { random = [low, high] } or "
+       "{ between = [low, high] }"},
+      {g + "blend = \"multiply\"\n",
+       "F5.toml:6:9: 'blend' must be one of 'add', 'alpha', 'premultiplied'"},
+      {g + "sort = true\n", "F5.toml:6:8: 'sort' must be one of 'none', 'far_first'"},
+      // Emission and looping.
+      {g + "emit = 3\n", "F5.toml:6:8: 'emit' must be a table such as { rate = 60, duration = 2 }"},
+      {g + "emit = { rate = 60, period = 2 }\n",
+       "F5.toml:6:21: unknown field 'emit.period' (the fields of 'emit' are rate, duration, "
+       "jitter)"},
+      {g + "emit = { rate = 0, duration = 1 }\n", "F5.toml:6:17: 'emit.rate' must be more than 0"},
+      {g + "emit = { rate = 20000, duration = 1 }\n",
+       "F5.toml:6:17: 'emit.rate' must be at most 10000 a second, not 20000"},
+      {g + "emit = { rate = 10, duration = 2, jitter = 1.5 }\n",
+       "F5.toml:6:44: 'emit.jitter' must be from 0 to 1, not 1.5"},
+      {g + "emit = { rate = 10, duration = 0 }\n",
+       "F5.toml:6:32: 'emit.duration' must be more than 0"},
+      {uncounted + "emit = { rate = 10 }\n",
+       "F5.toml:5:8: 'emit' needs 'emit.duration', or the group's 'count'"},
+      {uncounted + "emit = { rate = 0.1, duration = 2 }\n",
+       "F5.toml:5:8: 'emit' makes no particle: rate x duration is 0.2, less than one"},
+      {uncounted + "emit = { rate = 10000, duration = 2 }\n",
+       "F5.toml:5:8: 'emit' makes more than 10000 particles (rate x duration); at most 10000 a "
+       "group"},
+      {g + "emit = { rate = 0.01 }\n",
+       "F5.toml:6:8: 'emit' lasts 300 s (count / rate); at most 60 s"},
+      {"looping = true\n" + g,
+       "F5.toml:1:11: a looping effect needs a group with 'emit' (it starts again every longest "
+       "emission)"},
+      {"looping = 1\n" + g, "F5.toml:1:11: 'looping' must be true or false"},
+      // Real numbers.
+      {g + "spin_step = { between = [1] }\n",
+       "F5.toml:6:25: 'spin_step.between' must be two numbers [low, high]"},
+      {g + "spin_step = { between = [2, 1] }\n",
+       "F5.toml:6:25: 'spin_step.between' draws from low up to high: low must be less than high"},
+      {g + "spin_step = { between = [0, 1], divide = 2 }\n",
+       "F5.toml:6:33: unknown field 'spin_step.divide' (the fields of 'spin_step' are between)"},
+      {g + "max_alpha = { between = [0.5, 1.5] }\n",
+       "F5.toml:6:13: 'max_alpha' must be from 0 to 1, but its draws give 0.5 to 1.5"},
+      {g + "start_delay = { between = [0, 70] }\n",
+       "F5.toml:6:15: 'start_delay' must be from 0 to 60 s, but its draws give 0 to 70"},
+      {g + "start_delay = \"soon\"\n",
+       "F5.toml:6:15: 'start_delay' must be seconds, { every = n, step = seconds } or "
+       "{ between = [low, high] }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
 }
 
 // A file that is missing, a folder, or too large is refused as a whole.
@@ -352,6 +461,69 @@ TEST(EffectDescriptionTest, PicturesOfOnesOwnAndFlipbooksMeanWhatTheySay) {
                             "size = { divisor = 1 }\nlifetime = 1\n",
                             "F5.toml", d, error));
   EXPECT_EQ(d.Groups[0].Files->Shown.Path, "./puff.png") << "a path always holds a '/'";
+}
+
+// The new fields as read: curves, numbers drawn or fixed, blending, sorting, emission and
+// looping; draws left out follow the file's order, whatever the order the reader takes them in.
+TEST(EffectDescriptionTest, NewFieldsMeanWhatTheySay) {
+  const std::string text =
+      "looping = true\n"
+      "[[group]]\n"
+      "picture = \"lueur2.png\"\n"
+      "size = { divisor = 45 }\n"
+      "lifetime = { between = [1.5, 2.5] }\n"
+      "roll = { random = [0, 360] }\n"
+      "velocity = [0, { between = [0.5, 1] }, 0]\n"
+      "start_delay = { between = [0, 0.25] }\n"
+      "colour_over_life = [[0, [1, 0.9, 0.5]], [0.4, [1, 0.3, 0]], [1, [0.2, 0.2, 0.2]]]\n"
+      "size_over_life = [[0, 0.5], [1, 3]]\n"
+      "drag = 0.5\n"
+      "blend = \"alpha\"\n"
+      "sort = \"far_first\"\n"
+      "emit = { rate = 60, duration = 2, jitter = 0.5 }\n"
+      "[[group]]\ncount = 4\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\nlifetime = 1\n"
+      "emit = { rate = 10 }\nsort = \"far_first\"\n";
+  EffectDescription d;
+  EffectFileError error;
+  ASSERT_TRUE(ReadEffectDescription(text, "F5.toml", d, error)) << error.Describe();
+  EXPECT_TRUE(d.Looping);
+  EXPECT_EQ(d.RoundSeconds, 2) << "the longest emission";
+  ASSERT_EQ(d.Groups.size(), 2u);
+  const EffectGroup& smoke = d.Groups[0];
+  EXPECT_EQ(smoke.Count, 120) << "rate x duration";
+  EXPECT_TRUE(smoke.Emit.On);
+  EXPECT_EQ(smoke.Emit.Rate, 60);
+  EXPECT_EQ(smoke.Emit.Seconds, 2);
+  EXPECT_EQ(smoke.Emit.Jitter, 0.5L);
+  // In the file's order: lifetime, roll, velocity.y, start_delay.
+  ASSERT_EQ(smoke.Draws.size(), 4u);
+  EXPECT_EQ(smoke.Lifetime.Draw, 0);
+  EXPECT_EQ(smoke.Roll.Draw, 1);
+  EXPECT_EQ(smoke.Velocity.Components[1].Draw, 2);
+  EXPECT_EQ(smoke.DelayDrawn.Draw, 3);
+  EXPECT_TRUE(smoke.Draws[0].Real);
+  EXPECT_EQ(smoke.Draws[0].From, 1.5L);
+  EXPECT_EQ(smoke.Draws[0].To, 2.5L);
+  EXPECT_FALSE(smoke.Draws[1].Real);
+  EXPECT_EQ(smoke.Draws[1].High, 360);
+  EXPECT_EQ(smoke.Draws[3].To, 0.25L) << "decimals in extended precision";
+  ASSERT_NE(smoke.Curves, nullptr);
+  ASSERT_EQ(smoke.Curves->Colour.size(), 3u);
+  EXPECT_EQ(smoke.Curves->Colour[1].T, 0.4L);
+  EXPECT_EQ(smoke.Curves->Colour[1].Value.Y, 0.3L);
+  EXPECT_TRUE(smoke.Curves->Alpha.empty());
+  ASSERT_EQ(smoke.Curves->Size.size(), 2u);
+  EXPECT_EQ(smoke.Curves->Size[1].Value.X, 3);
+  EXPECT_EQ(smoke.Drag.Fixed, 0.5L);
+  EXPECT_EQ(smoke.Blend, ParticleBlend::Alpha);
+  EXPECT_TRUE(smoke.ChangesOverLife());
+  const EffectGroup& counted = d.Groups[1];
+  EXPECT_EQ(counted.Count, 4);
+  EXPECT_EQ(counted.Emit.Seconds, 0.4L) << "count / rate";
+  EXPECT_FALSE(counted.ChangesOverLife()) << "sorting and emission need no change of look";
+  EXPECT_NE(smoke.FarFirstSet, 0u);
+  EXPECT_NE(counted.FarFirstSet, 0u);
+  EXPECT_NE(smoke.FarFirstSet, counted.FarFirstSet) << "each group sorts on its own";
 }
 
 }  // namespace

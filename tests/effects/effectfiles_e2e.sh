@@ -149,6 +149,37 @@ wait_for_line "$shots/stdout.txt" "^Test Particules: F8 plays Modeles/Effets/F8.
   "saving the link's target reloads it"
 is_running "$APP_PID" && pass "the program still runs" || fail "the program ended"
 
+# The smoke example darkens the grey behind it (it is alpha-blended), which adding never can.
+cp "$examples/smoke.toml" "$effects/F7.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F7 plays Modeles/Effets/F7.toml \(1 group, 50 particles\)$" 1 \
+  "the smoke is read"
+xdotool key F7
+expect_soon 10 "F7 draws dark smoke over the grey" f7_smoke dark -gt 2000
+
+# The looping fountain runs past its one-second round until F6 is pressed again; then its
+# sparks fall and nothing follows. Started again, c stops it and clears at once.
+cp "$examples/fountain.toml" "$effects/F6.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F6 plays Modeles/Effets/F6.toml \(2 groups, 81 particles\)$" 1 \
+  "the fountain is read"
+expect_soon 15 "the smoke is gone" smoke_gone dark -eq 0
+xdotool key F6
+sleep 3
+expect_soon 10 "the fountain still runs after 3 s" f6_running particle -gt 300
+xdotool key F6
+expect_soon 15 "F6 again stops it: its sparks finish and none follow" f6_stopped particle -eq 0
+sleep 1
+shot f6_still_stopped
+n=$("$count" "$shots/f6_still_stopped.png" particle)
+[ "$n" -eq 0 ] && pass "and it stays stopped" || fail "particles came back after the stop ($n)"
+xdotool key F6
+expect_soon 10 "F6 starts it again" f6_again particle -gt 300
+xdotool key c
+expect_soon 5 "c stops it and clears" f6_cleared particle -eq 0
+sleep 1.5
+shot f6_after_c
+n=$("$count" "$shots/f6_after_c.png" particle)
+[ "$n" -eq 0 ] && pass "and nothing is emitted after c" || fail "particles came back after c ($n)"
+
 stop_program
 echo "screenshots in $shots"
 [ "$failures" -eq 0 ]

@@ -36,14 +36,17 @@ Picture renderStrip(const std::vector<std::string>& words) {
 
 // Left for the reviewer when the strip has changed: what it looks like now, and where
 // (in red: pixels more than 2 apart), in the build folder.
-std::string keepForReview(const Picture& actual, const Picture& reference) {
+std::string keepForReview(const Picture& actual, const Picture& reference,
+                          const std::string& name = "F3") {
   const std::filesystem::path folder = TP_FILMSTRIP_REVIEW_DIR;
   std::filesystem::create_directories(folder);
   std::string error;
-  WritePng((folder / "F3-actual.png").string(), actual.Width, actual.Height, actual.Rgba, error);
+  WritePng((folder / (name + "-actual.png")).string(), actual.Width, actual.Height, actual.Rgba,
+           error);
   if (actual.Width == reference.Width && actual.Height == reference.Height) {
     const Picture map = DifferenceMap(actual, reference, kTolerance);
-    WritePng((folder / "F3-difference.png").string(), map.Width, map.Height, map.Rgba, error);
+    WritePng((folder / (name + "-difference.png")).string(), map.Width, map.Height, map.Rgba,
+             error);
   }
   return folder.string();
 }
@@ -64,6 +67,34 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
                   << "/. If the change is meant, update the reference with\n"
                      "  ./scripts/filmstrip F3 --out "
                   << kReference;
+  }
+}
+
+// The example files of change over life, blending and emission against their committed strips.
+TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"smoke", {"Modeles/Effets/examples/smoke.toml"}},
+      {"fountain", {"Modeles/Effets/examples/fountain.toml"}},
+      {"shockwave", {"Modeles/Effets/examples/shockwave.toml", "--times", "0.05:1.25:0.15"}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";
+    const Picture reference = loadPicture(path);
+    ASSERT_TRUE(reference.Valid()) << "cannot read " << path;
+    const Picture actual = renderStrip(c.words);
+    const ::testing::AssertionResult alike = StripsLookAlike(actual, reference);
+    if (!alike) {
+      std::string command = "./scripts/filmstrip";
+      for (const std::string& word : c.words) command += " " + word;
+      ADD_FAILURE() << "the " << c.name << " strip has changed: " << alike.message()
+                    << ".\nThe new strip and a map of the differences are in "
+                    << keepForReview(actual, reference, c.name)
+                    << "/. If the change is meant, update the reference with\n  " << command
+                    << " --out " << path;
+    }
   }
 }
 

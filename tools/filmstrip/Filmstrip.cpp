@@ -11,6 +11,7 @@
 #include "effects/EffectDescription.h"
 #include "effects/EffectRecipe.h"
 #include "effects/FilePictures.h"
+#include "effects/Emitter.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 #include "tools/filmstrip/ContactSheet.h"
@@ -275,7 +276,7 @@ std::string title(const FilmstripOptions& options) {
 void spawn(OffscreenScene& rig, const FilmstripOptions& options,
            const EffectDescription& described) {
   if (!options.EffectFile.empty()) {
-    SpawnEffect(*rig.Scene().Effets, described, VecFromInts(0, 0, 0));  // as its key would
+    rig.Scene().Emission->Start(described, VecFromInts(0, 0, 0), "file");  // as its key would
     return;
   }
   if (!options.Number) {

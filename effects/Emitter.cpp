@@ -1,0 +1,196 @@
+#include "effects/Emitter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "effects/EffectRecipe.h"
+#include "maths/Numeric.h"
+#include "particles/Effets.h"
+
+namespace {
+
+// The program's generator lent to a generator of ours for the draws of one particle.
+class BorrowedGenerator {
+ public:
+  explicit BorrowedGenerator(uint32_t& own) : own_(own), program_(RandomSeed) { RandomSeed = own_; }
+  ~BorrowedGenerator() {
+    own_ = RandomSeed;
+    RandomSeed = program_;
+  }
+  BorrowedGenerator(const BorrowedGenerator&) = delete;
+  BorrowedGenerator& operator=(const BorrowedGenerator&) = delete;
+
+ private:
+  uint32_t& own_;
+  uint32_t program_;
+};
+
+long double drawShare() {
+  return static_cast<long double>(RandomBelow(UINT32_MAX)) / UINT32_MAX;
+}
+
+}  // namespace
+
+struct Emitters::Running {
+  std::shared_ptr<const EffectDescription> Effect;
+  TVecteur Position;
+  std::string Name;
+  uint32_t Generator = 0;            // the groups without 'emit'
+  std::vector<uint32_t> Generators;  // one per group with 'emit'
+  double Origin = 0;                 // clock seconds of the start, later by every wait
+  double LastRun = 0;
+  bool Waited = false;              // the last run left a due particle unmade
+  int64_t Rounds = 0;               // rounds begun
+  std::vector<int64_t> Made;        // per group with 'emit', over every round
+  std::vector<long double> NextAt;  // per group with 'emit', seconds after Origin
+  int64_t Particles = 0;            // made in all
+};
+
+Emitters::Emitters(TEffets& Effets, const Clock& Clock, int32_t MostLive)
+    : effets_(Effets), clock_(Clock), mostLive_(MostLive), live_(std::make_shared<int32_t>(0)) {}
+
+Emitters::~Emitters() = default;
+
+void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
+                     const std::string& Name) {
+  if (!Effect.Emits()) {
+    SpawnEffect(effets_, Effect, Position);
+    return;
+  }
+  if (Effect.Looping) Stop(Name);
+  auto running = std::make_unique<Running>();
+  running->Effect = std::make_shared<const EffectDescription>(Effect);
+  running->Position = Position;
+  running->Name = Name;
+  running->Generator = RandomBelow(UINT32_MAX);
+  {
+    BorrowedGenerator generator(running->Generator);
+    for (size_t g = 0; g < Effect.Groups.size(); ++g) {
+      running->Generators.push_back(RandomBelow(UINT32_MAX));
+    }
+  }
+  running->Made.assign(Effect.Groups.size(), 0);
+  running->NextAt.assign(Effect.Groups.size(), 0);
+  for (size_t g = 0; g < Effect.Groups.size(); ++g) {
+    if (Effect.Groups[g].Emit.On) schedule(*running, g);
+  }
+  const double now = clock_.Now();
+  running->Origin = running->LastRun = now;
+  effets_.BeginSpawn();
+  const bool emitting = runOne(*running, now);
+  if (emitting) running_.push_back(std::move(running));
+}
+
+// The time of the group's next particle: its place in the round at the rate, moved later by
+// up to Jitter of the period.
+void Emitters::schedule(Running& running, size_t group) {
+  const EffectGroup& g = running.Effect->Groups[group];
+  const int64_t k = running.Made[group];
+  const int64_t round = k / g.Count;
+  const long double place = static_cast<long double>(k % g.Count);
+  long double jitter = 0;
+  if (g.Emit.Jitter > 0) {
+    BorrowedGenerator generator(running.Generators[group]);
+    jitter = g.Emit.Jitter * drawShare();
+  }
+  running.NextAt[group] = static_cast<long double>(round) * running.Effect->RoundSeconds +
+                          (place + jitter) / g.Emit.Rate;
+}
+
+// The groups without 'emit', all at once, as SpawnEffect makes them.
+void Emitters::beginRound(Running& running) {
+  BorrowedGenerator generator(running.Generator);
+  for (const EffectGroup& group : running.Effect->Groups) {
+    if (group.Emit.On) continue;
+    for (int32_t n = 0; n < group.Count; ++n) {
+      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_);
+      ++running.Particles;
+    }
+  }
+  ++running.Rounds;
+}
+
+// Makes what is due; false once the effect has made all it will make.
+bool Emitters::runOne(Running& running, double now) {
+  const EffectDescription& effect = *running.Effect;
+  if (running.Waited) running.Origin += now - running.LastRun;
+  running.Waited = false;
+  running.LastRun = now;
+  while (running.Rounds == 0 ||
+         (effect.Looping &&
+          running.Origin + static_cast<double>(running.Rounds * effect.RoundSeconds) <= now)) {
+    int32_t round = 0;
+    for (const EffectGroup& group : effect.Groups) round += group.Emit.On ? 0 : group.Count;
+    if (*live_ + round > mostLive_ && round > 0) {
+      running.Waited = true;
+      return true;
+    }
+    beginRound(running);
+  }
+  bool more = effect.Looping;
+  for (size_t g = 0; g < effect.Groups.size(); ++g) {
+    const EffectGroup& group = effect.Groups[g];
+    if (!group.Emit.On) continue;
+    while ((effect.Looping || running.Made[g] < group.Count) &&
+           running.Origin + static_cast<double>(running.NextAt[g]) <= now) {
+      if (*live_ >= mostLive_) {
+        running.Waited = true;
+        return true;
+      }
+      const auto index = static_cast<int32_t>(running.Made[g] % group.Count);
+      {
+        BorrowedGenerator generator(running.Generators[g]);
+        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_);
+      }
+      ++running.Made[g];
+      ++running.Particles;
+      schedule(running, g);
+    }
+    if (running.Made[g] < group.Count) more = true;
+  }
+  return more;
+}
+
+void Emitters::Run() {
+  if (running_.empty()) return;
+  const double now = clock_.Now();
+  effets_.BeginSpawn();
+  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return !runOne(*r, now); });
+}
+
+bool Emitters::Looping(const std::string& Name) const {
+  return std::any_of(running_.begin(), running_.end(), [&](const std::unique_ptr<Running>& r) {
+    return r->Name == Name && r->Effect->Looping;
+  });
+}
+
+void Emitters::Stop(const std::string& Name) {
+  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) {
+    return r->Name == Name && r->Effect->Looping;
+  });
+}
+
+void Emitters::StopAll() {
+  running_.clear();
+}
+
+size_t Emitters::Count() const {
+  return running_.size();
+}
+
+int32_t Emitters::Live() const {
+  return *live_;
+}
+
+std::vector<std::string> Emitters::Lines() const {
+  std::vector<std::string> lines;
+  for (const auto& r : running_) {
+    char line[200];
+    std::snprintf(line, sizeof line, "emitting: %s%s, %lld particles made%s", r->Name.c_str(),
+                  r->Effect->Looping ? " (looping: its key stops it)" : "",
+                  static_cast<long long>(r->Particles), r->Waited ? ", waiting for room" : "");
+    lines.push_back(line);
+  }
+  return lines;
+}

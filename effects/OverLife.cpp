@@ -1,0 +1,64 @@
+#include "effects/OverLife.h"
+
+#include <algorithm>
+#include <cmath>
+
+TVecteur CurveAt(const LifeCurve& Curve, long double T) {
+  if (Curve.empty()) return VecMake(1, 1, 1);
+  if (T <= Curve.front().T) return Curve.front().Value;
+  for (size_t k = 1; k < Curve.size(); ++k) {
+    const LifeStop& next = Curve[k];
+    if (T > next.T) continue;
+    const LifeStop& before = Curve[k - 1];
+    const long double share = (T - before.T) / (next.T - before.T);
+    const TVecteur& a = before.Value;
+    const TVecteur& b = next.Value;
+    return {a.X + (b.X - a.X) * share, a.Y + (b.Y - a.Y) * share, a.Z + (b.Z - a.Z) * share};
+  }
+  return Curve.back().Value;
+}
+
+long double CurveXAt(const LifeCurve& Curve, long double T) {
+  if (Curve.empty()) return 1;
+  if (T <= Curve.front().T) return Curve.front().Value.X;
+  for (size_t k = 1; k < Curve.size(); ++k) {
+    const LifeStop& next = Curve[k];
+    if (T > next.T) continue;
+    const LifeStop& before = Curve[k - 1];
+    return before.Value.X + (next.Value.X - before.Value.X) * (T - before.T) / (next.T - before.T);
+  }
+  return Curve.back().Value.X;
+}
+
+long double LifeFraction(const TParticule& Particle) {
+  if (!(Particle.Lifetime > 0)) return 0;
+  return std::clamp<long double>(Particle.Age / Particle.Lifetime, 0, 1);
+}
+
+void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look) {
+  Look.Blend = Changes.Blend;
+  Look.Roll = Changes.Roll + Changes.RollRate * Particle.Age;
+  if (Changes.Curves) {
+    const OverLife& curves = *Changes.Curves;
+    const long double t = LifeFraction(Particle);
+    if (!curves.Colour.empty()) Look.Tint = CurveAt(curves.Colour, t);
+    if (!curves.Alpha.empty()) Look.AlphaScale = CurveXAt(curves.Alpha, t);
+    if (!curves.Size.empty()) Look.SizeScale = CurveXAt(curves.Size, t);
+  }
+  // Premultiplied blending adds the colour as it comes: the opacity must already be in it.
+  if (Changes.Blend == ParticleBlend::Premultiplied) {
+    const long double opacity = Particle.Alpha * Look.AlphaScale;
+    Look.Tint = VecMake(Look.Tint.X * opacity, Look.Tint.Y * opacity, Look.Tint.Z * opacity);
+  }
+}
+
+void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {
+  if (Changes.Drag == 0) return;
+  if (Step != Changes.DragStep) {
+    Changes.DragStep = Step;
+    Changes.DragKeep = std::pow(1 - Changes.Drag, Step);
+  }
+  const long double keep = Changes.DragKeep;
+  Particle.Velocity =
+      VecMake(Particle.Velocity.X * keep, Particle.Velocity.Y * keep, Particle.Velocity.Z * keep);
+}

@@ -1,0 +1,166 @@
+// Effects that emit over time, on a real GL context and a clock stepped by hand: when their
+// particles start, that a looping one stays within its bound of live particles for a minute
+// and stops when told, and that what an emitter makes does not depend on the frame times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/Emitter.h"
+#include "maths/Numeric.h"
+#include "particles/Effets.h"
+#include "platform/HeadlessGl.h"
+#include "services/Clock.h"
+
+namespace {
+
+class EmitterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl_.ok()) << gl_.error();
+    effets_ = std::make_unique<TEffets>(clock_);
+  }
+
+  EffectDescription read(const std::string& text) {
+    EffectDescription description;
+    EffectFileError error;
+    EXPECT_TRUE(ReadEffectDescription(text, "test.toml", description, error)) << error.Describe();
+    return description;
+  }
+
+  // A frame as the scene runs it: the clock moves, the emitters make what is due, the
+  // particles are drawn and updated.
+  void frame(Emitters& emitters, double step) {
+    clock_.Advance(step);
+    emitters.Run();
+    effets_->UpdateAll();
+  }
+
+  int32_t alive() const { return effets_->Particles->Count(); }
+
+  HeadlessGl gl_{64, 64};
+  ManualClock clock_{0};
+  std::unique_ptr<TEffets> effets_;
+};
+
+constexpr char kGlow[] = "[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\n";
+
+// Ten particles over a second, one every 0.1 s from the press; jitter moves each later by up
+// to half a period.
+TEST_F(EmitterTest, EmittedParticlesStartAtTheirRateOverTheDuration) {
+  for (const char* jitter : {"0", "0.5"}) {
+    effets_->Clear();
+    Emitters emitters(*effets_, clock_);
+    const EffectDescription effect = read(std::string(kGlow) +
+                                          "lifetime = 5\nemit = { rate = 10, "
+                                          "duration = 1, jitter = " +
+                                          jitter + " }\n");
+    clock_.Set(100);
+    emitters.Start(effect, VecMake(0, 0, 0), "F5");
+    const bool jittered = std::string(jitter) != "0";
+    EXPECT_EQ(alive(), jittered ? 0 : 1) << "the first at the press, unless moved later";
+    for (int k = 0; k < 10; ++k) {
+      clock_.Set(100 + 0.1 * k + 0.0499);
+      emitters.Run();
+      EXPECT_EQ(alive(), k + 1) << "jitter " << jitter << ", at " << 0.1 * k + 0.0499 << " s";
+      clock_.Set(100 + 0.1 * k + 0.0999);
+      emitters.Run();
+      EXPECT_EQ(alive(), k + 1) << "jitter " << jitter << ", at " << 0.1 * k + 0.0999 << " s";
+    }
+    EXPECT_EQ(emitters.Count(), 0u) << "done once all ten are made";
+    clock_.Set(110);
+    emitters.Run();
+    EXPECT_EQ(alive(), 10);
+  }
+}
+
+// Made at 60 frames a second or at 24, the particles are the same, in the same order: each
+// group draws from a generator of its own, seeded at the press.
+TEST_F(EmitterTest, WhatAnEmitterMakesDoesNotDependOnTheFrames) {
+  const EffectDescription effect =
+      read(std::string(kGlow) +
+           "lifetime = 9\nmax_alpha = { between = [0.1, 0.9] }\nroll = { random = [0, 360] }\n"
+           "emit = { rate = 30, duration = 2, jitter = 1 }\n" +
+           kGlow + "lifetime = 9\ncount = 3\nspin_step = { between = [1, 2] }\n");
+  std::vector<std::vector<float>> runs;
+  for (double step : {1.0 / 60, 1.0 / 24}) {
+    effets_->Clear();
+    Emitters emitters(*effets_, clock_);
+    RandomSeed = 99;
+    emitters.Start(effect, VecMake(0, 0, 0), "F6");
+    RandomBetween(0, 1000);  // another effect draws meanwhile
+    for (double t = 0; t < 2.5; t += step) frame(emitters, step);
+    std::vector<float> made;
+    for (int32_t i = 0; i < alive(); ++i) {
+      const TParticule& p = *effets_->Particles->Item(i);
+      made.push_back(p.MaxAlpha + p.SpinStep);
+    }
+    std::sort(made.begin(), made.end());  // the two groups interleave by frame
+    runs.push_back(made);
+  }
+  ASSERT_EQ(runs[0].size(), 63u);
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A looping effect whose particles would pile up to 150 is held to the bound over a minute
+// while it keeps emitting; its key's Stop ends the emission, StopAll (c) too, and the
+// particles made finish their lives.
+TEST_F(EmitterTest, LoopingEffectStaysBoundedForAMinuteAndStopsWhenTold) {
+  const EffectDescription effect = read("looping = true\n" + std::string(kGlow) +
+                                        "lifetime = 3\nmax_alpha = { between = [0.2, 0.6] }\n"
+                                        "emit = { rate = 50, duration = 1, jitter = 0.5 }\n" +
+                                        kGlow + "lifetime = 0.5\ncount = 2\n");
+  constexpr int32_t kBound = 60;
+  Emitters emitters(*effets_, clock_, kBound);
+  emitters.Start(effect, VecMake(0, 0, 0), "F5");
+  EXPECT_TRUE(emitters.Looping("F5"));
+  EXPECT_FALSE(emitters.Looping("F6"));
+  int32_t most = 0;
+  int32_t lastCount = 0;
+  for (int k = 0; k < 60 * 20; ++k) {  // a minute at 20 frames a second
+    frame(emitters, 1.0 / 20);
+    most = std::max(most, alive());
+    ASSERT_LE(alive(), kBound) << "frame " << k;
+    ASSERT_EQ(emitters.Live(), alive());
+    lastCount = alive();
+  }
+  EXPECT_EQ(most, kBound) << "emission filled the room it had";
+  EXPECT_GT(lastCount, kBound / 2) << "and still emits after a minute";
+  ASSERT_EQ(emitters.Lines().size(), 1u);
+  EXPECT_EQ(emitters.Lines()[0].rfind("emitting: F5 (looping: its key stops it), ", 0), 0u)
+      << emitters.Lines()[0];
+
+  emitters.Stop("F5");
+  EXPECT_EQ(emitters.Count(), 0u);
+  EXPECT_FALSE(emitters.Looping("F5"));
+  const int32_t left = alive();
+  frame(emitters, 0.1);
+  EXPECT_LE(alive(), left) << "nothing new";
+  EXPECT_GT(alive(), 0) << "the particles made live on";
+  for (int k = 0; k < 40; ++k) frame(emitters, 0.1);
+  EXPECT_EQ(alive(), 0);
+  EXPECT_EQ(emitters.Live(), 0);
+
+  emitters.Start(effect, VecMake(0, 0, 0), "F5");
+  emitters.Start(effect, VecMake(0, 0, 0), "F7");
+  for (int k = 0; k < 30; ++k) frame(emitters, 1.0 / 60);
+  EXPECT_EQ(emitters.Count(), 2u);
+  emitters.StopAll();
+  EXPECT_EQ(emitters.Count(), 0u);
+  EXPECT_GT(alive(), 0);
+  for (int k = 0; k < 40; ++k) frame(emitters, 0.1);
+  EXPECT_EQ(alive(), 0);
+}
+
+// An effect that neither emits nor loops is spawned at once, as SpawnEffect spawns it.
+TEST_F(EmitterTest, EffectThatDoesNotEmitIsSpawnedAtOnce) {
+  Emitters emitters(*effets_, clock_);
+  emitters.Start(read(std::string(kGlow) + "lifetime = 1\ncount = 7\n"), VecMake(0, 0, 0), "F5");
+  EXPECT_EQ(alive(), 7);
+  EXPECT_EQ(emitters.Count(), 0u);
+  EXPECT_EQ(effets_->Particles->Item(0)->Extension, nullptr);
+}
+
+}  // namespace
