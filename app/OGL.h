@@ -46,6 +46,7 @@ class TOGL {
   std::unique_ptr<TEffets> Effets;  // owned
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
+  bool CubesShown = true;           // false only off screen: a baked sheet shows the effect alone
 
   PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
   LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/tools/StripsLookAlike.h"
-#include "texture/TGLTexture.h"
 #include "texture/PngWriter.h"
+#include "texture/TGLTexture.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/Picture.h"
 
