@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 #include "platform/FolderWatcher.h"
 
 class EffectFiles {

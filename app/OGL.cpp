@@ -11,6 +11,7 @@
 
 #include "app/EffectFiles.h"
 #include "app/Screenshot.h"
+#include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -180,7 +181,7 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
     if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     LastSpawn.Spawn(EffectFiles::KeyName(key) + " " + Files->FileOf(key), [this, key, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
-        Effets->SpawnEffect(*effect, origin);
+        SpawnEffect(*Effets, *effect, origin);
     });
   }
 }

@@ -44,6 +44,22 @@ std::unique_ptr<TGLTexture> TEffets::loadTexture(const std::string& name) {
   return texture;
 }
 
+const std::array<const char*, 15>& TEffets::PictureNames() {
+  static const std::array<const char*, 15> names = {
+      "0.png",    "1.png",           "2.png",        "3.png",     "4.png",
+      "5.png",    "6.png",           "7.png",        "8.png",     "9.png",
+      "rate.png", "boulebleue1.png", "lumiere1.png", "clign.png", "lueur2.png"};
+  return names;
+}
+
+TGLTexture* TEffets::Picture(size_t index) const {
+  if (index < DigitTextures.size()) return DigitTextures[index].get();
+  const std::unique_ptr<TGLTexture>* named[] = {&MissTexture, &BlueBallTexture, &LightTexture,
+                                                &BlinkTexture, &GlowTexture};
+  const size_t k = index - DigitTextures.size();
+  return k < std::size(named) ? named[k]->get() : nullptr;
+}
+
 void TEffets::SetDebug(uint8_t Value) {
   Debug = Value;
   const int32_t count = Particles->Count();
@@ -97,4 +113,16 @@ TParticule* TEffets::newParticle(int32_t kind) const {
 
 void TEffets::add(TParticule* particle) {
   Particles->Add(particle);
+}
+
+void TEffets::BeginSpawn() {
+  clock_.Latch();
+}
+
+std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
+  return std::unique_ptr<TParticule>(newParticle(Kind));
+}
+
+void TEffets::Add(std::unique_ptr<TParticule> Particle) {
+  add(Particle.release());
 }

@@ -1,6 +1,7 @@
 // TEffets: owns the particle pictures and every live particle; starts particles once their
 // delay has passed, animates them every frame and removes the dead ones in the same pass.
-// The recipes of the four effects (SpawnNumber, SpawnBurst, SpawnSparkle) live in Recettes.cpp.
+// The recipes of the four effects (SpawnNumber, SpawnBurst, SpawnSparkle) live in Recettes.cpp;
+// effects made elsewhere come in through NewParticle and Add.
 #pragma once
 
 #include <array>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "maths/Vecteur.h"
-#include "particles/EffectDescription.h"
 #include "particles/Particule.h"
 #include "services/Clock.h"
 #include "services/Liste.h"
@@ -49,8 +49,14 @@ class TEffets {
   void SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour);
   void SpawnBurst(const TVecteur& Position);    // 123 particles in three groups
   void SpawnSparkle(const TVecteur& Position);  // 106 particles in two groups
-  // An effect read from a file: its groups in order, each particle's draws in the stated order.
-  void SpawnEffect(const EffectDescription& Effect, const TVecteur& Position);
+
+  // The one way in for particles made outside the engine (the effects read from files).
+  // BeginSpawn reads the clock once for the whole effect, as the built-in recipes do; each
+  // NewParticle is then a particle on the manager's clock with the debug flag of the moment,
+  // for the caller to fill and hand back to Add, which draws it after those already added.
+  void BeginSpawn();
+  std::unique_ptr<TParticule> NewParticle(int32_t Kind) const;
+  void Add(std::unique_ptr<TParticule> Particle);
 
   // The fifteen pictures' file names, in the order of the fields below (digits, miss word,
   // blue ball, light, twinkle, glow); an effect file names its pictures by these.
@@ -75,8 +81,6 @@ class TEffets {
   void add(TParticule* particle);
   void spawnDigits(int32_t number, const TVecteur& position, const TVecteur& colour);
   void spawnMiss(const TVecteur& position, const TVecteur& colour);
-  void spawnDescribed(const EffectGroup& group, int32_t index, const TVecteur& position,
-                      std::vector<int32_t>& drawn);
 
   // Read once at the start of every UpdateAll and every spawn, not at each timer reading:
   // the digits of one number start in one pass, so they then update in the same passes by

@@ -3,19 +3,16 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "maths/Numeric.h"
 #include "texture/TGLTexture.h"
 
 namespace {
 
-struct Axes {
-  TVecteur Right;
-  TVecteur Up;
-};
-
 // Read after the particle's own translations and spin, so a billboard faces the camera
 // whatever the spin: the rows of the rotation part are the camera's axes in local space.
-Axes billboardAxes() {
+QuadAxes billboardAxes() {
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   return {VecFromSingles(m[0], m[4], m[8]), VecFromSingles(m[1], m[5], m[9])};
@@ -41,16 +38,34 @@ bool isZero(const TVecteur& v) {
   return v.X == 0 && v.Y == 0 && v.Z == 0;
 }
 
+void setBlend(ParticleBlend blend) {
+  switch (blend) {
+    case ParticleBlend::Add:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      return;
+    case ParticleBlend::Alpha:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    case ParticleBlend::Premultiplied:
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+  }
+}
+
 }  // namespace
 
-void DrawingPass::Begin(TGLTexture* Texture) {
+void DrawingPass::Begin(TGLTexture* Texture, ParticleBlend Blend) {
   if (!additive_) {
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    setBlend(Blend);
     glDepthMask(GL_FALSE);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     additive_ = true;
+    blend_ = Blend;
+  } else if (Blend != blend_) {
+    setBlend(Blend);
+    blend_ = Blend;
   }
   // A picture without a texture object binds nothing: the object bound before stays, and
   // the parameters below go to it, as they would for a particle drawn alone.
@@ -111,7 +126,20 @@ void TParticule::draw(DrawingPass& pass) const {
   translate(Position);
   glRotatef(SpinAngle, 0, 1, 0);
   if (!isZero(OrbitOffset)) translate(OrbitOffset);
-  const Axes axes = Billboard == 1 ? billboardAxes() : Axes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
+  const QuadAxes axes =
+      Billboard == 1 ? billboardAxes() : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
+  if (!Extension) {
+    drawQuad(pass, axes);
+  } else {
+    QuadLook look;
+    Extension->Look(*this, look);
+    drawQuad(pass, axes, look);
+  }
+  glPopMatrix();
+}
+
+// The built-in particles' quad, as it has always been drawn.
+void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes) const {
   if (Debug == 1) {
     pass.End();  // a yellow quad is drawn untextured and opaque
     glColor3f(1, 1, 0);
@@ -135,7 +163,43 @@ void TParticule::draw(DrawingPass& pass) const {
                static_cast<GLfloat>(corner.Z));
   }
   glEnd();
-  glPopMatrix();
+}
+
+// The same quad as the extension wants it this frame: scaled about its centre, turned in its
+// own plane by the roll, tinted, faded, showing one frame of its picture, blended its way.
+void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLook& look) const {
+  if (Debug == 1) {
+    pass.End();
+    glColor3f(1, 1, 0);
+  } else {
+    pass.Begin(Texture, look.Blend);
+  }
+  const long double w = Width * look.SizeScale, h = Height * look.SizeScale;
+  const long double roll = ToRadians(look.Roll);
+  const long double c = std::cos(roll), s = std::sin(roll);
+  const long double across[4] = {-w / 2, w / 2, w / 2, -w / 2};
+  const long double up[4] = {h / 2, h / 2, -h / 2, -h / 2};
+  const GLfloat texCoords[4][2] = {{look.Frame[0], look.Frame[1]},
+                                   {look.Frame[2], look.Frame[1]},
+                                   {look.Frame[2], look.Frame[3]},
+                                   {look.Frame[0], look.Frame[3]}};
+  const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
+  glBegin(GL_QUADS);
+  for (size_t k = 0; k < 4; ++k) {
+    const TVecteur& colour = CornerColours[k];
+    if (Debug != 1 && (k == 0 || !isZero(colour))) {
+      glColor4f(static_cast<GLfloat>(colour.X * look.Tint.X),
+                static_cast<GLfloat>(colour.Y * look.Tint.Y),
+                static_cast<GLfloat>(colour.Z * look.Tint.Z), alpha);
+    }
+    glTexCoord2f(texCoords[k][0], texCoords[k][1]);
+    const long double x = ShiftX + across[k] * c - up[k] * s;
+    const long double y = ShiftY + across[k] * s + up[k] * c;
+    const TVecteur corner = scaledSum(axes.Right, x, axes.Up, y);
+    glVertex3f(static_cast<GLfloat>(corner.X), static_cast<GLfloat>(corner.Y),
+               static_cast<GLfloat>(corner.Z));
+  }
+  glEnd();
 }
 
 // Each step reads the frame timer anew; what passes between the last reading and the reset
@@ -152,6 +216,7 @@ void TParticule::update() {
   Velocity = plusScaled(Velocity, Acceleration, FrameTimer->Elapsed());
   // Per update, not per second: the spin rate follows the update rate.
   if (SpinAngle != 0) SpinAngle += SpinStep;
+  if (Extension) Extension->Updated(*this, FrameTimer->Elapsed());
   FrameTimer->Reset();
 }
 

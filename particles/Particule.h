@@ -14,6 +14,36 @@
 #include "services/Timer.h"
 
 class TGLTexture;
+class TParticule;
+
+// How particles mix with what is behind them.
+enum class ParticleBlend : uint8_t {
+  Add,            // colour x alpha added: the built-in effects
+  Alpha,          // ordinary transparency: colour x alpha over (1 - alpha) x behind
+  Premultiplied,  // colour over (1 - alpha) x behind: the picture's colour already carries alpha
+};
+
+// How a particle's quad is drawn in one frame beyond its own fields. The defaults draw it
+// exactly as a built-in particle is drawn.
+struct QuadLook {
+  long double SizeScale = 1;                   // multiplies Width and Height about the centre
+  long double Roll = 0;                        // degrees, the quad turned in its own plane
+  TVecteur Tint{1, 1, 1};                      // multiplies every corner colour
+  long double AlphaScale = 1;                  // multiplies Alpha
+  std::array<GLfloat, 4> Frame{{0, 0, 1, 1}};  // left, top, right, bottom of the picture
+  ParticleBlend Blend = ParticleBlend::Add;
+};
+
+// What a particle of an effect file adds to a built-in one. The engine asks it at two points
+// and nowhere else, so the built-in particles (which have none) keep their fields and their
+// pictures exactly. It may own what the particle draws (its picture), which then lives as long
+// as the particle.
+class ParticleExtension {
+ public:
+  virtual ~ParticleExtension() = default;
+  virtual void Updated(TParticule& /*Particle*/, double /*Step*/) {}  // after each update, Step s
+  virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
+};
 
 // The additive textured state of the non-debug particles, kept in force from one particle to
 // the next within one manager pass instead of being set and undone round every quad: on the
@@ -28,14 +58,22 @@ class DrawingPass {
   DrawingPass(const DrawingPass&) = delete;
   DrawingPass& operator=(const DrawingPass&) = delete;
 
-  void Begin(TGLTexture* Texture);  // the additive state, with this picture bound
-  void End();                       // back to the state of a particle drawn alone
+  // The blending state, with this picture bound.
+  void Begin(TGLTexture* Texture, ParticleBlend Blend = ParticleBlend::Add);
+  void End();  // back to the state of a particle drawn alone
 
  private:
-  bool additive_ = false;       // blending, texturing and the depth mask as a particle sets them
-  bool bound_ = false;          // boundName_ was bound by this pass
-  GLuint boundName_ = 0;        // texture object bound by this pass
+  bool additive_ = false;  // blending, texturing and the depth mask as a particle sets them
+  ParticleBlend blend_ = ParticleBlend::Add;  // the blend function in force while additive_
+  bool bound_ = false;                        // boundName_ was bound by this pass
+  GLuint boundName_ = 0;                      // texture object bound by this pass
   bool parametersSet_ = false;  // the bound object's filters and wraps are set by this pass
+};
+
+// The directions of a quad's width and height in the particle's local space.
+struct QuadAxes {
+  TVecteur Right;
+  TVecteur Up;
 };
 
 class TParticule {
@@ -69,7 +107,8 @@ class TParticule {
   double FadeIn = 0;              // seconds of the opening ramp
   double FadeOut = 0;             // seconds of the closing ramp, which ends at Lifetime
   double StartDelay = 0;          // seconds from construction to the first drawing
-  TGLTexture* Texture = nullptr;  // borrowed from the manager
+  TGLTexture* Texture = nullptr;  // borrowed from the manager, or owned by the extension
+  std::unique_ptr<ParticleExtension> Extension;  // null for the built-in effects' particles
   uint8_t Dead = 0;
   uint8_t Billboard = 1;               // 1: faces the camera; 0: lies in the local X-Z plane
   uint8_t Waiting = 1;                 // 1 until the manager has seen the start delay pass
@@ -79,6 +118,8 @@ class TParticule {
 
  private:
   void draw(DrawingPass& pass) const;
+  void drawQuad(DrawingPass& pass, const QuadAxes& axes) const;
+  void drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLook& look) const;
   void update();
   void updateAlpha();
 };

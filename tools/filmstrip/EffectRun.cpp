@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "maths/Numeric.h"
+#include "effects/EffectRecipe.h"
 #include "maths/Vecteur.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::vector<Moment> timeline(const std::vector<double>& times, int framesPerSeco
 void spawn(OffscreenScene& rig, const FilmstripOptions& options,
            const EffectDescription& described) {
   if (!options.EffectFile.empty()) {
-    rig.Scene().Effets->SpawnEffect(described, VecFromInts(0, 0, 0));  // as its key would
+    SpawnEffect(*rig.Scene().Effets, described, VecFromInts(0, 0, 0));  // as its key would
     return;
   }
   if (!options.Number) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/OffscreenScene.h"
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 #include "tools/filmstrip/ContactSheet.h"
 #include "tools/filmstrip/EffectRun.h"
 #include "tools/filmstrip/Framing.h"

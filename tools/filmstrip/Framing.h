@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 #include "tools/filmstrip/Filmstrip.h"
 
 class TEffets;

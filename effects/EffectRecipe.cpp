@@ -1,6 +1,8 @@
-// The recipe of an effect read from a file: the same steps as the built-in recipes, with the
-// numbers, the pictures and the order of the random draws taken from its description.
+#include "effects/EffectRecipe.h"
+
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "maths/Numeric.h"
@@ -33,39 +35,11 @@ TVecteur vectorOf(const EffectVector& vector, int32_t index, const std::vector<i
                  valueOf(vector.Components[2], drawn));
 }
 
-}  // namespace
-
-const std::array<const char*, 15>& TEffets::PictureNames() {
-  static const std::array<const char*, 15> names = {
-      "0.png",    "1.png",           "2.png",        "3.png",     "4.png",
-      "5.png",    "6.png",           "7.png",        "8.png",     "9.png",
-      "rate.png", "boulebleue1.png", "lumiere1.png", "clign.png", "lueur2.png"};
-  return names;
-}
-
-TGLTexture* TEffets::Picture(size_t index) const {
-  if (index < DigitTextures.size()) return DigitTextures[index].get();
-  const std::unique_ptr<TGLTexture>* named[] = {&MissTexture, &BlueBallTexture, &LightTexture,
-                                                &BlinkTexture, &GlowTexture};
-  const size_t k = index - DigitTextures.size();
-  return k < std::size(named) ? named[k]->get() : nullptr;
-}
-
-void TEffets::SpawnEffect(const EffectDescription& Effect, const TVecteur& Position) {
-  clock_.Latch();
-  std::vector<int32_t> drawn;
-  for (const EffectGroup& group : Effect.Groups) {
-    for (int32_t n = 0; n < group.Count; ++n) {
-      spawnDescribed(group, group.FirstIndex + n, Position, drawn);
-    }
-  }
-}
-
 // Every draw of the particle first, in the group's order; then the fields, which only read
 // them.
-void TEffets::spawnDescribed(const EffectGroup& group, int32_t index, const TVecteur& position,
-                             std::vector<int32_t>& drawn) {
-  TParticule* p = newParticle(group.Kind);
+void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
+                    const TVecteur& position, std::vector<int32_t>& drawn) {
+  std::unique_ptr<TParticule> p = effets.NewParticle(group.Kind);
   drawn.clear();
   for (const EffectDraw& draw : group.Draws) drawn.push_back(RandomBetween(draw.Low, draw.High));
   p->Billboard = group.Billboard ? 1 : 0;
@@ -91,9 +65,21 @@ void TEffets::spawnDescribed(const EffectGroup& group, int32_t index, const TVec
   // The scale is a 32-bit float, as in the built-in recipes, before it divides the picture.
   const auto scale = static_cast<float>(valueOf(group.SizeScale, drawn));
   const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
-  const TGLTexture& sizing = *Picture(group.SizePicture);
+  const TGLTexture& sizing = *effets.Picture(group.SizePicture);
   p->Width = static_cast<float>(sizing.Width / divisor);
   p->Height = static_cast<float>(sizing.Height / divisor);
-  p->Texture = Picture(group.Picture);
-  add(p);
+  p->Texture = effets.Picture(group.Picture);
+  effets.Add(std::move(p));
+}
+
+}  // namespace
+
+void SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteur& Position) {
+  Effets.BeginSpawn();
+  std::vector<int32_t> drawn;
+  for (const EffectGroup& group : Effect.Groups) {
+    for (int32_t n = 0; n < group.Count; ++n) {
+      spawnDescribed(Effets, group, group.FirstIndex + n, Position, drawn);
+    }
+  }
 }

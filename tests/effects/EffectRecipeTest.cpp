@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 #include "platform/HeadlessGl.h"
@@ -100,7 +101,7 @@ TEST_F(EffectRecipeTest, ExampleFilesMakeTheParticlesOfTheBuiltInRecipes) {
         const auto expected = spawned([&] { c.builtIn(*effets_); });
         const uint32_t after = RandomSeed;
         RandomSeed = seed;
-        const auto actual = spawned([&] { effets_->SpawnEffect(described, at); });
+        const auto actual = spawned([&] { SpawnEffect(*effets_, described, at); });
         EXPECT_EQ(RandomSeed, after) << c.file << ": the same number of draws";
         ASSERT_EQ(expected.size(), c.particles) << c.file;
         ASSERT_EQ(actual.size(), expected.size()) << c.file;

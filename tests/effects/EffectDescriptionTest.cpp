@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 
 namespace {
 

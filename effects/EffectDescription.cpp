@@ -1,4 +1,4 @@
-#include "particles/EffectDescription.h"
+#include "effects/EffectDescription.h"
 
 #include <toml++/toml.h>
 

@@ -1,0 +1,14 @@
+// What a particle of an effect file has beyond a built-in one, handed to the engine as the
+// particle's extension: the picture it owns (so a picture let go by the effect files lives
+// until its last particle dies) and whatever changes its look or its motion over its life.
+// The recipe attaches one only to particles that use any of it, so a file that uses none
+// makes exactly the particles of the built-in recipes.
+#pragma once
+
+#include "particles/Particule.h"
+
+class FileParticle final : public ParticleExtension {
+ public:
+  void Updated(TParticule& Particle, double Step) override;
+  void Look(const TParticule& Particle, QuadLook& Look) override;
+};
