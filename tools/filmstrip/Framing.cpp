@@ -77,10 +77,19 @@ void FrameFit::AddParticles(const TEffets& effets) {
     if (!drawn) continue;
     const Vector centre = vector(p.Position);
     const Vector orbit = turnedAboutY(vector(p.OrbitOffset), p.SpinAngle);
-    const double w = p.Width, h = p.Height;
-    const double across[4] = {p.ShiftX - w / 2, p.ShiftX + w / 2, p.ShiftX + w / 2,
-                              p.ShiftX - w / 2};
-    const double up[4] = {p.ShiftY + h / 2, p.ShiftY + h / 2, p.ShiftY - h / 2, p.ShiftY - h / 2};
+    // A file particle's extension scales the quad and rolls it in its own plane.
+    QuadLook look;
+    if (p.Extension) p.Extension->Look(p, look);
+    const double w = p.Width * static_cast<double>(look.SizeScale);
+    const double h = p.Height * static_cast<double>(look.SizeScale);
+    const double roll = static_cast<double>(ToRadians(look.Roll));
+    const double c = std::cos(roll), s = std::sin(roll);
+    double across[4], up[4];
+    for (int k = 0; k < 4; ++k) {
+      const double x = (k == 1 || k == 2 ? w : -w) / 2, y = (k < 2 ? h : -h) / 2;
+      across[k] = p.ShiftX + x * c - y * s;
+      up[k] = p.ShiftY + x * s + y * c;
+    }
     for (int k = 0; k < 4; ++k) {
       // A billboard's axes are the camera's whatever the spin; a flat quad turns with it.
       const Vector corner = p.Billboard == 1
