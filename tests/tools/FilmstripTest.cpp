@@ -244,6 +244,7 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--sheet", "8x4", "--out", "fire.txt"},
       {"F3", "--frame-size", "128"},
       {"F3", "--frames", ""},
+      {"F3", "--frames", "f", "--times", "0.5", "--out", "f.png"},
   };
   for (const auto& words : cases) {
     std::string joined;

@@ -54,7 +54,7 @@ TEST(FramingTest, FitKeepsEveryQuadInsideTheFrameAndReachesNearItsEdge) {
       {{"F4", "--fit", "--turn", "-70", "--tilt", "5", "--times", "0.3:1.5:0.3"}},
       {{"F1", "47", "--fit", "--turn", "90", "--tilt", "10", "--times", "0.05,0.3,0.6"}},
   };
-  const double half = std::tan(kHalfViewDegrees * 3.14159265358979323846 / 180);
+  const double half = HalfViewTangent();
   for (const auto& c : cases) {
     const std::string name = c.words[0];
     FilmstripOptions options;

@@ -130,7 +130,7 @@ TEST(RoundTripTest, BakedSheetPlayedAsAFlipbookGivesTheLiveFramesBack) {
   TEffets& effets = *rig.Scene().Effets;
   effets.BeginSpawn();
   std::unique_ptr<TParticule> flipbook = effets.NewParticle(0);
-  const double across = 2 * *options.Distance * std::tan(kHalfViewDegrees * M_PI / 180);
+  const double across = 2 * *options.Distance * HalfViewTangent();
   flipbook->Width = flipbook->Height = static_cast<float>(across);
   flipbook->Texture = &sheet;
   flipbook->MaxAlpha = flipbook->Alpha = 1;

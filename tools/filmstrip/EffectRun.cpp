@@ -5,14 +5,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "maths/Numeric.h"
 #include "effects/EffectRecipe.h"
+#include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
 namespace {
 
 constexpr double kSameMoment = 1e-6;  // seconds: a requested time this near a frame is that frame
-constexpr double kStartingTurn = 20;  // degrees, as the camera starts
+constexpr double kStartingDistance = 30;  // units, as the camera starts
+constexpr double kStartingTurn = 20;      // degrees
 constexpr double kStartingTilt = 40;
 
 struct Moment {
@@ -73,6 +74,10 @@ void aimCamera(TCamera& camera, const FilmstripOptions& options) {
 }
 
 }  // namespace
+
+double DistanceUnits(const FilmstripOptions& options) {
+  return options.Distance.value_or(kStartingDistance);
+}
 
 double TurnDegrees(const FilmstripOptions& options) {
   return options.Turn.value_or(kStartingTurn);

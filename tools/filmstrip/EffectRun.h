@@ -36,6 +36,7 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
                const std::vector<double>& times, const RunLook& look, const MomentHandler& handler,
                std::string& error, const std::function<void(OffscreenScene&)>& atEnd = {});
 
-// The camera's angles in degrees, as given or the program's starting ones.
+// The camera as given or as the program starts it: units from the origin, degrees.
+double DistanceUnits(const FilmstripOptions& options);
 double TurnDegrees(const FilmstripOptions& options);
 double TiltDegrees(const FilmstripOptions& options);

@@ -20,11 +20,10 @@ namespace {
 
 constexpr double kLongestSeconds = 30;  // every effect is over long before
 constexpr size_t kMostFrames = 100;
-constexpr double kStartingDistance = 30;  // units, as the camera starts
-constexpr int kMostSheetSide = 64;        // frames in a row or a column of a sheet
-constexpr int kFewestFramePixels = 8;     // a side of a baked frame
-constexpr int kMostFramePixels = 768;     // the centre square of the 1024 x 768 frame, unscaled
-constexpr int kMostSheetPixels = 4096;    // a side of a sheet: what the program can load
+constexpr int kMostSheetSide = 64;      // frames in a row or a column of a sheet
+constexpr int kFewestFramePixels = 8;   // a side of a baked frame
+constexpr int kMostFramePixels = 768;   // the centre square of the 1024 x 768 frame, unscaled
+constexpr int kMostSheetPixels = 4096;  // a side of a sheet: what the program can load
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -266,6 +265,10 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
     error = "--out of a sheet must end in .png: the flipbook field goes beside it in NAME.txt";
     return false;
   }
+  if (options.SheetColumns == 0 && !options.Output.empty()) {
+    error = "--out names a sheet's file; --frames alone writes only the frame files";
+    return false;
+  }
   if (options.SheetColumns == 0 && options.Times.empty()) {
     error = "--frames alone needs --times to know which frames to write (or --sheet)";
     return false;
@@ -358,8 +361,7 @@ std::string title(const FilmstripOptions& options) {
   if (options.Distance || options.Turn || options.Tilt) {
     char camera[96];
     std::snprintf(camera, sizeof camera, "   camera %.4g units, turn %.4g, tilt %.4g",
-                  options.Distance.value_or(kStartingDistance), TurnDegrees(options),
-                  TiltDegrees(options));
+                  DistanceUnits(options), TurnDegrees(options), TiltDegrees(options));
     line += camera;
   }
   return line;
@@ -437,7 +439,7 @@ bool RenderFilmstrip(const FilmstripOptions& asked, Picture& sheet, std::string&
   times.erase(std::unique(times.begin(), times.end()), times.end());
   FilmstripOptions options = asked;
   if (options.Fit) {
-    const double halfHeight = std::tan(kHalfViewDegrees * 3.14159265358979323846 / 180);
+    const double halfHeight = HalfViewTangent();
     const double halfWidth = halfHeight * OffscreenScene::kWidth / OffscreenScene::kHeight;
     if (!FitToEffect(options, described, times, halfWidth, halfHeight, error)) return false;
   }

@@ -34,12 +34,16 @@ Vector vector(const TVecteur& v) {
 
 // glRotatef(degrees, 0, 1, 0) applied to v.
 Vector turnedAboutY(const Vector& v, double degrees) {
-  const double radians = degrees * 3.14159265358979323846 / 180;
+  const double radians = static_cast<double>(ToRadians(degrees));
   const double c = std::cos(radians), s = std::sin(radians);
   return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
 }
 
 }  // namespace
+
+double HalfViewTangent() {
+  return std::tan(static_cast<double>(ToRadians(kHalfViewDegrees)));
+}
 
 void WorldBox::Add(const std::array<double, 3>& point) {
   for (size_t i = 0; i < 3; ++i) {

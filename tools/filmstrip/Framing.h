@@ -14,6 +14,9 @@ class TEffets;
 
 constexpr double kHalfViewDegrees = 22.5;  // half the scene's vertical angle of view
 
+// tan(kHalfViewDegrees): the half height of the view at a distance of one unit.
+double HalfViewTangent();
+
 // An axis-aligned box in world units; empty until a point is added.
 struct WorldBox {
   std::array<double, 3> Low{};

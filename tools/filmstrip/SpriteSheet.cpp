@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr double kLongestLife = 30;       // seconds: a run that never ends stops here
-constexpr double kStartingDistance = 30;  // units, as the camera starts
+constexpr double kLongestLife = 30;  // seconds: a run that never ends stops here
 
 // For each pixel of the smaller side, the pixels of the larger one it covers and how much
 // of each, summing to 1.
@@ -223,7 +222,7 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     baked.FramesPerSecond = framesPerSecondOf(options.Times);
   }
   if (options.Fit) {
-    const double half = std::tan(kHalfViewDegrees * 3.14159265358979323846 / 180);
+    const double half = HalfViewTangent();
     if (!FitToEffect(options, described, options.Times, half, half, error)) return false;
   }
   std::vector<Picture> onBlack, onWhite;
@@ -235,7 +234,7 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     baked.Frames.push_back(RecoverAlpha(onBlack[i], onWhite[i]));
   }
   baked.Times = options.Times;
-  baked.Distance = options.Distance.value_or(kStartingDistance);
+  baked.Distance = DistanceUnits(options);
   return true;
 }
 
@@ -244,8 +243,7 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
 std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& options,
                       const BakedEffect& baked) {
   const int frames = static_cast<int>(baked.Frames.size());
-  const double across =
-      2 * baked.Distance * std::tan(kHalfViewDegrees * 3.14159265358979323846 / 180);
+  const double across = 2 * baked.Distance * HalfViewTangent();
   char text[1024];
   std::snprintf(text, sizeof text,
                 "# %s: %d frames of %d x %d pixels, %d columns x %d rows, %d frames a second\n"
