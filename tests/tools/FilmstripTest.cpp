@@ -233,7 +233,7 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--fit", "--distance", "40"},
       {"F3", "--sheet", "8"},
       {"F3", "--sheet", "0x4"},
-      {"F3", "--sheet", "8x65"},
+      {"F3", "--sheet", "8x33"},
       {"F3", "--sheet", "8x4x2"},
       {"F3", "--sheet", "8x4", "--frame-size", "7"},
       {"F3", "--sheet", "8x4", "--frame-size", "769"},

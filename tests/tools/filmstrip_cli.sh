@@ -19,7 +19,7 @@ expect_refusal() {
   fi
 }
 
-expect_refusal "--sheet wants COLUMNSxROWS, each from 1 to 64, as 8x4" F3 --sheet 8by4
+expect_refusal "--sheet wants COLUMNSxROWS, each from 1 to 32, as 8x4" F3 --sheet 8by4
 expect_refusal "--fit chooses the distance itself: give --fit or --distance, not both" \
   F3 --fit --distance 20
 expect_refusal "--tilt wants degrees above the horizontal, more than -90 and less than 90" \

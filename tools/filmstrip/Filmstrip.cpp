@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kLongestSeconds = 30;  // every effect is over long before
 constexpr size_t kMostFrames = 100;
-constexpr int kMostSheetSide = 64;      // frames in a row or a column of a sheet
+constexpr int kMostSheetSide = 32;      // frames in a row or a column of a sheet
 constexpr int kFewestFramePixels = 8;   // a side of a baked frame
 constexpr int kMostFramePixels = 768;   // the centre square of the 1024 x 768 frame, unscaled
 constexpr int kMostSheetPixels = 4096;  // a side of a sheet: what the program can load
