@@ -1,7 +1,11 @@
 #include "app/EffectFiles.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <utility>
+
+#include "effects/FilePictures.h"
 
 namespace {
 
@@ -40,14 +44,30 @@ std::string EffectFiles::FileOf(int32_t key) const {
   return (std::filesystem::path(folder_) / (KeyName(key) + ".toml")).string();
 }
 
+// A saved picture is forgotten by the cache before any file is read again, so that every
+// file naming it reads the new version, once.
 void EffectFiles::Refresh() {
+  std::set<int32_t> keys;
+  const auto pictureChanged = [&](const std::string& path) {
+    pictures_.Forget(path);
+    for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+      const auto& used = bindings_[static_cast<size_t>(key - kFirstKey)].Pictures;
+      if (std::binary_search(used.begin(), used.end(), path)) keys.insert(key);
+    }
+  };
   for (const std::string& name : watcher_.Changed()) {
     if (name.empty()) {
-      for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
+      for (int32_t key = kFirstKey; key <= kLastKey; ++key) keys.insert(key);
+    } else if (name.find('/') != std::string::npos) {
+      pictureChanged(name);
     } else if (const int32_t key = keyOfName(name); key != 0) {
-      load(key);
+      keys.insert(key);
+    } else {
+      // A picture kept in the effect folder itself, beside the files that name it.
+      pictureChanged((std::filesystem::path(folder_) / name).lexically_normal().string());
     }
   }
+  for (const int32_t key : keys) load(key);
 }
 
 // A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
@@ -60,6 +80,7 @@ void EffectFiles::load(int32_t key) {
   if (!std::filesystem::exists(path, ignored)) {
     const bool wasBound = binding.Effect.has_value() || !binding.Problem.empty();
     binding = Binding{};
+    watchPictures();
     if (wasBound) note_(name + " plays nothing: " + path + " is gone");
     return;
   }
@@ -70,9 +91,41 @@ void EffectFiles::load(int32_t key) {
     problem_(binding.Problem);
     return;
   }
+  std::vector<std::string> pictures = PicturePaths(effect);
+  if (!LoadEffectPictures(effect, path, pictures_, error)) {
+    if (binding.Effect) {
+      const std::vector<std::string> kept = PicturePaths(*binding.Effect);
+      pictures.insert(pictures.end(), kept.begin(), kept.end());
+      std::sort(pictures.begin(), pictures.end());
+      pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+    }
+    binding.Pictures = std::move(pictures);
+    watchPictures();
+    binding.Problem = error.Describe();
+    problem_(binding.Problem);
+    return;
+  }
   note_(name + " plays " + path + " (" + summary(effect) + ")");
   binding.Effect = std::move(effect);
   binding.Problem.clear();
+  binding.Pictures = std::move(pictures);
+  watchPictures();
+}
+
+void EffectFiles::watchPictures() {
+  std::vector<std::string> wanted;
+  for (const Binding& binding : bindings_) {
+    wanted.insert(wanted.end(), binding.Pictures.begin(), binding.Pictures.end());
+  }
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  for (const std::string& path : watching_) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), path)) watcher_.Forget(path);
+  }
+  for (const std::string& path : wanted) {
+    if (!std::binary_search(watching_.begin(), watching_.end(), path)) watcher_.WatchFile(path);
+  }
+  watching_ = std::move(wanted);
 }
 
 const EffectDescription* EffectFiles::Effect(int32_t key) const {

@@ -1,7 +1,8 @@
 // The effect files of the keys F5 to F12: Modeles/Effets/F5.toml binds F5, and so on up to
 // F12.toml. Each file is read at start-up and again whenever the folder watcher says it
 // changed. A wrong file is reported on one line and leaves its key with the last version that
-// was right; a file that was never right binds nothing.
+// was right; a file that was never right binds nothing. The picture files an effect names are
+// watched too: saving one reads again every file that names it.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "effects/EffectDescription.h"
+#include "effects/PictureCache.h"
 #include "platform/FolderWatcher.h"
 
 class EffectFiles {
@@ -38,18 +40,26 @@ class EffectFiles {
   std::string FileOf(int32_t key) const;    // "Modeles/Effets/F5.toml"
   static std::string KeyName(int32_t key);  // "F5"
 
+  const PictureCache& Pictures() const { return pictures_; }
+
  private:
   struct Binding {
     std::optional<EffectDescription> Effect;  // the last version that was right
     std::string Problem;                      // what is wrong with the file now
+    // The picture files watched for it: the last good version's and those of the latest read,
+    // so that a missing picture that comes back is seen.
+    std::vector<std::string> Pictures;
   };
   static constexpr size_t kKeys = kLastKey - kFirstKey + 1;
 
   void load(int32_t key);
+  void watchPictures();  // the watcher watches exactly the pictures of the bindings
 
   std::string folder_;
   FolderWatcher& watcher_;
   Report problem_;
   Report note_;
   std::array<Binding, kKeys> bindings_;
+  PictureCache pictures_;              // the bindings hold what it read
+  std::vector<std::string> watching_;  // the picture paths given to the watcher, sorted
 };

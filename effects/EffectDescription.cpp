@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "effects/FilePictures.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 
@@ -82,7 +83,7 @@ struct Drawn {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
 
   EffectDescription Read(const toml::table& root) {
     onlyKeys(root, {"group"}, "");
@@ -128,7 +129,7 @@ class Reader {
     if (const toml::node* n = table.get("kind")) {
       group.Kind = static_cast<int32_t>(whole(*n, "kind", INT32_MIN, INT32_MAX));
     }
-    group.Picture = picture(need(table, "picture"), "picture");
+    group.Picture = shownPicture(need(table, "picture"), group);
     readSize(need(table, "size"), group);
     if (const toml::node* n = table.get("billboard")) group.Billboard = boolean(*n, "billboard");
     value(need(table, "lifetime"), "lifetime", kSeconds, group.Lifetime);
@@ -199,8 +200,7 @@ class Reader {
     onlyKeys(*table, {"divisor", "picture", "scale"}, "size.");
     group.SizeDivisor = positive(need(*table, "divisor", "size."), "size.divisor");
     group.SizePicture = group.Picture;
-    if (const toml::node* n = table->get("picture"))
-      group.SizePicture = picture(*n, "size.picture");
+    if (const toml::node* n = table->get("picture")) group.SizePicture = sizingPicture(*n, group);
     group.SizeScale.Fixed = 1;
     if (const toml::node* n = table->get("scale")) {
       value(*n, "size.scale", {1e-3L, 1e3L, ""}, group.SizeScale);
@@ -364,17 +364,6 @@ class Reader {
     return draw;
   }
 
-  size_t picture(const toml::node& node, const std::string& name) {
-    const auto* text = node.as_string();
-    if (!text) fail(node.source(), named(name) + " must be a picture's file name in quotes");
-    const auto& names = TEffets::PictureNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (text->get() == names[i]) return i;
-    }
-    fail(node.source(),
-         "unknown picture " + named(text->get()) + " (the pictures are " + pictureList() + ")");
-  }
-
   static bool boolean(const toml::node& node, const std::string& name) {
     const auto* flag = node.as_boolean();
     if (!flag) fail(node.source(), named(name) + " must be true or false");
@@ -472,9 +461,122 @@ class Reader {
     return value;
   }
 
+  // 'picture': one of the fifteen by name, a picture file of the user's own, or a flipbook.
+  size_t shownPicture(const toml::node& node, EffectGroup& group) {
+    if (const toml::table* table = node.as_table()) {
+      readFlipbook(*table, group);
+      return 0;
+    }
+    if (!node.is_string()) {
+      fail(node.source(),
+           "'picture' must be a picture's name or path in quotes, or a flipbook "
+           "{ file = \"...\", columns = c, rows = r, fps = f }");
+    }
+    return pictureOrFile(node, "picture", group, &GroupPictures::Shown);
+  }
+
+  size_t sizingPicture(const toml::node& node, EffectGroup& group) {
+    const size_t index = pictureOrFile(node, "size.picture", group, &GroupPictures::Sizing);
+    if (group.Files) group.Files->SizeGiven = true;
+    return index;
+  }
+
+  size_t pictureOrFile(const toml::node& node, const std::string& name, EffectGroup& group,
+                       PictureFile GroupPictures::*slot) {
+    const auto* text = node.as_string();
+    if (!text) fail(node.source(), named(name) + " must be a picture's name or path in quotes");
+    const auto& names = TEffets::PictureNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (text->get() == names[i]) return i;
+    }
+    (filesOf(group).*slot) = pictureFile(node, name, text->get());
+    return 0;
+  }
+
+  GroupPictures& filesOf(EffectGroup& group) {
+    if (!group.Files) group.Files = std::make_shared<GroupPictures>();
+    return *group.Files;
+  }
+
+  // A path relative to the effect file's folder, or absolute; the file itself is read later.
+  PictureFile pictureFile(const toml::node& node, const std::string& name,
+                          const std::string& path) {
+    constexpr size_t kLongestPath = 4096;
+    if (path.empty() || path.size() > kLongestPath || path.find('\0') != std::string::npos) {
+      fail(node.source(), named(name) + " must be one of the fifteen pictures (" + pictureList() +
+                              ") or the path of a picture file, at most " +
+                              std::to_string(kLongestPath) + " bytes");
+    }
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    std::string whole =
+        (given.is_absolute() ? given : fs::path(file_).parent_path() / given).lexically_normal();
+    if (whole.find('/') == std::string::npos) whole = "./" + whole;  // a path, never a name
+    if (std::find(pictureFiles_.begin(), pictureFiles_.end(), whole) == pictureFiles_.end()) {
+      if (pictureFiles_.size() == kMostPictureFiles) {
+        fail(node.source(), "more than " + std::to_string(kMostPictureFiles) +
+                                " picture files in one effect file");
+      }
+      pictureFiles_.push_back(whole);
+    }
+    return PictureFile{whole, node.source().begin.line, node.source().begin.column, nullptr};
+  }
+
+  // { file = "...", columns = c, rows = r, frames = n, fps = f or over_life = true,
+  //   loop = false, start_frame = k, { random = [low, high] } or "random" }
+  void readFlipbook(const toml::table& table, EffectGroup& group) {
+    onlyKeys(table,
+             {"file", "columns", "rows", "frames", "fps", "over_life", "loop", "start_frame"},
+             "picture.");
+    constexpr int64_t kMostAcross = 64;
+    GroupPictures& files = filesOf(group);
+    Flipbook& book = files.Book.emplace();
+    const toml::node& file = need(table, "file", "picture.");
+    if (!file.is_string()) fail(file.source(), "'picture.file' must be a picture's path in quotes");
+    files.Shown = pictureFile(file, "picture.file", file.as_string()->get());
+    book.Columns = static_cast<int32_t>(
+        whole(need(table, "columns", "picture."), "picture.columns", 1, kMostAcross));
+    book.Rows = static_cast<int32_t>(
+        whole(need(table, "rows", "picture."), "picture.rows", 1, kMostAcross));
+    book.Frames = book.Columns * book.Rows;
+    if (const toml::node* n = table.get("frames")) {
+      book.Frames = static_cast<int32_t>(whole(*n, "picture.frames", 1, book.Frames));
+    }
+    const toml::node* fps = table.get("fps");
+    if (const toml::node* n = table.get("over_life"))
+      book.OverLife = boolean(*n, "picture.over_life");
+    if (book.OverLife && fps) {
+      fail(fps->source(), "'picture' takes 'fps' or 'over_life = true', not both");
+    }
+    if (!book.OverLife && !fps) {
+      fail(table.source(), "'picture' needs 'fps' (frames a second) or 'over_life = true'");
+    }
+    if (fps) book.Fps = inRange(*fps, "picture.fps", {0, 1000, ""});
+    if (fps && book.Fps == 0) fail(fps->source(), "'picture.fps' must be more than 0");
+    if (const toml::node* n = table.get("loop")) book.Loop = boolean(*n, "picture.loop");
+    if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
+  }
+
+  void readStartFrame(const toml::node& node, Flipbook& book) {
+    const std::string name = "picture.start_frame";
+    if (node.is_integer()) {
+      book.StartFrame.Fixed = static_cast<long double>(whole(node, name, 0, book.Frames - 1));
+    } else if (const auto* text = node.as_string(); text && text->get() == "random") {
+      drawn_.push_back({name, node.source(), &book.StartFrame, EffectDraw{0, book.Frames}});
+    } else if (node.is_table()) {
+      value(node, name, {0, static_cast<long double>(book.Frames - 1), ""}, book.StartFrame);
+    } else {
+      fail(node.source(),
+           "'picture.start_frame' must be a frame number, "
+           "{ random = [low, high] } or \"random\"");
+    }
+  }
+
   std::string_view text_;
-  std::string group_;         // the number of the group being read, from 1
-  std::vector<Drawn> drawn_;  // its random values, in the order they were read
+  std::string file_;                       // the effect file: picture paths start from its folder
+  std::vector<std::string> pictureFiles_;  // every picture file named so far, each once
+  std::string group_;                      // the number of the group being read, from 1
+  std::vector<Drawn> drawn_;               // its random values, in the order they were read
 };
 
 }  // namespace
@@ -495,7 +597,7 @@ bool ReadEffectDescription(std::string_view text, const std::string& file,
   error = EffectFileError{file, 0, 0, {}};
   try {
     const toml::table root = toml::parse(text, std::string_view(file));
-    description = Reader(text).Read(root);
+    description = Reader(text, file).Read(root);
     return true;
   } catch (const toml::parse_error& problem) {
     error.Line = problem.source().begin.line;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct EffectVector {
   EffectValue Speed, Rise, Heading, Elevation;
 };
 
+struct GroupPictures;  // effects/FilePictures.h
+
 struct EffectDraw {
   int32_t Low = 0;
   int32_t High = 0;  // excluded, as in RandomBetween
@@ -58,6 +61,8 @@ struct EffectGroup {
   EffectValue SpinAngle, SpinStep, ShiftX, ShiftY;
   std::array<EffectVector, 4> CornerColours;
   std::vector<EffectDraw> Draws;  // made in this order for every particle
+  // Pictures of the user's own and flipbooks; null when the group names only the fifteen.
+  std::shared_ptr<GroupPictures> Files;
 };
 
 struct EffectDescription {

@@ -1,10 +1,13 @@
 #include "effects/EffectRecipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "effects/FileParticle.h"
+#include "effects/FilePictures.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 
@@ -33,6 +36,49 @@ TVecteur vectorOf(const EffectVector& vector, int32_t index, const std::vector<i
   }
   return VecMake(valueOf(vector.Components[0], drawn), valueOf(vector.Components[1], drawn),
                  valueOf(vector.Components[2], drawn));
+}
+
+struct PixelSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// What the size counts: 'size.picture' when given, else the shown picture, one frame of it
+// for a flipbook. A picture file not loaded (a description read but not loaded) counts 0.
+PixelSize sizingPixels(const TEffets& effets, const EffectGroup& group) {
+  const TGLTexture& named = *effets.Picture(group.SizePicture);
+  if (!group.Files) return {named.Width, named.Height};
+  const GroupPictures& files = *group.Files;
+  const PictureFile& file = files.SizeGiven ? files.Sizing : files.Shown;
+  if (file.Path.empty()) return {named.Width, named.Height};
+  if (!file.Loaded) return {};
+  if (files.SizeGiven || !files.Book) return {file.Loaded->Width(), file.Loaded->Height()};
+  return {file.Loaded->Width() / files.Book->Columns, file.Loaded->Height() / files.Book->Rows};
+}
+
+FileParticle& extensionOf(TParticule& p) {
+  if (!p.Extension) p.Extension = std::make_unique<FileParticle>();
+  return static_cast<FileParticle&>(*p.Extension);
+}
+
+// The particle holds its picture, so the picture outlives every change of the files; a
+// flipbook's particle starts on its start frame and moves on at each update.
+void showOwnPicture(TParticule& p, const GroupPictures& files, const std::vector<int32_t>& drawn) {
+  if (!files.Shown.Loaded) {
+    p.Texture = nullptr;  // read but never loaded: shows nothing, as a picture that failed
+    return;
+  }
+  ParticlePicture& picture = extensionOf(p).Picture;
+  picture.Owned = files.Shown.Loaded;
+  if (!files.Book) {
+    p.Texture = picture.Owned->Whole();
+    return;
+  }
+  picture.Book = *files.Book;
+  picture.Frames = &picture.Owned->Frames(files.Book->Columns, files.Book->Rows);
+  const long double start = std::floor(valueOf(files.Book->StartFrame, drawn));
+  picture.Start = std::clamp(static_cast<int32_t>(start), 0, files.Book->Frames - 1);
+  picture.Show(p);
 }
 
 // Every draw of the particle first, in the group's order; then the fields, which only read
@@ -65,10 +111,11 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   // The scale is a 32-bit float, as in the built-in recipes, before it divides the picture.
   const auto scale = static_cast<float>(valueOf(group.SizeScale, drawn));
   const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
-  const TGLTexture& sizing = *effets.Picture(group.SizePicture);
+  const PixelSize sizing = sizingPixels(effets, group);
   p->Width = static_cast<float>(sizing.Width / divisor);
   p->Height = static_cast<float>(sizing.Height / divisor);
   p->Texture = effets.Picture(group.Picture);
+  if (group.Files && !group.Files->Shown.Path.empty()) showOwnPicture(*p, *group.Files, drawn);
   effets.Add(std::move(p));
 }
 

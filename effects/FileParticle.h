@@ -5,10 +5,13 @@
 // makes exactly the particles of the built-in recipes.
 #pragma once
 
+#include "effects/FilePictures.h"
 #include "particles/Particule.h"
 
 class FileParticle final : public ParticleExtension {
  public:
   void Updated(TParticule& Particle, double Step) override;
   void Look(const TParticule& Particle, QuadLook& Look) override;
+
+  ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
 };

@@ -65,6 +65,28 @@ bool TGLTexture::LoadImage(const std::string& FileName) {
   return refuse("not a .bmp, .jpg, .png or .tga file name");
 }
 
+bool TGLTexture::CutFrom(const TGLTexture& Sheet, int32_t Left, int32_t Top, int32_t Wide,
+                         int32_t High) {
+  beginLoad();
+  const size_t count = helperPixelCount(Sheet.Width, Sheet.Height, Sheet.Data, Sheet.pixelBytes_);
+  if (count == 0 || Sheet.Data != Sheet.Pixels || Left < 0 || Top < 0 || Wide <= 0 || High <= 0 ||
+      Wide > Sheet.Width - Left || High > Sheet.Height - Top) {
+    return refuse("the frame is not inside the picture");
+  }
+  Width = Wide;
+  Height = High;
+  BitCount = 32;
+  if (!AllocatePixels()) return refuse("the frame is not inside the picture");
+  const size_t row = static_cast<size_t>(Wide) * 4;
+  for (int32_t y = 0; y < High; ++y) {
+    const size_t from = (static_cast<size_t>(Top + y) * static_cast<size_t>(Sheet.Width) +
+                         static_cast<size_t>(Left)) *
+                        4;
+    std::memcpy(Pixels + row * static_cast<size_t>(y), Sheet.Data + from, row);
+  }
+  return accept();
+}
+
 // The fields are public: upload only a picture that is the whole buffer this object owns,
 // so that GLU never reads past it.
 void TGLTexture::GenTexture() {

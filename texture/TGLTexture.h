@@ -29,6 +29,9 @@ class TGLTexture {
   // pixels. FailureReason() then says why, in words ("not a PNG file"); after a success it
   // is empty.
   bool LoadImage(const std::string& FileName);
+  // A rectangle of another loaded picture's pixels as this picture (a frame of a grid), ready
+  // for GenTexture. False, leaving the object as a new one, when the rectangle is not inside.
+  bool CutFrom(const TGLTexture& Sheet, int32_t Left, int32_t Top, int32_t Wide, int32_t High);
   const std::string& FailureReason() const { return failureReason_; }
   void GenTexture();  // uploads Data; nothing without a picture that fills the buffer
   void Bind();        // binds TextureID; nothing while it is 0

@@ -1,5 +1,7 @@
 // Makes the fifteen particle pictures: the digits and the miss word from a real font
-// through FreeType, the balls, lights and glows from radial profiles. Every picture is
+// through FreeType, the balls, lights and glows from radial profiles; and one flipbook, a
+// ball of fire over its life from noise and a radial profile, in flipbooks/, which the
+// built-in effects do not load. Every picture is
 // white or blue with its shape in the alpha channel, because the particles are drawn
 // additively and tinted by their corner colours. The output is deterministic, so running
 // the tool again reproduces the committed files byte for byte.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -286,6 +289,86 @@ bool groundGlow(const std::filesystem::path& folder, int size) {
   return saveWhite(folder, "lueur2.png", alpha);
 }
 
+// --- The flipbook --------------------------------------------------------------------------
+
+// Smooth value noise in three dimensions from a hashed lattice, 0 to 1: the same numbers on
+// every machine, so the flipbook is made again byte for byte.
+float lattice(int x, int y, int z) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               static_cast<uint32_t>(z) * 2147483647u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float valueNoise(float x, float y, float z) {
+  const float fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
+  const float tx = smoothstep(0, 1, x - fx), ty = smoothstep(0, 1, y - fy),
+              tz = smoothstep(0, 1, z - fz);
+  const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+  float layers[2];
+  for (int k = 0; k < 2; ++k) {
+    const float top = lerp(lattice(ix, iy, iz + k), lattice(ix + 1, iy, iz + k), tx);
+    const float bottom = lerp(lattice(ix, iy + 1, iz + k), lattice(ix + 1, iy + 1, iz + k), tx);
+    layers[k] = lerp(top, bottom, ty);
+  }
+  return lerp(layers[0], layers[1], tz);
+}
+
+// Four octaves, each half as strong and twice as fine.
+float turbulence(float x, float y, float z) {
+  float sum = 0, weight = 0.5f, scale = 1;
+  for (int octave = 0; octave < 4; ++octave) {
+    sum += weight * valueNoise(x * scale, y * scale, z * scale + 17.0f * octave);
+    weight /= 2;
+    scale *= 2;
+  }
+  return sum / 0.9375f;
+}
+
+// A ball of fire over its life, as 8 x 4 frames of 128 x 128 pixels read left to right, the
+// top row first: a white-hot core that swells, billows upwards through rising turbulence,
+// cools through yellow and orange to red and thins to nothing. White-hot to red in colour and
+// its shape in the alpha channel, for additive drawing; every frame's edge is transparent.
+bool fireFlipbook(const std::filesystem::path& folder) {
+  constexpr int kColumns = 8, kRows = 4, kSide = 128;
+  Plane alpha(kColumns * kSide, kRows * kSide);
+  std::vector<Rgb> colour(alpha.v.size());
+  const Rgb white{1.0f, 0.97f, 0.85f}, yellow{1.0f, 0.8f, 0.3f}, orange{1.0f, 0.45f, 0.08f},
+      red{0.7f, 0.12f, 0.03f};
+  for (int frame = 0; frame < kColumns * kRows; ++frame) {
+    const float t = static_cast<float>(frame) / (kColumns * kRows - 1);  // 0 to 1 over the life
+    const float radius = 0.45f + 0.45f * std::sqrt(t);
+    const float fade = std::pow(1 - t, 0.9f);
+    Plane one(kSide, kSide);
+    forEachPixel(kSide, [&](size_t i, float x, float y, float r) {
+      // Rising: the noise moves up as the fire ages, and the top edge reaches farther.
+      const float n = turbulence(x * 2.2f + 3, y * 2.2f + 2.5f * t + 5, t * 2.5f);
+      const float edge = radius * (1 + 0.9f * (n - 0.5f) - 0.15f * y);
+      const float body = (1 - smoothstep(edge * 0.55f, edge, r)) * (1 - smoothstep(0.8f, 0.97f, r));
+      const float grain = clamp01(0.15f + 1.4f * n * n + 0.6f * (1 - t) * (1 - r / radius));
+      const float density = clamp01(body * grain * fade);
+      const float heat = clamp01(density * (1.5f - 1.2f * t) + 0.3f * (1 - t) - 0.15f);
+      one.v[i] = density;
+      const size_t at =
+          static_cast<size_t>((frame / kColumns) * kSide + static_cast<int>(i) / kSide) *
+              static_cast<size_t>(alpha.width) +
+          static_cast<size_t>((frame % kColumns) * kSide + static_cast<int>(i) % kSide);
+      colour[at] = heat > 0.66f   ? mix(yellow, white, (heat - 0.66f) / 0.34f)
+                   : heat > 0.33f ? mix(orange, yellow, (heat - 0.33f) / 0.33f)
+                                  : mix(red, orange, heat / 0.33f);
+    });
+    clearBorder(one);
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        alpha.at((frame % kColumns) * kSide + x, (frame / kColumns) * kSide + y) = one.at(x, y);
+      }
+    }
+  }
+  std::filesystem::create_directories(folder / "flipbooks");
+  return save(folder, "flipbooks/fire.png", alpha, colour);
+}
+
 // --- Sizes --------------------------------------------------------------------------------
 // Particle sizes are these pixels divided by each recipe's divisor, and the scene shows
 // about 31 pixels per world unit at the starting camera distance of 30.
@@ -331,8 +414,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool ok = textPictures(folder) && blueBall(folder, kBlueBall) && light(folder, kLight) &&
-                  twinkle(folder, kTwinkle) && groundGlow(folder, kGlow);
+                  twinkle(folder, kTwinkle) && groundGlow(folder, kGlow) && fireFlipbook(folder);
   if (!ok) return 1;
-  std::printf("particle_pictures: fifteen pictures written to %s\n", folder.c_str());
+  std::printf(
+      "particle_pictures: fifteen pictures and the flipbook flipbooks/fire.png written "
+      "to %s\n",
+      folder.c_str());
   return 0;
 }

@@ -2,6 +2,7 @@
 // wrong file reported while its key keeps the version before. The scene runs on a real GL
 // context with fake keys, a hand-stepped clock and a fake watcher over a real folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +15,12 @@
 
 #include "app/EffectFiles.h"
 #include "app/OGL.h"
+#include "effects/FilePictures.h"
 #include "platform/HeadlessGl.h"
 #include "tests/app/SceneRig.h"
 #include "tests/platform/FakeFolderWatcher.h"
 #include "tests/platform/FakeHosts.h"
+#include "texture/PngWriter.h"
 
 namespace {
 
@@ -28,6 +31,20 @@ std::string effect(int count, int kind, double lifetime = 1) {
   return "[[group]]\ncount = " + std::to_string(count) + "\nkind = " + std::to_string(kind) +
          "\npicture = \"clign.png\"\nsize = { divisor = 100 }\nlifetime = " +
          std::to_string(lifetime) + "\n";
+}
+
+// count particles tagged with kind showing the picture file at path (on line 4, column 11).
+std::string ownPicture(const std::string& path, int count, int kind, double lifetime = 1) {
+  return "[[group]]\ncount = " + std::to_string(count) + "\nkind = " + std::to_string(kind) +
+         "\npicture = \"" + path +
+         "\"\nsize = { divisor = 100 }\nlifetime = " + std::to_string(lifetime) + "\n";
+}
+
+// The picture file the binding of key shows in its first group, or "".
+std::string shownPath(const EffectFiles& files, int key) {
+  const EffectDescription* effect = files.Effect(key);
+  if (!effect || !effect->Groups[0].Files) return "";
+  return effect->Groups[0].Files->Shown.Path;
 }
 
 class EffectFilesFixture {
@@ -53,6 +70,13 @@ class EffectFilesFixture {
     watcher.Report(name);
   }
   std::string path(const std::string& name) const { return (folder / name).string(); }
+  // A square PNG of one opaque colour.
+  void writePicture(const std::string& name, int side, uint8_t red, uint8_t green, uint8_t blue) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < side * side; ++i) rgba.insert(rgba.end(), {red, green, blue, 255});
+    std::string error;
+    ASSERT_TRUE(WritePng(path(name), side, side, rgba, error)) << error;
+  }
 
   fs::path folder;
   FakeFolderWatcher watcher;
@@ -175,13 +199,13 @@ TEST_F(EffectFilesSceneTest, KeysWithoutAFileAndBuiltInKeysAreUnchanged) {
 
 // Without a scene: which files bind which keys as files come, go and break.
 TEST_F(EffectFilesTest, FilesBindTheirKeysAsTheyComeAndGo) {
-  write("F6.toml", "[[group]]\ncount = 1\npicture = \"ball.png\"\n");
+  write("F6.toml", "[[group]]\ncount = 1\npicture = 7\n");
   write("F12.toml", effect(1, 1));
   write("F13.toml", effect(1, 1));
   write("f7.toml", effect(1, 1));
   const auto files = open();
   EXPECT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].rfind(path("F6.toml") + ":3:11: unknown picture 'ball.png'", 0), 0u)
+  EXPECT_EQ(problems[0].rfind(path("F6.toml") + ":3:11: 'picture' must be a picture's name", 0), 0u)
       << problems[0];
   EXPECT_EQ(files->Effect(6), nullptr) << "wrong from the start: binds nothing";
   ASSERT_NE(files->Effect(12), nullptr);
@@ -213,6 +237,165 @@ TEST_F(EffectFilesTest, FilesBindTheirKeysAsTheyComeAndGo) {
   EXPECT_EQ(files->Effect(6)->ParticleCount(), 2);
   ASSERT_EQ(files->Problems().size(), 1u);
   EXPECT_EQ(files->Problems()[0].rfind(path("F6.toml") + ":1:5:", 0), 0u) << files->Problems()[0];
+}
+
+// A picture that cannot be read makes the file naming it wrong, with the reader's own reason at
+// the line and column of the name, and the key keeps the version before and its picture.
+TEST_F(EffectFilesTest, PictureFaultsMakeTheFileWrongAndKeepTheLastGood) {
+  writePicture("good.png", 4, 255, 0, 0);
+  write("F5.toml", ownPicture("good.png", 1, 5));
+  const auto files = open();
+  ASSERT_EQ(shownPath(*files, 5), path("good.png"));
+  std::ofstream(folder / "empty.png").flush();
+  std::ofstream(folder / "damaged.png") << "this is no picture";
+  std::ofstream(folder / "cut.png") << std::ifstream(path("good.png")).rdbuf();
+  fs::resize_file(folder / "cut.png", 40);
+  // A TGA header asking for 5000 x 5000 pixels of 32 bits, and nothing after it.
+  const unsigned char huge[18] = {0, 0, 2, 0,    0,    0,    0,    0,  0,
+                                  0, 0, 0, 0x88, 0x13, 0x88, 0x13, 32, 8};
+  std::ofstream(folder / "huge.tga", std::ios::binary)
+      .write(reinterpret_cast<const char*>(huge), sizeof huge);
+  fs::create_directories(folder / "folder.png");
+  ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"missing.png", "no such file"},
+      {"empty.png", "empty file"},
+      {"damaged.png", "not a PNG file"},
+      {"cut.png", "the file ends early"},
+      {"huge.tga", "a picture of 5000 x 5000 pixels, more than the 16777216 allowed"},
+      {"folder.png", "a folder, not a file"},
+      {"pipe.png", "not a regular file"},  // unreadable as a picture whoever runs the test
+      {"picture.gif", "not a .bmp, .jpg, .png or .tga file name"},
+  };
+  for (const auto& c : cases) {
+    save("F5.toml", ownPicture(c.name, 2, 6));
+    files->Refresh();
+    const std::string line = path("F5.toml") + ":4:11: picture '" + path(c.name) + "': " + c.reason;
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.back(), line);
+    EXPECT_EQ(files->Problem(5), line);
+    EXPECT_EQ(shownPath(*files, 5), path("good.png")) << c.name << ": the last good version";
+    ASSERT_NE(files->Effect(5), nullptr);
+    EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded->Width(), 4) << "and its picture";
+  }
+  EXPECT_EQ(problems.size(), std::size(cases));
+  if (geteuid() == 0) return;  // root reads every file whatever its mode
+  writePicture("locked.png", 4, 0, 0, 255);
+  fs::permissions(folder / "locked.png", fs::perms::none);
+  save("F5.toml", ownPicture("locked.png", 2, 6));
+  files->Refresh();
+  EXPECT_EQ(problems.back(), path("F5.toml") + ":4:11: picture '" + path("locked.png") +
+                                 "': cannot be opened: Permission denied");
+}
+
+// The watcher watches the pictures the bindings name (a missing one too, so that it is seen when
+// it comes); a saved picture is read once and rebinds every file that names it; a picture no
+// file names any more is no longer watched.
+TEST_F(EffectFilesTest, SavedPicturesRebindEveryFileThatNamesThem) {
+  fs::create_directories(folder / "pics");
+  writePicture("pics/shared.png", 4, 255, 0, 0);
+  write("F5.toml", ownPicture("pics/shared.png", 1, 5));
+  write("F6.toml", ownPicture("pics/shared.png", 1, 6));
+  write("F7.toml", ownPicture("pics/later.png", 1, 7));
+  const auto files = open();
+  const std::string shared = path("pics/shared.png"), later = path("pics/later.png");
+  EXPECT_EQ(files->Pictures().Reads, 2) << "the shared picture once, the missing one once";
+  ASSERT_NE(files->Effect(5), nullptr);
+  ASSERT_NE(files->Effect(6), nullptr);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded,
+            files->Effect(6)->Groups[0].Files->Shown.Loaded);
+  EXPECT_EQ(files->Effect(7), nullptr);
+  EXPECT_EQ(watcher.watched.size(), 2u);
+  EXPECT_TRUE(watcher.Watches(shared));
+  EXPECT_TRUE(watcher.Watches(later));
+
+  writePicture("pics/later.png", 2, 0, 0, 255);
+  watcher.Report(later);
+  files->Refresh();
+  ASSERT_NE(files->Effect(7), nullptr) << "the missing picture came: F7 binds";
+
+  const size_t notesBefore = notes.size();
+  writePicture("pics/shared.png", 8, 0, 255, 0);
+  watcher.Report(shared);
+  files->Refresh();
+  EXPECT_EQ(files->Pictures().Reads, 4) << "the saved picture read once for both files";
+  ASSERT_NE(files->Effect(5), nullptr);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded->Width(), 8);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded,
+            files->Effect(6)->Groups[0].Files->Shown.Loaded);
+  EXPECT_EQ(std::vector<std::string>(notes.begin() + static_cast<long>(notesBefore), notes.end()),
+            (std::vector<std::string>{"F5 plays " + path("F5.toml") + " (1 group, 1 particles)",
+                                      "F6 plays " + path("F6.toml") + " (1 group, 1 particles)"}));
+
+  // A picture in the effect folder itself is seen by the folder's own watch, by its name.
+  writePicture("beside.png", 4, 255, 0, 0);
+  save("F8.toml", ownPicture("beside.png", 1, 8));
+  files->Refresh();
+  ASSERT_NE(files->Effect(8), nullptr);
+  writePicture("beside.png", 16, 0, 255, 0);
+  watcher.Report("beside.png");
+  files->Refresh();
+  EXPECT_EQ(files->Effect(8)->Groups[0].Files->Shown.Loaded->Width(), 16);
+
+  save("F5.toml", effect(1, 5));
+  files->Refresh();
+  EXPECT_TRUE(watcher.Watches(shared)) << "F6 still shows it";
+  fs::remove(folder / "F6.toml");
+  watcher.Report("F6.toml");
+  files->Refresh();
+  EXPECT_FALSE(watcher.Watches(shared)) << "no file names it any more";
+  EXPECT_TRUE(watcher.Watches(later));
+}
+
+// A picture saved, then removed, then the file broken, while particles of every version fly:
+// each particle keeps drawing the picture it was made with (AddressSanitizer watches every
+// drawing), a picture goes only once nothing can draw it, and the key keeps its last good one.
+TEST_F(EffectFilesSceneTest, PicturesOutliveTheirParticlesThroughSaveRemoveAndBreak) {
+  writePicture("puff.png", 8, 255, 0, 0);
+  write("F5.toml", ownPicture("puff.png", 3, 51, 1));
+  const auto files = open();
+  scene->Files = files.get();
+  pressAndRelease(5);
+  ASSERT_EQ(alive(51), 3);
+  std::weak_ptr<CachedPicture> first = files->Effect(5)->Groups[0].Files->Shown.Loaded;
+  const TGLTexture* firstTexture = scene->Effets->Particles->Item(0)->Texture;
+  ASSERT_NE(firstTexture, nullptr);
+  EXPECT_NE(firstTexture->TextureID, 0u);
+
+  writePicture("puff.png", 8, 0, 255, 0);
+  watcher.Report(path("puff.png"));
+  pressAndRelease(5);
+  ASSERT_EQ(alive(51), 6) << "the new picture from the next press";
+  const TGLTexture* secondTexture = scene->Effets->Particles->Item(5)->Texture;
+  EXPECT_NE(secondTexture, firstTexture);
+  EXPECT_EQ(scene->Effets->Particles->Item(0)->Texture, firstTexture) << "the old ones keep theirs";
+  std::weak_ptr<CachedPicture> second = files->Effect(5)->Groups[0].Files->Shown.Loaded;
+  EXPECT_FALSE(first.expired());
+
+  fs::remove(folder / "puff.png");
+  watcher.Report(path("puff.png"));
+  frame();
+  EXPECT_EQ(files->Problem(5),
+            path("F5.toml") + ":4:11: picture '" + path("puff.png") + "': no such file");
+  save("F5.toml", "broken");
+  frame();
+  EXPECT_EQ(files->Problem(5).rfind(path("F5.toml") + ":1:7: ", 0), 0u) << files->Problem(5);
+  pressAndRelease(5);
+  ASSERT_EQ(alive(51), 9) << "the last good version, with the picture it had";
+  EXPECT_EQ(scene->Effets->Particles->Item(8)->Texture, secondTexture);
+  tap('R');
+  EXPECT_EQ(alive(51), 12) << "a replay draws it too";
+
+  for (int n = 0; n < 100 && alive(51) > 0; ++n) frame();
+  EXPECT_EQ(alive(51), 0);
+  EXPECT_TRUE(first.expired()) << "released with its last particle";
+  EXPECT_FALSE(second.expired()) << "the key still plays it";
+  save("F5.toml", effect(1, 52));
+  frame();
+  EXPECT_TRUE(second.expired()) << "released once no file names it";
 }
 
 }  // namespace

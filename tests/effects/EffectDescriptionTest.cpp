@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effects/EffectDescription.h"
+#include "effects/FilePictures.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
   const std::string draws2 =
       g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
   const std::string bare = "[[group]]\ncount = 1\npicture = \"lumiere1.png\"\n";
+  // A group whose picture, on line 3, is the given text.
+  const auto pic = [](const std::string& picture) {
+    return "[[group]]\ncount = 1\npicture = " + picture +
+           "\nsize = { divisor = 1 }\nlifetime = 1\n";
+  };
+  std::string many;  // seventeen groups of five lines, each with a picture of its own
+  for (int k = 0; k < 17; ++k) many += pic("\"p" + std::to_string(k) + ".png\"");
   const struct {
     std::string text;
     std::string message;
@@ -90,15 +98,43 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
            "[[group]]\ncount = 9998\npicture = \"clign.png\"\nsize = { divisor = 1 }\nlifetime = "
            "1\n",
        "F5.toml:11:1: the groups make more than 20000 particles in all"},
-      // Pictures.
-      {"[[group]]\ncount = 1\npicture = \"ball.png\"\n",
-       "F5.toml:3:11: unknown picture 'ball.png' (the pictures are 0.png, 1.png, 2.png, 3.png, "
-       "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
-       "clign.png, lueur2.png)"},
-      {bare + "size = { divisor = 9, picture = \"lumiere1\" }\n",
-       "F5.toml:4:33: unknown picture 'lumiere1' (the pictures are 0.png, 1.png, 2.png, 3.png, "
-       "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
-       "clign.png, lueur2.png)"},
+      // Pictures: a name that is not one of the fifteen is a path, read when the file is loaded.
+      {pic("3"),
+       "F5.toml:3:11: 'picture' must be a picture's name or path in quotes, or a "
+       "flipbook { file = \"...\", columns = c, rows = r, fps = f }"},
+      {pic("\"\""),
+       "F5.toml:3:11: 'picture' must be one of the fifteen pictures (0.png, 1.png, "
+       "2.png, 3.png, 4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, "
+       "boulebleue1.png, lumiere1.png, clign.png, lueur2.png) or the path of a "
+       "picture file, at most 4096 bytes"},
+      {bare + "size = { divisor = 9, picture = 2 }\n",
+       "F5.toml:4:33: 'size.picture' must be a picture's name or path in quotes"},
+      {many, "F5.toml:83:11: more than 16 picture files in one effect file"},
+      // Flipbooks.
+      {pic("{ columns = 2, rows = 2, fps = 1 }"), "F5.toml:3:11: 'picture' needs 'picture.file'"},
+      {pic("{ file = 'a.png', colums = 2 }"), "F5.toml:3:29: unknown field 'picture.colums'"},
+      {pic("{ file = 4, columns = 2, rows = 2, fps = 1 }"),
+       "F5.toml:3:20: 'picture.file' must be a picture's path in quotes"},
+      {pic("{ file = 'a.png', columns = 0, rows = 2, fps = 1 }"),
+       "F5.toml:3:39: 'picture.columns' must be from 1 to 64, not 0"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, frames = 5, fps = 1 }"),
+       "F5.toml:3:61: 'picture.frames' must be from 1 to 4, not 5"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2 }"),
+       "F5.toml:3:11: 'picture' needs 'fps' (frames a second) or 'over_life = true'"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 0 }"),
+       "F5.toml:3:58: 'picture.fps' must be more than 0"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, over_life = true }"),
+       "F5.toml:3:58: 'picture' takes 'fps' or 'over_life = true', not both"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 4 }"),
+       "F5.toml:3:75: 'picture.start_frame' must be from 0 to 3, not 4"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = { random = [0, 5] } }"),
+       "F5.toml:3:75: 'picture.start_frame' must be from 0 to 3, but its draws give 0 to 4"},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 'first' }"),
+       "F5.toml:3:75: 'picture.start_frame' must be a frame number, { random = [low, high] } or "
+       "\"random\""},
+      {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 'random' }") +
+           "spin_step = { random = [0, 10] }\n",
+       "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
       // The order of the draws.
       {draws2,
        "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
@@ -190,6 +226,55 @@ TEST(EffectDescriptionTest, RightFileMeansWhatItSays) {
   EXPECT_EQ(second.DelayEvery, 0);
   EXPECT_EQ(second.DelayFixed, 0.3L);
   EXPECT_TRUE(second.Draws.empty());
+}
+
+// Picture paths start from the effect file's folder; a flipbook keeps its grid and timing, and
+// a random start frame joins the group's draws. A group of the fifteen alone has no files.
+TEST(EffectDescriptionTest, PicturesOfOnesOwnAndFlipbooksMeanWhatTheySay) {
+  const std::string text =
+      "[[group]]\ncount = 1\npicture = \"pictures/puff.png\"\n"
+      "size = { divisor = 1, picture = \"/tmp/big.tga\" }\nlifetime = 1\n"
+      "[[group]]\ncount = 1\nsize = { divisor = 1 }\nlifetime = 1\n"
+      "picture = { file = \"../Particules/flipbooks/smoke.png\", columns = 8, rows = 4, "
+      "frames = 30, over_life = true, loop = false, start_frame = \"random\" }\n"
+      "spin_step = { random = [0, 10] }\ndraws = [\"spin_step\", \"picture.start_frame\"]\n"
+      "[[group]]\ncount = 1\npicture = \"clign.png\"\nsize = { divisor = 1 }\nlifetime = 1\n";
+  EffectDescription d;
+  EffectFileError error;
+  ASSERT_TRUE(ReadEffectDescription(text, "Modeles/Effets/F5.toml", d, error)) << error.Describe();
+  ASSERT_EQ(d.Groups.size(), 3u);
+  ASSERT_NE(d.Groups[0].Files, nullptr);
+  const GroupPictures& own = *d.Groups[0].Files;
+  EXPECT_EQ(own.Shown.Path, "Modeles/Effets/pictures/puff.png");
+  EXPECT_EQ(own.Shown.Line, 3u);
+  EXPECT_EQ(own.Shown.Column, 11u);
+  EXPECT_EQ(own.Sizing.Path, "/tmp/big.tga");
+  EXPECT_TRUE(own.SizeGiven);
+  EXPECT_FALSE(own.Book);
+  ASSERT_NE(d.Groups[1].Files, nullptr);
+  const GroupPictures& book = *d.Groups[1].Files;
+  EXPECT_EQ(book.Shown.Path, "Modeles/Particules/flipbooks/smoke.png");
+  EXPECT_FALSE(book.SizeGiven);
+  ASSERT_TRUE(book.Book);
+  EXPECT_EQ(book.Book->Columns, 8);
+  EXPECT_EQ(book.Book->Rows, 4);
+  EXPECT_EQ(book.Book->Frames, 30);
+  EXPECT_TRUE(book.Book->OverLife);
+  EXPECT_FALSE(book.Book->Loop);
+  EXPECT_EQ(book.Book->StartFrame.Draw, 1) << "second in 'draws'";
+  ASSERT_EQ(d.Groups[1].Draws.size(), 2u);
+  EXPECT_EQ(d.Groups[1].Draws[1].Low, 0);
+  EXPECT_EQ(d.Groups[1].Draws[1].High, 30);
+  EXPECT_EQ(d.Groups[2].Files, nullptr);
+  EXPECT_EQ(PicturePaths(d),
+            (std::vector<std::string>{"/tmp/big.tga", "Modeles/Effets/pictures/puff.png",
+                                      "Modeles/Particules/flipbooks/smoke.png"}));
+
+  ASSERT_TRUE(
+      ReadEffectDescription("[[group]]\ncount = 1\npicture = \"puff.png\"\n"
+                            "size = { divisor = 1 }\nlifetime = 1\n",
+                            "F5.toml", d, error));
+  EXPECT_EQ(d.Groups[0].Files->Shown.Path, "./puff.png") << "a path always holds a '/'";
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Counts the pixels of a screenshot that match a colour class, for the end-to-end tests of
 // the real program: quicker and plainer than doing it with ImageMagick's -fx.
 //
-//   count_pixels <png> <blue|white|yellow|red|particle> [left top right bottom]
+//   count_pixels <png> <blue|white|yellow|red|green|particle> [left top right bottom]
 //
 // blue:     blue clearly above red and green (the burst)
 // yellow:   the debug quads
 // white:    the cube lines
 // red:      red above green and blue (an F1 number; its weakest colour, red 0.5 and green
 //           0.4 at alpha 0.9 added to the grey, leaves red only about 23 above green)
+// green:    green above red and blue (a picture of a test's own)
 // particle: anything neither the grey background nor the white cube lines
 #include <png.h>
 
@@ -30,6 +31,7 @@ const std::map<std::string, Test>& classes() {
       {"white", [](int r, int g, int b) { return r > 250 && g > 250 && b > 250; }},
       {"yellow", [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; }},
       {"red", [](int r, int g, int b) { return r > g + 15 && r > b + 15; }},
+      {"green", [](int r, int g, int b) { return g > r + 15 && g > b + 15; }},
       {"particle",
        [](int r, int g, int b) {
          const bool grey =

@@ -231,8 +231,9 @@ TEST_F(EffetsTest, BurstShowsBlueAtOnceAndIsGoneAfterThreeSeconds) {
 TEST_F(EffetsTest, PicturesThatDoNotLoadAreNamedWithTheirReasonAndShowNothing) {
   namespace fs = std::filesystem;
   const fs::path folder = TempFolder("effets_failures");
-  for (const auto& entry : fs::directory_iterator("Modeles/Particules"))
-    fs::copy_file(entry.path(), folder / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("Modeles/Particules")) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+  }
   fs::remove(folder / "3.png");
   std::ofstream(folder / "rate.png", std::ios::trunc).close();
   fs::resize_file(folder / "boulebleue1.png", fs::file_size(folder / "boulebleue1.png") / 2);

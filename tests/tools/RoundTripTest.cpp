@@ -1,8 +1,8 @@
 // A baked sheet played back as a flipbook gives the live effect's frames back: the burst is
-// baked, the sheet is read back from its PNG file as the program reads pictures, and each of
-// its frames is drawn as one particle at the effect's origin, facing the camera, added to a
-// black background, seen from the camera that baked it. Compared with the live effect drawn
-// on black by the same camera, so that baking cannot drift.
+// baked, and an effect file made of the note beside the sheet plays it as one particle at the
+// effect's origin, facing the camera, added to a black background, seen from the camera that
+// baked it, at the moments the frames were baked. Compared with the live effect drawn on
+// black by the same camera, so that baking cannot drift.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "maths/Numeric.h"
-#include "texture/TGLTexture.h"
 #include "tools/filmstrip/EffectRun.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/Framing.h"
@@ -34,22 +33,6 @@ constexpr double kMostShareBeyond = 0.002;   // of the pixels, a channel more th
 constexpr int kBeyond = 16;                  // ... this many levels apart
 constexpr int kMostDifference = 64;          // levels: no pixel farther off
 constexpr int kSize = 256;
-
-// Shows one frame of the sheet: a cell of columns x rows, top row first.
-class SheetFrame final : public ParticleExtension {
- public:
-  SheetFrame(int columns, int rows) : columns_(columns), rows_(rows) {}
-  void Look(const TParticule&, QuadLook& look) override {
-    const int column = Index % columns_, row = Index / columns_;
-    look.Frame = {static_cast<GLfloat>(column) / columns_, static_cast<GLfloat>(row) / rows_,
-                  static_cast<GLfloat>(column + 1) / columns_,
-                  static_cast<GLfloat>(row + 1) / rows_};
-  }
-  int Index = 0;
-
- private:
-  int columns_, rows_;
-};
 
 struct Difference {
   double Mean = 0;
@@ -75,6 +58,13 @@ Difference compare(const Picture& a, const Picture& b) {
   d.Mean = sum / (pixels * 3);
   d.ShareBeyond = beyond / pixels;
   return d;
+}
+
+EffectDescription described(const std::string& file) {
+  EffectDescription effect;
+  EffectFileError problem;
+  EXPECT_TRUE(LoadEffectFile(file, effect, problem)) << problem.Describe();
+  return effect;
 }
 
 Picture asSeen(OffscreenScene& rig) {
@@ -114,37 +104,32 @@ TEST(RoundTripTest, BakedSheetPlayedAsAFlipbookGivesTheLiveFramesBack) {
       << error;
   ASSERT_EQ(live.size(), baked.Times.size());
 
-  // The flipbook: one particle the size of the view at the origin, on the same camera.
-  OffscreenScene rig;
-  ASSERT_TRUE(rig.ok()) << rig.Error();
-  rig.Scene().CubesShown = false;
-  rig.SetClearColour(0, 0, 0);
-  TCamera& camera = *rig.Scene().Camera;
-  camera.Distance = *options.Distance;
-  camera.Yaw = ToRadians(*options.Turn);
-  camera.Pitch = ToRadians(*options.Tilt);
-  camera.PlaceEye();
-  TGLTexture sheet;
-  ASSERT_TRUE(sheet.LoadImage(sheetPath)) << sheet.FailureReason();
-  sheet.GenTexture();
-  TEffets& effets = *rig.Scene().Effets;
-  effets.BeginSpawn();
-  std::unique_ptr<TParticule> flipbook = effets.NewParticle(0);
+  // The flipbook: the note pasted into a group of one particle, as wide as the view is at
+  // the origin, playing the frames at their own pace.
+  std::ifstream noteFile(SheetNotePath(sheetPath));
+  std::stringstream note;
+  note << noteFile.rdbuf();
   const double across = 2 * *options.Distance * HalfViewTangent();
-  flipbook->Width = flipbook->Height = static_cast<float>(across);
-  flipbook->Texture = &sheet;
-  flipbook->MaxAlpha = flipbook->Alpha = 1;
-  flipbook->Lifetime = 60;
-  auto look = std::make_unique<SheetFrame>(options.SheetColumns, options.SheetRows);
-  SheetFrame& shown = *look;
-  flipbook->Extension = std::move(look);
-  effets.Add(std::move(flipbook));
+  char size[64];
+  std::snprintf(size, sizeof size, "size = { divisor = %.9g }\n", kSize / across);
+  const std::filesystem::path effectFile = folder / "flipbook.toml";
+  std::ofstream(effectFile) << "[[group]]\ncount = 1\n" << note.str() << size << "lifetime = 60\n";
+  FilmstripOptions playback = options;
+  playback.Key = 0;
+  playback.EffectFile = effectFile.string();
+  std::vector<Picture> played;
+  ASSERT_TRUE(RunEffect(
+      playback, described(effectFile.string()), baked.Times, onBlack,
+      [&](OffscreenScene& rig, double) {
+        played.push_back(asSeen(rig));
+        return true;
+      },
+      error))
+      << error;
+  ASSERT_EQ(played.size(), live.size());
 
   for (size_t i = 0; i < live.size(); ++i) {
-    shown.Index = static_cast<int>(i);
-    rig.Clock().Set(0.1 * static_cast<double>(i + 1));
-    const Picture played = asSeen(rig);
-    const Difference d = compare(played, live[i]);
+    const Difference d = compare(played[i], live[i]);
     RecordProperty("frame_" + std::to_string(i) + "_mean", std::to_string(d.Mean));
     EXPECT_LE(d.Mean, kMostMeanDifference) << "frame " << i << " at " << baked.Times[i] << " s";
     EXPECT_LE(d.ShareBeyond, kMostShareBeyond) << "frame " << i;
@@ -152,8 +137,8 @@ TEST(RoundTripTest, BakedSheetPlayedAsAFlipbookGivesTheLiveFramesBack) {
     std::printf("frame %zu at %.3f s: mean %.3f, beyond %d: %.5f, largest %d\n", i, baked.Times[i],
                 d.Mean, kBeyond, d.ShareBeyond, d.Largest);
   }
-  // The comparison is not blind: the frames played one place late differ.
-  const Difference shifted = compare(live[3], live[2]);
+  // The comparison is not blind: a frame played one place late differs.
+  const Difference shifted = compare(played[2], live[3]);
   EXPECT_GT(shifted.ShareBeyond, kMostShareBeyond);
   std::filesystem::remove_all(folder);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "effects/EffectRecipe.h"
+#include "effects/FilePictures.h"
+#include "effects/PictureCache.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -109,6 +111,17 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
     error = rig.Error();
     return false;
   }
+  // The effect file's own pictures live on this context: read after it is made, released
+  // before it goes.
+  PictureCache ownPictures;
+  EffectDescription effect = described;
+  if (!options.EffectFile.empty()) {
+    EffectFileError problem;
+    if (!LoadEffectPictures(effect, options.EffectFile, ownPictures, problem)) {
+      error = problem.Describe();
+      return false;
+    }
+  }
   rig.Scene().CubesShown = look.Cubes;
   if (look.Clear) rig.SetClearColour((*look.Clear)[0], (*look.Clear)[1], (*look.Clear)[2]);
   aimCamera(*rig.Scene().Camera, options);
@@ -116,7 +129,7 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
   bool first = true;
   for (const Moment& moment : timeline(times, options.FramesPerSecond)) {
     rig.Clock().Set(moment.Seconds);
-    if (first) spawn(rig, options, described);
+    if (first) spawn(rig, options, effect);
     first = false;
     if (!moment.Shown) {
       rig.Frame();

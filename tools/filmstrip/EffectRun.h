@@ -25,11 +25,12 @@ struct RunLook {
 using MomentHandler = std::function<bool(OffscreenScene& rig, double seconds)>;
 
 // The pictures' folder is checked and the effect file read (error says where it is wrong, as
-// the program would).
+// the program would). Its own picture files are read by each run, on the run's context.
 bool LoadRunEffect(const FilmstripOptions& options, EffectDescription& described,
                    std::string& error);
 
-// Plays the effect in a scene made for it. The clock shows every 1/fps seconds from 0 and at
+// Plays the effect in a scene made for it, with the pictures it names of its own (error says
+// which cannot be read). The clock shows every 1/fps seconds from 0 and at
 // each chosen time (ascending, no repeats). false, with error, when there is no scene.
 // atEnd, when given, runs on the scene after the last moment, while its GL context lives.
 bool RunEffect(const FilmstripOptions& options, const EffectDescription& described,

@@ -104,10 +104,10 @@ bool writeFrames(const FilmstripOptions& options, const BakedEffect& baked,
     return false;
   }
   // At least three digits, and as many as the last number has, so the names sort in order.
-  const int digits = std::max(3, static_cast<int>(std::to_string(baked.Frames.size()).size()));
+  const size_t digits = std::max<size_t>(3, std::to_string(baked.Frames.size()).size());
   for (size_t i = 0; i < baked.Frames.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%0*zu.png", digits, i + 1);
+    const std::string number = std::to_string(i + 1);
+    const std::string name = "frame-" + std::string(digits - number.size(), '0') + number + ".png";
     const std::string path = (std::filesystem::path(options.FramesFolder) / name).string();
     const Picture& frame = baked.Frames[i];
     if (!WritePng(path, frame.Width, frame.Height, frame.Rgba, error)) return false;

@@ -1,0 +1,104 @@
+#include "effects/FilePictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "particles/Particule.h"
+
+namespace {
+
+// A path in quotes on one line, whatever bytes it holds.
+std::string inQuotes(const std::string& text) {
+  std::string out(1, '\'');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + '\'';
+}
+
+bool refuse(const PictureFile& picture, const std::string& file, std::string reason,
+            EffectFileError& error) {
+  error = EffectFileError{file, picture.Line, picture.Column, std::move(reason)};
+  return false;
+}
+
+bool load(PictureFile& picture, const std::string& file, PictureCache& cache,
+          EffectFileError& error) {
+  if (picture.Path.empty()) return true;
+  std::string reason;
+  picture.Loaded = cache.Load(picture.Path, reason);
+  if (!picture.Loaded)
+    return refuse(picture, file, "picture " + inQuotes(picture.Path) + ": " + reason, error);
+  return true;
+}
+
+bool splits(const CachedPicture& picture, const Flipbook& book) {
+  return picture.Width() % book.Columns == 0 && picture.Height() % book.Rows == 0 &&
+         picture.Width() >= book.Columns && picture.Height() >= book.Rows;
+}
+
+}  // namespace
+
+int32_t FlipbookFrame(const Flipbook& Book, int32_t Start, double Age, double Lifetime) {
+  const int32_t last = Book.Frames - 1;
+  long double steps = 0;
+  if (Book.OverLife) {
+    steps = Lifetime > 0 ? std::floor(static_cast<long double>(Age) / Lifetime * Book.Frames) : 0;
+    steps = std::min<long double>(steps, last);  // the update that ends the life goes past it
+  } else {
+    steps = std::floor(static_cast<long double>(Age) * Book.Fps);
+  }
+  steps = std::max<long double>(steps, 0);
+  if (!Book.Loop) return static_cast<int32_t>(std::min<long double>(Start + steps, last));
+  return static_cast<int32_t>(std::fmod(Start + steps, static_cast<long double>(Book.Frames)));
+}
+
+void ParticlePicture::Show(TParticule& Particle) const {
+  if (!Frames || Frames->empty()) return;
+  const auto frame =
+      static_cast<size_t>(FlipbookFrame(Book, Start, Particle.Age, Particle.Lifetime));
+  Particle.Texture = (*Frames)[std::min(frame, Frames->size() - 1)].get();
+}
+
+std::vector<std::string> PicturePaths(const EffectDescription& Description) {
+  std::vector<std::string> paths;
+  for (const EffectGroup& group : Description.Groups) {
+    if (!group.Files) continue;
+    for (const PictureFile* picture : {&group.Files->Shown, &group.Files->Sizing}) {
+      if (!picture->Path.empty()) paths.push_back(picture->Path);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return paths;
+}
+
+bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
+                        PictureCache& Cache, EffectFileError& Error) {
+  for (EffectGroup& group : Description.Groups) {
+    if (!group.Files) continue;
+    GroupPictures& pictures = *group.Files;
+    if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error)) {
+      return false;
+    }
+    if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
+      const CachedPicture& shown = *pictures.Shown.Loaded;
+      return refuse(pictures.Shown, File,
+                    "picture " + inQuotes(shown.Path()) + " is " + std::to_string(shown.Width()) +
+                        " x " + std::to_string(shown.Height()) + " pixels, which " +
+                        std::to_string(pictures.Book->Columns) + " columns and " +
+                        std::to_string(pictures.Book->Rows) +
+                        " rows do not split into equal frames",
+                    Error);
+    }
+  }
+  return true;
+}

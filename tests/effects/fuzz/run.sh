@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the effect-file reader's fuzz target with clang in OUTPUT and runs it for a bounded
+# time from the example files and a few flipbooks. An input that makes it fail is left in
+# OUTPUT/artifacts.
+# Usage: run.sh [SECONDS] OUTPUT
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+seconds=${1:-15}
+out=$2
+
+command -v clang++ >/dev/null || { echo "clang++ is missing (scripts/lib/common.sh installs it)" >&2; exit 1; }
+cmake -S "$root/tests/effects/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" -j2 >/dev/null
+
+rm -rf "$out/corpus" "$out/artifacts"
+mkdir -p "$out/corpus" "$out/artifacts"
+cp "$root"/Modeles/Effets/examples/*.toml "$out/corpus/"
+book='[[group]]\ncount = 3\nsize = { divisor = 40, picture = "lueur2.png" }\nlifetime = 1\n'
+printf "${book}picture = { file = \"p/f.png\", columns = 8, rows = 4, frames = 30, fps = 24 }\n" \
+  >"$out/corpus/fps.toml"
+printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life = true, loop = false, start_frame = \"random\" }\n" \
+  >"$out/corpus/life.toml"
+printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
+  >"$out/corpus/draws.toml"
+if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$out/fuzz_effect" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  -max_len=4096 -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 \
+  "$out/corpus" >"$out/effect.log" 2>&1; then
+  echo "fuzz_effect: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"
+else
+  echo "fuzz_effect found a fault:"
+  tail -n 40 "$out/effect.log"
+  ls "$out/artifacts"
+  exit 1
+fi

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# A picture of one's own on the real program, on a private X server: a red square made here is
+# named by Modeles/Effets/F5.toml and drawn by F5; saved again in green, the next press draws
+# it green. Once from a folder of pictures (the effect file touched as well, until the inotify
+# watcher watches single files), once from beside the effect file (seen by itself).
+#   ownpicture_e2e.sh <program> <count_pixels> <screenshot folder>
+set -euo pipefail
+program=$(realpath "$1")
+count=$(realpath "$2")
+shots=$(realpath -m "$3")
+project=$(realpath "$(dirname "$0")/../..")
+source "$project/scripts/lib/common.sh"
+export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
+
+rm -rf "$shots"
+mkdir -p "$shots/run/Modeles/Effets/pictures"
+ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
+effects="$shots/run/Modeles/Effets"
+cd "$shots/run"
+
+failures=0
+APP_PID=
+stop_program() {
+  [ -n "$APP_PID" ] || return 0
+  xdotool key Escape 2>/dev/null || true
+  wait_for_exit "$APP_PID" 30 || { kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; }
+  APP_PID=
+}
+trap 'stop_program; stop_xvfb' EXIT
+start_private_xvfb
+
+shot() { screenshot "$shots/$1.png"; }
+pass() { echo "ok: $1"; }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+# expect_soon <seconds> <name> <shot> <class> <op> <value>: screenshots until the count passes.
+expect_soon() {
+  local limit=$1 name=$2 file=$3 class=$4 op=$5 value=$6 n deadline=$((SECONDS + $1))
+  while :; do
+    shot "$file"
+    n=$("$count" "$shots/$file.png" "$class")
+    if [ "$n" "$op" "$value" ]; then
+      pass "$name ($class pixels: $n)"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 0.1
+  done
+  fail "$name ($class pixels: $n, expected $op $value within ${limit} s)"
+}
+
+# wait_for_line <file> <pattern> <count> <name>: until the file holds that many matching lines.
+wait_for_line() {
+  local file=$1 pattern=$2 want=$3 name=$4 n=0 deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    n=$(grep -cE "$pattern" "$file" || true)
+    [ "$n" -ge "$want" ] && { pass "$name"; return 0; }
+    sleep 0.05
+  done
+  fail "$name (found $n lines matching '$pattern' in $(basename "$file"))"
+  return 1
+}
+
+# An opaque 64 x 64 square: about 4 units across at the divisor 16, some 120 pixels on screen.
+convert -size 64x64 xc:'rgb(255,0,0)' "$effects/pictures/puff.png"
+cat >"$effects/F5.toml" <<'TOML'
+[[group]]
+count = 1
+picture = "pictures/puff.png"
+size = { divisor = 16 }
+lifetime = 60
+position = [0, 1, 0]
+TOML
+
+"$program" >"$shots/stdout.txt" 2>"$shots/stderr.txt" &
+APP_PID=$!
+for i in $(seq 1 1200); do
+  xdotool search --name "^$TP_TITLE\$" >/dev/null 2>&1 && break
+  is_running "$APP_PID" || { echo "the program ended before its window opened"; exit 1; }
+  sleep 0.1
+done
+wait_for_picture "$shots/starting.png"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(1 group, 1 particles\)$" 1 \
+  "F5 is bound to the file naming the picture"
+
+xdotool key F5
+expect_soon 20 "F5 draws the picture red" f5_red red -gt 5000
+n=$("$count" "$shots/f5_red.png" green)
+[ "$n" -eq 0 ] && pass "and nothing green" || fail "green pixels before the picture is green ($n)"
+
+# Saved green. The effect file is touched too, which the folder watcher sees today: the
+# picture's own watch is not yet implemented by the inotify watcher.
+xdotool key c
+convert -size 64x64 xc:'rgb(0,255,0)' "$effects/pictures/puff.png"
+touch "$effects/F5.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 2 \
+  "the saved picture rebinds F5"
+xdotool key F5
+expect_soon 20 "the next press draws it green" f5_green green -gt 5000
+n=$("$count" "$shots/f5_green.png" red)
+[ "$n" -eq 0 ] && pass "and nothing red" || fail "red pixels after the picture is green ($n)"
+
+# A picture beside the effect file is seen by the folder's own watch: saved again, it rebinds
+# F5 with no touch of the effect file.
+xdotool key c
+convert -size 64x64 xc:'rgb(255,0,0)' "$effects/beside.png"
+sed -i 's|"pictures/puff.png"|"beside.png"|' "$effects/F5.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 3 \
+  "F5 names a picture beside it"
+xdotool key F5
+expect_soon 20 "F5 draws the picture beside it red" f5_beside_red red -gt 5000
+xdotool key c
+convert -size 64x64 xc:'rgb(0,255,0)' "png:$effects/beside.png.new"
+mv "$effects/beside.png.new" "$effects/beside.png"  # saved as editors do: written, then renamed
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 4 \
+  "the picture saved beside it rebinds F5 by itself"
+xdotool key F5
+expect_soon 20 "the next press draws it green" f5_beside_green green -gt 5000
+n=$("$count" "$shots/f5_beside_green.png" red)
+[ "$n" -eq 0 ] && pass "and nothing red" || fail "red pixels after the picture is green ($n)"
+[ ! -s "$shots/stderr.txt" ] && pass "nothing on stderr" || fail "stderr: $(cat "$shots/stderr.txt")"
+stop_program
+echo "screenshots in $shots"
+[ "$failures" -eq 0 ]
