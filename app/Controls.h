@@ -1,6 +1,7 @@
-// The keys that let an effect be looked at closely: pause, step, speed, replay, loop,
-// clear, the heads-up display and a screenshot. The scene reads them after its effect keys
-// and before the particles are animated, so a replay or a step shows in the same frame.
+// The keys that let an effect be looked at closely: pause, step forward and back, back to the
+// start, speed, replay, loop, clear, the heads-up display and a screenshot. The scene reads
+// them after its effect keys and before the particles are animated, so a replay or a step
+// shows in the same frame.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class Controls {
   // block, the letters count only with no modifier, as x does.
   static constexpr int32_t kPauseKey = ' ';
   static constexpr int32_t kStepKey = 262;    // Right
+  static constexpr int32_t kBackKey = 260;    // Left
+  static constexpr int32_t kStartKey = 259;   // Home
   static constexpr int32_t kFasterKey = 261;  // Up
   static constexpr int32_t kSlowerKey = 263;  // Down
   static constexpr int32_t kReplayKey = 'r';
@@ -25,6 +28,11 @@ class Controls {
   static constexpr int32_t kHudKey = 'h';
   static constexpr int32_t kScreenshotKey = 'p';
   static constexpr double kStepSeconds = 1.0 / 60;  // one frame at 60 frames a second
+  static constexpr int kFramesPerSecond = 60;
+
+  // The frame of the last effect being shown: its playback time since the spawn, in frames of
+  // kStepSeconds, to the nearest; never below 0.
+  static long FrameOf(double secondsSinceSpawn);
 
   Controls(PlaybackClock& playback, LastEffect& last, TEffets& effets, Hud& hud)
       : playback_(playback), last_(last), effets_(effets), hud_(hud) {}
@@ -37,6 +45,8 @@ class Controls {
   bool Looping = false;  // l: the last effect starts again whenever no particle is left
 
  private:
+  void rewindTo(long frame);
+
   PlaybackClock& playback_;  // the four are borrowed from the scene
   LastEffect& last_;
   TEffets& effets_;

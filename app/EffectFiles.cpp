@@ -1,36 +1,57 @@
 #include "app/EffectFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <set>
+#include <system_error>
 #include <utility>
 
 #include "effects/FilePictures.h"
+#include "effects/MessageText.h"
 
 namespace {
 
-// "F5.toml" to 5; 0 for any other name.
-int32_t keyOfName(const std::string& name) {
-  for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
-    if (name == EffectFiles::KeyName(key) + ".toml") return key;
-  }
-  return 0;
-}
-
 std::string summary(const EffectDescription& effect) {
   const size_t groups = effect.Groups.size();
+  const int32_t particles = effect.ParticleCount();
   return std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
-         std::to_string(effect.ParticleCount()) + " particles";
+         std::to_string(particles) + (particles == 1 ? " particle" : " particles");
+}
+
+// Whether the entry at path is there at all, as a file, a link (even one that leads nowhere),
+// a folder or a pipe. An entry that cannot be looked at (a folder made unreadable) counts as
+// there: only a file that is really gone lets its key go.
+bool entryThere(const std::string& path, bool& linked) {
+  struct stat facts {};
+  linked = false;
+  if (lstat(path.c_str(), &facts) == 0) {
+    linked = S_ISLNK(facts.st_mode);
+    return true;
+  }
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+// What a link that leads nowhere is told, or "" when it leads somewhere.
+std::string deadLink(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) || error) return {};  // there, or a loop
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  if (error) return {};
+  return path + ": a link to " + QuoteForMessage(target.string()) + ", which is not there";
 }
 
 }  // namespace
 
-EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note)
+EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note,
+                         const Clock* clock)
     : folder_(std::move(folder)),
       watcher_(watcher),
       problem_(std::move(problem)),
-      note_(std::move(note)) {
-  for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key);
+      note_(std::move(note)),
+      clock_(clock) {
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key, Reading::AtStart);
 }
 
 // Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly.
@@ -44,50 +65,72 @@ std::string EffectFiles::FileOf(int32_t key) const {
   return (std::filesystem::path(folder_) / (KeyName(key) + ".toml")).string();
 }
 
-// A saved picture is forgotten by the cache before any file is read again, so that every
-// file naming it reads the new version, once.
+// The watcher names a key's file by its name in the folder, and by its path when it is a
+// link whose target changed; a picture by its path, or by its name when it lies beside the
+// files. A saved picture is forgotten by the cache before any file is read again, so that
+// every file naming it reads the new version, once; each key is read once however many ways
+// it was named.
 void EffectFiles::Refresh() {
-  std::set<int32_t> keys;
+  std::array<bool, kKeys> changed{};
   const auto pictureChanged = [&](const std::string& path) {
     pictures_.Forget(path);
-    for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
-      const auto& used = bindings_[static_cast<size_t>(key - kFirstKey)].Pictures;
-      if (std::binary_search(used.begin(), used.end(), path)) keys.insert(key);
+    for (size_t k = 0; k < kKeys; ++k) {
+      const auto& used = bindings_[k].Pictures;
+      if (std::binary_search(used.begin(), used.end(), path)) changed[k] = true;
     }
   };
   for (const std::string& name : watcher_.Changed()) {
-    if (name.empty()) {
-      for (int32_t key = kFirstKey; key <= kLastKey; ++key) keys.insert(key);
-    } else if (name.find('/') != std::string::npos) {
+    bool named = false;
+    for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+      if (name.empty() || name == KeyName(key) + ".toml" || name == FileOf(key)) {
+        changed[static_cast<size_t>(key - kFirstKey)] = true;
+        named = true;
+      }
+    }
+    if (named) continue;
+    if (name.find('/') != std::string::npos) {
       pictureChanged(name);
-    } else if (const int32_t key = keyOfName(name); key != 0) {
-      keys.insert(key);
     } else {
-      // A picture kept in the effect folder itself, beside the files that name it.
       pictureChanged((std::filesystem::path(folder_) / name).lexically_normal().string());
     }
   }
-  for (const int32_t key : keys) load(key);
+  const double now = clock_ ? clock_->Now() : 0;
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    const size_t k = static_cast<size_t>(key - kFirstKey);
+    if (changed[k]) {
+      load(key, Reading::AfterChange);
+    } else if (bindings_[k].ReadAgainAt >= 0 && now >= bindings_[k].ReadAgainAt) {
+      load(key, Reading::Again);
+    }
+  }
 }
 
 // A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
 // before, if there was one.
-void EffectFiles::load(int32_t key) {
+void EffectFiles::load(int32_t key, Reading reading) {
   Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
   const std::string path = FileOf(key);
   const std::string name = KeyName(key);
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) {
+  binding.ReadAgainAt = -1;
+  bool linked = false;
+  if (!entryThere(path, linked)) {
+    watchLink(key, false);
     const bool wasBound = binding.Effect.has_value() || !binding.Problem.empty();
     binding = Binding{};
     watchPictures();
     if (wasBound) note_(name + " plays nothing: " + path + " is gone");
     return;
   }
+  watchLink(key, linked);
   EffectDescription effect;
   EffectFileError error;
   if (!LoadEffectFile(path, effect, error)) {
-    binding.Problem = error.Describe();
+    if (clock_ && reading == Reading::AfterChange) {
+      binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
+      return;
+    }
+    const std::string dead = linked ? deadLink(path) : "";
+    binding.Problem = dead.empty() ? error.Describe() : dead;
     problem_(binding.Problem);
     return;
   }
@@ -101,6 +144,10 @@ void EffectFiles::load(int32_t key) {
     }
     binding.Pictures = std::move(pictures);
     watchPictures();
+    if (clock_ && reading == Reading::AfterChange) {  // the picture may be half written
+      binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
+      return;
+    }
     binding.Problem = error.Describe();
     problem_(binding.Problem);
     return;
@@ -126,6 +173,15 @@ void EffectFiles::watchPictures() {
     if (!std::binary_search(watching_.begin(), watching_.end(), path)) watcher_.WatchFile(path);
   }
   watching_ = std::move(wanted);
+}
+
+// A link's target is watched through the link, so that saving it reloads the key.
+void EffectFiles::watchLink(int32_t key, bool linked) {
+  if (linked) {
+    watcher_.WatchFile(FileOf(key));
+  } else {
+    watcher_.Forget(FileOf(key));
+  }
 }
 
 const EffectDescription* EffectFiles::Effect(int32_t key) const {

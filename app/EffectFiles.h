@@ -1,8 +1,11 @@
 // The effect files of the keys F5 to F12: Modeles/Effets/F5.toml binds F5, and so on up to
 // F12.toml. Each file is read at start-up and again whenever the folder watcher says it
-// changed. A wrong file is reported on one line and leaves its key with the last version that
-// was right; a file that was never right binds nothing. The picture files an effect names are
-// watched too: saving one reads again every file that names it.
+// changed; a file that is a symbolic link is read again when its target changes too. A wrong
+// file is reported on one line and leaves its key with the last version that was right; a
+// file that was never right binds nothing. Only a file that is gone (removed, renamed away)
+// lets its key go: one that cannot be read keeps the last good version, with a line saying why.
+// The picture files an effect names are watched too: saving one reads again every file that
+// names it.
 #pragma once
 
 #include <array>
@@ -15,6 +18,7 @@
 #include "effects/EffectDescription.h"
 #include "effects/PictureCache.h"
 #include "platform/FolderWatcher.h"
+#include "services/Clock.h"
 
 class EffectFiles {
  public:
@@ -23,9 +27,14 @@ class EffectFiles {
   using Report = std::function<void(const std::string& line)>;
 
   // Reads the files there now. problem gets one line per wrong file ("file:line:column:
-  // reason"); note gets one line per key bound, rebound or let go. The watcher must outlive
-  // this object.
-  EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note);
+  // reason"); note gets one line per key bound, rebound or let go. The watcher, and the clock
+  // when there is one, must outlive this object. With a clock, a file that reads wrong after
+  // a change is read again kSettleSeconds later and reported only if it is still wrong then:
+  // a file being written is read half written in between. Without one, at once.
+  EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note,
+              const Clock* clock = nullptr);
+
+  static constexpr double kSettleSeconds = 0.2;
 
   // Reads again the files the watcher reports; once per frame.
   void Refresh();
@@ -49,16 +58,20 @@ class EffectFiles {
     // The picture files watched for it: the last good version's and those of the latest read,
     // so that a missing picture that comes back is seen.
     std::vector<std::string> Pictures;
+    double ReadAgainAt = -1;                  // clock time; -1 when no wrong read waits
   };
+  enum class Reading { AtStart, AfterChange, Again };
   static constexpr size_t kKeys = kLastKey - kFirstKey + 1;
 
-  void load(int32_t key);
+  void load(int32_t key, Reading reading);
+  void watchLink(int32_t key, bool linked);
   void watchPictures();  // the watcher watches exactly the pictures of the bindings
 
   std::string folder_;
   FolderWatcher& watcher_;
   Report problem_;
   Report note_;
+  const Clock* clock_;
   std::array<Binding, kKeys> bindings_;
   PictureCache pictures_;              // the bindings hold what it read
   std::vector<std::string> watching_;  // the picture paths given to the watcher, sorted

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
+
+#include "app/Controls.h"
+#include "app/KeyTable.h"
 
 namespace {
 
@@ -14,9 +18,13 @@ constexpr int kTop = 8;          // from the top edge to the box
 constexpr int kLineHeight = 15;  // the 8 x 13 font with two rows of space
 constexpr int kCharWidth = 8;
 constexpr int kPadding = 5;
+constexpr int kOverlayWidth = 1024;
+constexpr int kOverlayHeight = 768;
+constexpr size_t kMostCharacters = (kOverlayWidth - kLeft - kPadding) / kCharWidth;
+constexpr size_t kMostLines = (kOverlayHeight - kTop - 2 * kPadding) / kLineHeight;
+constexpr size_t kFixedLines = 5;  // before the status lines
 
-constexpr char kKeysLine[] =
-    "Space pause  Right step  Up/Down speed  r replay  l loop  c clear  h HUD  p PNG";
+constexpr size_t kKeysWidth = 100;  // characters of a keys line: 800 of the 1024 units
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
@@ -42,12 +50,23 @@ std::string costLine(const HudFacts& facts) {
                 facts.EffectsSeconds * 1000, share);
 }
 
+// The time to the millisecond and the frame of 1/60 s nearest to it, as the step keys count.
 std::string lastEffectLine(const HudFacts& facts) {
   if (facts.LastEffect.empty()) return "last effect: none yet";
-  return format("last effect: %s, seed %" PRIu32, facts.LastEffect.c_str(), facts.LastSeed);
+  return format("last effect: %s, seed %" PRIu32 ", t = %.3f s, frame %ld",
+                facts.LastEffect.c_str(), facts.LastSeed, facts.EffectSeconds,
+                Controls::FrameOf(facts.EffectSeconds));
 }
 
-void drawText(int x, int y, const std::string& text, float red, float green, float blue) {
+std::string viewLine(const HudFacts& facts) {
+  const std::string overdraw =
+      facts.Overdraw ? "overdraw " + DescribeOverdraw(facts.Layers) : "overdraw off";
+  return format("background %s, %s", BackgroundName(facts.Shown), overdraw.c_str());
+}
+
+}  // namespace
+
+void DrawShadowedText(int x, int y, const std::string& text, float red, float green, float blue) {
   glColor3f(0, 0, 0);  // a shadow, so the text reads on light particles too
   glRasterPos2i(x + 1, y + 1);
   glutBitmapString(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(text.c_str()));
@@ -56,15 +75,13 @@ void drawText(int x, int y, const std::string& text, float red, float green, flo
   glutBitmapString(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(text.c_str()));
 }
 
-void drawBox(int width, int height) {
+void DrawShadeBox(int left, int top, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(0, 0, 0, 0.45f);
-  glRecti(kLeft - kPadding, kTop, kLeft - kPadding + width, kTop + height);
+  glRecti(left, top, left + width, top + height);
   glDisable(GL_BLEND);
 }
-
-}  // namespace
 
 void FrameTimes::Add(double frameSeconds, double effectsSeconds) {
   frames_[static_cast<size_t>(next_)] = frameSeconds;
@@ -90,9 +107,22 @@ double FrameTimes::MeanEffects() const {
 std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
   std::vector<std::string> lines = {format("particles: %" PRId32 " drawn, %" PRId32 " waiting",
                                            facts.Counts.Started, facts.Counts.Waiting),
-                                    playbackLine(facts), costLine(facts), lastEffectLine(facts)};
+                                    playbackLine(facts), costLine(facts), lastEffectLine(facts),
+                                    viewLine(facts)};
   for (const Status& status : statuses_) lines.push_back(status.text);
-  lines.push_back(kKeysLine);
+  for (std::string& keys : KeysLines(kKeysWidth)) lines.push_back(std::move(keys));
+  return lines;
+}
+
+std::vector<std::string> Hud::DrawnLines(const HudFacts& facts) const {
+  std::vector<std::string> lines = Lines(facts);
+  const auto keys = static_cast<std::ptrdiff_t>(KeysLines(kKeysWidth).size());
+  if (lines.size() > kMostLines) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kMostLines) - keys, lines.end() - keys);
+  }
+  for (std::string& line : lines) {
+    if (line.size() > kMostCharacters) line = line.substr(0, kMostCharacters - 3) + "...";
+  }
   return lines;
 }
 
@@ -112,24 +142,24 @@ void Hud::SetStatus(const std::string& name, std::string text, bool warning) {
 // Bitmaps are textured, blended and depth-tested like any fragment, so all three go off
 // here; the box is filled even in the debug view's outline mode.
 void Hud::Draw(const HudFacts& facts) const {
-  const std::vector<std::string> lines = Lines(facts);
+  const std::vector<std::string> lines = DrawnLines(facts);
   size_t longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, line.size());
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  drawBox(static_cast<int>(longest) * kCharWidth + 2 * kPadding,
-          static_cast<int>(lines.size()) * kLineHeight + 2 * kPadding);
-  const size_t firstStatus = 4;
+  DrawShadeBox(kLeft - kPadding, kTop, static_cast<int>(longest) * kCharWidth + 2 * kPadding,
+               static_cast<int>(lines.size()) * kLineHeight + 2 * kPadding);
+  const size_t keysAt = lines.size() - KeysLines(kKeysWidth).size();
   for (size_t i = 0; i < lines.size(); ++i) {
     const int baseline = kTop + kPadding + static_cast<int>(i + 1) * kLineHeight - 4;
-    const bool warning = i >= firstStatus && i - firstStatus < statuses_.size() &&
-                         statuses_[i - firstStatus].warning;
+    const bool warning = i >= kFixedLines && i < keysAt && i - kFixedLines < statuses_.size() &&
+                         statuses_[i - kFixedLines].warning;
     if (warning) {
-      drawText(kLeft, baseline, lines[i], 1.0f, 0.45f, 0.35f);
+      DrawShadowedText(kLeft, baseline, lines[i], 1.0f, 0.45f, 0.35f);
     } else {
-      drawText(kLeft, baseline, lines[i], 1, 1, 1);
+      DrawShadowedText(kLeft, baseline, lines[i], 1, 1, 1);
     }
   }
   glPopAttrib();

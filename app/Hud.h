@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Views.h"
 #include "particles/Effets.h"
 
 // Mean frame time and mean effects-pass time over the last 60 frames.
@@ -36,12 +37,26 @@ struct HudFacts {
   double EffectsSeconds = 0;  // the effects pass's part of it
   std::string LastEffect;     // "" when nothing was spawned yet
   uint32_t LastSeed = 0;      // the generator's state before it
+  double EffectSeconds = 0;   // playback time since it was spawned
+  Background Shown = Background::Grey;
+  bool Overdraw = false;  // the overdraw view is on, and these are its figures
+  OverdrawFigures Layers;
 };
+
+// Text in the 8 x 13 bitmap font at a baseline of the overlay, over a black shadow so it reads
+// on light pictures too; and the translucent box behind such text. Need GLUT initialised.
+void DrawShadowedText(int x, int y, const std::string& text, float red, float green, float blue);
+void DrawShadeBox(int left, int top, int width, int height);
 
 class Hud {
  public:
   // The lines shown, top to bottom: the fixed ones, then the status lines, then the keys.
   std::vector<std::string> Lines(const HudFacts& facts) const;
+
+  // The lines as drawn: each cut to what fits the overlay's width, ending in "...", and no
+  // more lines than fit its height (the last status lines give way, the keys line stays).
+  // A message of any length costs a frame no more than a full line.
+  std::vector<std::string> DrawnLines(const HudFacts& facts) const;
 
   // Draws the lines in the overlay projection (1024 x 768, y downwards); leaves the GL
   // state as it found it. Needs GLUT initialised, for its bitmap font.

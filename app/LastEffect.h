@@ -7,8 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "services/Clock.h"
+
 class LastEffect {
  public:
+  // The clock the effects run on, read at every spawn and replay; it must outlive this.
+  explicit LastEffect(const Clock& clock) : clock_(clock) {}
+
   // Notes the generator's state, runs spawn, and keeps both under this name.
   void Spawn(std::string name, std::function<void()> spawn);
 
@@ -20,8 +25,12 @@ class LastEffect {
   bool Empty() const { return !spawn_; }
   const std::string& Name() const { return name_; }  // "" until the first spawn
   uint32_t Seed() const { return seed_; }            // the generator's state before it
+  // The clock's reading at the last spawn or replay: the moment the effect's particles began.
+  double SpawnTime() const { return spawnTime_; }
 
  private:
+  const Clock& clock_;  // borrowed
+  double spawnTime_ = 0;
   std::string name_;
   uint32_t seed_ = 0;
   std::function<void()> spawn_;

@@ -21,6 +21,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr char kTitle[] = "Test Particules";
 constexpr int32_t kDebugKey = 'x';
+constexpr int32_t kOverdrawKey = 'o';
+constexpr int32_t kBackgroundKey = 'b';
 constexpr int32_t kF1 = 1;
 constexpr int32_t kF2 = 2;
 constexpr int32_t kF3 = 3;
@@ -41,14 +43,36 @@ void spawnRandomNumber(TEffets& effets, const TVecteur& origin, int32_t redLow, 
   effets.SpawnNumber(number, origin, VecMake(red, green, blue));
 }
 
-// glutSolidCube ends the process unless GLUT was initialised, and glutInit ends it when it
-// cannot reach a display, so it runs once the window is open, and only once per process.
+// GLUT's bitmap font (the display's text) wants glutInit, and glutInit ends the process when
+// it cannot reach a display, so it runs once the window is open, and only once per process.
 void initGlutOnce() {
   if (glutGet(GLUT_INIT_STATE)) return;
   int argc = 1;
   char name[] = "testparticules";
   char* argv[] = {name, nullptr};
   glutInit(&argc, argv);
+}
+
+// The faces of a cube of side 1 centred on the origin, each with its outward normal and its
+// corners counter-clockwise seen from outside.
+void drawUnitCube() {
+  static constexpr GLfloat kNormals[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                             {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+  static constexpr GLfloat h = 0.5f;
+  static constexpr GLfloat kCorners[6][4][3] = {
+      {{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}},
+      {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}},
+      {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}},
+      {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}},
+      {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+      {{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}},
+  };
+  glBegin(GL_QUADS);
+  for (int face = 0; face < 6; ++face) {
+    glNormal3fv(kNormals[face]);
+    for (int corner = 0; corner < 4; ++corner) glVertex3fv(kCorners[face][corner]);
+  }
+  glEnd();
 }
 
 }  // namespace
@@ -62,6 +86,7 @@ std::unique_ptr<TOGL> TOGL::Create(WindowHost& window, TInputs& inputs, const Cl
 TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
     : Inputs(inputs),
       Playback(clock),
+      LastSpawn(Playback),
       window_(window),
       clock_(clock),
       aspect_(static_cast<long double>(kWidth) / static_cast<long double>(kHeight)) {
@@ -121,17 +146,39 @@ void TOGL::Present() {
   window_.PollEvents();
 }
 
-// Always outlines, whatever the debug mode; the second cube overlaps the first by 0.2.
+// Always outlines, whatever the debug mode; the second cube overlaps the first by 0.2. Each
+// cube is six quads, so line mode shows its twelve edges and no diagonal (a solid cube made
+// of triangles would show one across every face).
 void TOGL::drawCubes() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   glPushMatrix();
   glColor3f(1, 1, 1);
   glTranslatef(0, 0.5f, 0);
-  glutSolidCube(1.0);
+  drawUnitCube();
   glTranslatef(0, 0.8f, 0);
-  glutSolidCube(1.0);
+  drawUnitCube();
   glPopMatrix();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// Read before the frame's clear, which the background decides.
+void TOGL::handleViewKeys() {
+  if (Inputs.Clavier->KeyState(kOverdrawKey) == 1) Overdraw = !Overdraw;
+  if (Inputs.Clavier->KeyState(kBackgroundKey) == 1) Shown = NextBackground(Shown);
+}
+
+// The counts of the quads just drawn into the stencil buffer, then their colours over the
+// scene, then the cubes again over those, so the picture keeps its bearings.
+void TOGL::showOverdraw() {
+  int width = 0;
+  int height = 0;
+  window_.GetFramebufferSize(width, height);
+  Layers = overdraw_.Measure(width, height);
+  overdraw_.Paint();
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_DEPTH_TEST);
+  drawCubes();
+  glPopAttrib();
 }
 
 void TOGL::handleDebugKey() {
@@ -152,6 +199,7 @@ void TOGL::effectsPass() {
   const double start = clock_.Now();
   const TVecteur origin = VecFromInts(0, 0, 0);
   Effets->SetDebug(DebugMode);
+  Effets->Overdraw = Overdraw ? 1 : 0;
   const TClavier& keys = *Inputs.Clavier;
   TEffets& effets = *Effets;
   if (keys.KeyState(kF1) == 1) {
@@ -197,6 +245,10 @@ void TOGL::drawHud() {
   facts.EffectsSeconds = times_.MeanEffects();
   facts.LastEffect = LastSpawn.Name();
   facts.LastSeed = LastSpawn.Seed();
+  facts.EffectSeconds = Playback.Now() - LastSpawn.SpawnTime();
+  facts.Shown = Shown;
+  facts.Overdraw = Overdraw;
+  facts.Layers = Layers;
   Display.Draw(facts);
 }
 
@@ -231,7 +283,8 @@ void TOGL::Frame() {
   if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
   framed_ = true;
   frameStart_ = start;
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  handleViewKeys();
+  ClearToBackground(Shown, Overdraw);
   SetProjection();
   ResetModelView();
   Camera->Update();
@@ -239,7 +292,9 @@ void TOGL::Frame() {
   if (CubesShown) drawCubes();
   handleDebugKey();
   effectsPass();  // the polygon mode set above holds for the particles too
+  if (Overdraw) showOverdraw();
   setOverlay();
+  if (Overdraw) DrawOverdrawLegend(Layers);
   drawHud();
   saveScreenshotIfAsked();  // the finished frame, before the swap leaves the buffer undefined
   Present();

@@ -1,8 +1,8 @@
 // TOGL: the scene. It opens the one window, sets the fixed GL state and draws one frame
-// each time the loop asks: two white outlined cubes seen by the orbit camera, the debug
-// key x, the effects pass and an overlay projection. The particles run on a playback clock
-// of their own that the controls pause, step and scale; the heads-up display, when shown,
-// is the overlay's only drawing.
+// each time the loop asks: the background, two white outlined cubes seen by the orbit camera,
+// the debug key x, the effects pass (or the overdraw view, key o) and an overlay projection.
+// The particles run on a playback clock of their own that the controls pause, step and scale;
+// the heads-up display and the overdraw view's legend are the overlay's drawing.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "app/Controls.h"
 #include "app/Hud.h"
 #include "app/LastEffect.h"
+#include "app/Views.h"
 #include "camera/Camera.h"
 #include "input/Inputs.h"
 #include "particles/Effets.h"
@@ -51,14 +52,19 @@ class TOGL {
   PlaybackClock Playback;          // the particles' clock: the scene's, paused, stepped or scaled
   LastEffect LastSpawn;            // every spawn goes through it, so r and l can replay it
   Hud Display;                     // off until h
-  std::unique_ptr<Controls> Keys;  // Space, arrows, r, l, c, h and p
+  std::unique_ptr<Controls> Keys;  // Space, arrows, Home, r, l, c, h and p
   std::string ScreenshotFolder = "out";  // below the current directory
+  Background Shown = Background::Grey;   // b goes through them; a filmstrip sets it
+  bool Overdraw = false;                 // o: the overdraw view
+  OverdrawFigures Layers;                // measured on the last frame drawn with it
 
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
   void setFixedState();
   void drawCubes();
   void handleDebugKey();
+  void handleViewKeys();
+  void showOverdraw();
   void effectsPass();
   void playEffectFiles(const TVecteur& origin);
   void setOverlay();
@@ -69,6 +75,7 @@ class TOGL {
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
   FrameTimes times_;
+  OverdrawView overdraw_;
   bool framed_ = false;        // a frame has started before this one
   double frameStart_ = 0;      // the previous frame's start on clock_
   double effectsSeconds_ = 0;  // the latest effects pass

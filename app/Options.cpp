@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/KeyTable.h"
+
 namespace {
 
 bool parseSeed(const std::string& text, uint32_t& seed) {
@@ -40,6 +42,8 @@ std::string ProgramUsage() {
          "  --seed N   start the random generator at N (0 to 4294967295), so that the same\n"
          "             key presses give the same effects; without it, the clock seeds it\n"
          "  --help     this text\n"
-         "Keys: F1 to F4 spawn effects, x the debug view, Space pause, Right step,\n"
-         "Up/Down speed, r replay, l loop, c clear, h HUD, p screenshot (out/), Escape quit.\n";
+         "Keys (letters only with no modifier and Caps Lock off; each counts when it goes "
+         "down):\n" +
+         KeysHelp() +
+         "Mouse: the right button held turns the view, the wheel brings it nearer or farther.\n";
 }

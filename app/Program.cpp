@@ -70,7 +70,7 @@ int RunTestParticules(const ProgramOptions& options) {
   InotifyFolderWatcher watcher(kEffectFolder, clock);
   EffectFiles files(
       kEffectFolder, watcher, [](const std::string& line) { say(stderr, line); },
-      [](const std::string& line) { say(stdout, line); });
+      [](const std::string& line) { say(stdout, line); }, &clock);
   scene->Files = &files;
   RunLoop(*inputs, *scene);
   scene.reset();

@@ -1,6 +1,9 @@
 #include "effects/EffectDescription.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <utility>
 
 #include "effects/FilePictures.h"
+#include "effects/KeyDepthScan.h"
+#include "effects/MessageText.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 
@@ -27,7 +30,9 @@ constexpr int64_t kMostParticles = 20000;  // per key press
 constexpr int64_t kLastIndex = 1000000;
 constexpr size_t kLongestCycle = 64;
 constexpr long double kLongestSeconds = 60;
-constexpr long double kFarthest = 1e6;  // world units, units per second, degrees
+constexpr long double kFarthest = 1e6;              // world units, units per second, degrees
+constexpr size_t kLongestLibraryReason = 200;       // characters of the TOML library's message
+constexpr long double kFewestPixelsPerUnit = 0.1L;  // size.divisor x size.scale
 
 // Thrown inside the reader, caught once at its edge.
 struct Problem {
@@ -40,9 +45,7 @@ struct Problem {
 }
 
 std::string named(std::string_view name) {
-  std::string text(1, '\'');
-  text.append(name).push_back('\'');
-  return text;
+  return QuoteForMessage(name);
 }
 
 std::string show(long double value) {
@@ -61,6 +64,11 @@ struct Range {
 constexpr Range kSeconds{0, kLongestSeconds, " s"};
 constexpr Range kUnit{0, 1, ""};
 constexpr Range kDistance{-kFarthest, kFarthest, ""};
+
+// A value beside the bound it is nearest, with the digits that tell the two apart.
+std::string outOf(long double value, const Range& range) {
+  return NumberApart(value, value < (range.Low + range.High) / 2 ? range.Low : range.High);
+}
 
 std::string within(const Range& range) {
   return "from " + show(range.Low) + " to " + show(range.High) + range.Unit;
@@ -205,6 +213,23 @@ class Reader {
     if (const toml::node* n = table->get("scale")) {
       value(*n, "size.scale", {1e-3L, 1e3L, ""}, group.SizeScale);
     }
+    checkQuadSize(need(*table, "divisor", "size."), group);
+  }
+
+  // Below kFewestPixelsPerUnit a quad covers the window with a flat rectangle, or overflows
+  // and draws nothing: a picture of 1,000 pixels makes a quad of 10,000 units at most.
+  void checkQuadSize(const toml::node& divisor, const EffectGroup& group) {
+    long double scale = group.SizeScale.Fixed;
+    if (!drawn_.empty() && drawn_.back().Value == &group.SizeScale) {
+      scale = convert(drawn_.back().Draw.Low, group.SizeScale);
+    }
+    const long double perUnit = group.SizeDivisor * static_cast<float>(scale);
+    if (perUnit < kFewestPixelsPerUnit) {
+      fail(divisor.source(), "'size.divisor' times the smallest 'size.scale' is " +
+                                 NumberApart(perUnit, kFewestPixelsPerUnit) + ", less than " +
+                                 show(kFewestPixelsPerUnit) +
+                                 " picture pixels a unit: the quads would be too large to draw");
+    }
   }
 
   void readDelay(const toml::node& node, EffectGroup& group) {
@@ -339,7 +364,7 @@ class Reader {
     const long double highest = convert(draw.High - 1, value);
     if (lowest < range.Low || highest > range.High) {
       fail(node.source(), named(name) + " must be " + within(range) + ", but its draws give " +
-                              show(lowest) + " to " + show(highest));
+                              outOf(lowest, range) + " to " + outOf(highest, range));
     }
     drawn_.push_back({name, node.source(), &value, draw});
   }
@@ -390,7 +415,8 @@ class Reader {
   long double inRange(const toml::node& node, const std::string& name, const Range& range) {
     const long double value = number(node, name);
     if (value < range.Low || value > range.High) {
-      fail(node.source(), named(name) + " must be " + within(range) + ", not " + show(value));
+      fail(node.source(),
+           named(name) + " must be " + within(range) + ", not " + outOf(value, range));
     }
     return value;
   }
@@ -579,6 +605,38 @@ class Reader {
   std::vector<Drawn> drawn_;               // its random values, in the order they were read
 };
 
+// The byte at a line and column as the library counts them; -1 past the end.
+int characterAt(std::string_view text, uint32_t line, uint32_t column) {
+  size_t at = 0;
+  for (uint32_t n = 1; n < line; ++n) {
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) return 0;
+    ++at;
+  }
+  for (uint32_t n = 1; n < column && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at < text.size() ? static_cast<unsigned char>(text[at]) : -1;
+}
+
+// The library's own words, except where they describe the rule and not what the user did,
+// kept to one line of printable characters whatever they quote from the file.
+std::string libraryReason(const toml::parse_error& problem, std::string_view text) {
+  const std::string_view said = problem.description();
+  if (said.find("string") != std::string_view::npos &&
+      (said.find("control characters other than TAB") != std::string_view::npos ||
+       said.find("end-of-file") != std::string_view::npos)) {
+    const int c = characterAt(text, problem.source().begin.line, problem.source().begin.column);
+    if (c == '\n' || c == '\r') return "the string is not closed on this line";
+    if (c < 0) return "the string is not closed before the end of the file";
+    return "a string holds the control character " +
+           QuoteForMessage(std::string(1, static_cast<char>(c))) +
+           ": write it as an escape such as \\t";
+  }
+  return EscapeForMessage(said, kLongestLibraryReason);
+}
+
 }  // namespace
 
 int32_t EffectDescription::ParticleCount() const {
@@ -595,6 +653,12 @@ std::string EffectFileError::Describe() const {
 bool ReadEffectDescription(std::string_view text, const std::string& file,
                            EffectDescription& description, EffectFileError& error) {
   error = EffectFileError{file, 0, 0, {}};
+  if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) {
+    error.Line = fault.Line;
+    error.Column = fault.Column;
+    error.Reason = std::move(fault.Reason);
+    return false;
+  }
   try {
     const toml::table root = toml::parse(text, std::string_view(file));
     description = Reader(text, file).Read(root);
@@ -602,7 +666,7 @@ bool ReadEffectDescription(std::string_view text, const std::string& file,
   } catch (const toml::parse_error& problem) {
     error.Line = problem.source().begin.line;
     error.Column = problem.source().begin.column;
-    error.Reason = std::string(problem.description());
+    error.Reason = libraryReason(problem, text);
   } catch (const Problem& problem) {
     error.Line = problem.At.line;
     error.Column = problem.At.column;
@@ -611,29 +675,36 @@ bool ReadEffectDescription(std::string_view text, const std::string& file,
   return false;
 }
 
+// Opened without waiting, so that a pipe named like an effect file is refused at once instead
+// of blocking the program until something writes to it.
 bool LoadEffectFile(const std::string& path, EffectDescription& description,
                     EffectFileError& error) {
   error = EffectFileError{path, 0, 0, {}};
-  std::error_code ignored;
-  if (std::filesystem::exists(path, ignored) && !std::filesystem::is_regular_file(path, ignored)) {
-    error.Reason = "not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) {
     error.Reason = std::string("cannot read it (") + std::strerror(errno) + ")";
     return false;
   }
-  std::string text(kLargestEffectFile + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    error.Reason = "cannot read it";
-    return false;
+  struct stat facts {};
+  std::string text;
+  if (fstat(file, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    error.Reason = "not a file";
+  } else {
+    text.resize(kLargestEffectFile + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(file, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error.Reason = std::string("cannot read it (") + std::strerror(errno) + ")";
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    if (error.Reason.empty() && got > kLargestEffectFile) {
+      error.Reason = "larger than " + std::to_string(kLargestEffectFile >> 20) + " MiB";
+    }
   }
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kLargestEffectFile) {
-    error.Reason = "larger than " + std::to_string(kLargestEffectFile >> 20) + " MiB";
-    return false;
-  }
+  close(file);
+  if (!error.Reason.empty()) return false;
   return ReadEffectDescription(text, path, description, error);
 }

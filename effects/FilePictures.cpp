@@ -4,24 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/MessageText.h"
 #include "particles/Particule.h"
 
 namespace {
 
-// A path in quotes on one line, whatever bytes it holds.
+// A path in quotes on one line, whatever bytes it holds; longer than a name, since a path
+// without its end would not say which picture.
 std::string inQuotes(const std::string& text) {
-  std::string out(1, '\'');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '\'';
+  constexpr size_t kLongestPath = 120;
+  return "'" + EscapeForMessage(text, kLongestPath) + "'";
 }
 
 bool refuse(const PictureFile& picture, const std::string& file, std::string reason,

@@ -68,7 +68,7 @@ void TEffets::SetDebug(uint8_t Value) {
 
 void TEffets::UpdateAll() {
   clock_.Latch();
-  DrawingPass pass;  // the particles share the drawing state; undone once, after the last
+  DrawingPass pass(Overdraw == 1);  // the particles share the drawing state; undone once
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);

@@ -71,6 +71,7 @@ class TEffets {
   std::unique_ptr<TGLTexture> BlinkTexture;                   // clign.png
   std::unique_ptr<TGLTexture> GlowTexture;                    // lueur2.png
   uint8_t Debug = 0;                                          // copied into every new particle
+  uint8_t Overdraw = 0;  // 1: UpdateAll counts the quads in the stencil buffer, draws nothing
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;

@@ -87,8 +87,27 @@ void DrawingPass::Begin(TGLTexture* Texture, ParticleBlend Blend) {
   }
 }
 
+void DrawingPass::BeginCounting() {
+  if (countingSet_) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
+               GL_POLYGON_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  glStencilOp(GL_KEEP, GL_INCR, GL_INCR);  // counts up to 255 and stays there
+  countingSet_ = true;
+}
+
 // The blend function and the texture environment stay as set.
 void DrawingPass::End() {
+  if (countingSet_) {
+    glPopAttrib();
+    countingSet_ = false;
+  }
   if (!additive_) return;
   glDisable(GL_TEXTURE_2D);
   glDepthMask(GL_TRUE);
@@ -140,7 +159,9 @@ void TParticule::draw(DrawingPass& pass) const {
 
 // The built-in particles' quad, as it has always been drawn.
 void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes) const {
-  if (Debug == 1) {
+  if (pass.Counting()) {
+    pass.BeginCounting();
+  } else if (Debug == 1) {
     pass.End();  // a yellow quad is drawn untextured and opaque
     glColor3f(1, 1, 0);
   } else {
@@ -168,7 +189,9 @@ void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes) const {
 // The same quad as the extension wants it this frame: scaled about its centre, turned in its
 // own plane by the roll, tinted, faded, showing one frame of its picture, blended its way.
 void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLook& look) const {
-  if (Debug == 1) {
+  if (pass.Counting()) {
+    pass.BeginCounting();
+  } else if (Debug == 1) {
     pass.End();
     glColor3f(1, 1, 0);
   } else {

@@ -51,19 +51,27 @@ class ParticleExtension {
 // the frame about 1.45 times the one-batch floor of the frame benchmark, keeping them on about
 // 1.1. End (or the destructor) leaves exactly what drawing the particles one at a time
 // leaves: blending and texturing off, depth writes on, the last picture bound.
+//
+// A counting pass (the overdraw view) draws each particle's whole quad untextured into the
+// stencil buffer only, adding 1 to every pixel it covers, whatever the depth; colours, depth
+// and the debug view are left alone.
 class DrawingPass {
  public:
-  DrawingPass() = default;
+  explicit DrawingPass(bool Counting = false) : counting_(Counting) {}
   ~DrawingPass() { End(); }
   DrawingPass(const DrawingPass&) = delete;
   DrawingPass& operator=(const DrawingPass&) = delete;
 
   // The blending state, with this picture bound.
   void Begin(TGLTexture* Texture, ParticleBlend Blend = ParticleBlend::Add);
-  void End();  // back to the state of a particle drawn alone
+  void BeginCounting();  // the counting state (pushed, and popped by End)
+  void End();            // back to the state of a particle drawn alone
+  bool Counting() const { return counting_; }
 
  private:
-  bool additive_ = false;  // blending, texturing and the depth mask as a particle sets them
+  bool counting_ = false;     // every particle goes through BeginCounting
+  bool countingSet_ = false;  // the counting state is in force
+  bool additive_ = false;     // blending, texturing and the depth mask as a particle sets them
   ParticleBlend blend_ = ParticleBlend::Add;  // the blend function in force while additive_
   bool bound_ = false;                        // boundName_ was bound by this pass
   GLuint boundName_ = 0;                      // texture object bound by this pass

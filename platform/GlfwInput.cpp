@@ -151,12 +151,15 @@ void GlfwKeyboard::handleEvent(const XEvent& event) {
       held_.reset(event.xkey.keycode);
       return;
     case FocusIn:
-      // Keys pressed or released while the focus was elsewhere never reached the window.
+      // Keys pressed or released while the focus was elsewhere never reached the window: the
+      // server's keys now against those held when the focus went (kept in held_ meanwhile).
+      // Held then and now: one hold, no new press. Held then, up now: released. Up then, held
+      // now: a new press, as a key held when the window opens.
       if (event.xfocus.detail != NotifyInferior) readHeldKeys();
       return;
     case FocusOut:
-      // Their releases will go to another window.
-      if (event.xfocus.detail != NotifyInferior) held_.reset();
+      // held_ is left as it is: clearing it would end a hold that the user never ended, and
+      // the key would count a second time when the focus comes back.
       return;
     case MappingNotify: {
       XMappingEvent mapping = event.xmapping;

@@ -25,7 +25,7 @@ bool GlfwWindow::Open(int width, int height, const char* title) {
   glfwWindowHint(GLFW_BLUE_BITS, 8);
   glfwWindowHint(GLFW_ALPHA_BITS, 8);
   glfwWindowHint(GLFW_DEPTH_BITS, 24);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 8);  // the overdraw view counts layers in it
   glfwWindowHint(GLFW_VISIBLE, visible_ ? GLFW_TRUE : GLFW_FALSE);
   window_.reset(glfwCreateWindow(width, height, title, nullptr, nullptr));
   if (!window_) {

@@ -38,6 +38,11 @@ void PlaybackClock::Step(double seconds) {
   }
 }
 
+void PlaybackClock::HoldAt(double seconds) {
+  paused_ = true;
+  held_ = seconds;
+}
+
 void PlaybackClock::SetSpeed(double speed) {
   const double clamped = std::clamp(speed, kMinSpeed, kMaxSpeed);
   if (clamped == speed_) return;

@@ -20,6 +20,10 @@ class PlaybackClock final : public Clock {
   // Moves the reading forward by this many seconds at once, paused or not.
   void Step(double seconds);
 
+  // Pauses with the reading at exactly this time, earlier or later than now: for playing an
+  // effect again from its start on a clock stepped by hand.
+  void HoldAt(double seconds);
+
   // Seconds of playback per second of the source, clamped to kMinSpeed..kMaxSpeed.
   void SetSpeed(double speed);
   double Speed() const { return speed_; }

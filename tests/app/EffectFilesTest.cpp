@@ -17,6 +17,8 @@
 #include "app/OGL.h"
 #include "effects/FilePictures.h"
 #include "platform/HeadlessGl.h"
+#include "platform/InotifyFolderWatcher.h"
+#include "services/Clock.h"
 #include "tests/app/SceneRig.h"
 #include "tests/platform/FakeFolderWatcher.h"
 #include "tests/platform/FakeHosts.h"
@@ -327,8 +329,8 @@ TEST_F(EffectFilesTest, SavedPicturesRebindEveryFileThatNamesThem) {
   EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded,
             files->Effect(6)->Groups[0].Files->Shown.Loaded);
   EXPECT_EQ(std::vector<std::string>(notes.begin() + static_cast<long>(notesBefore), notes.end()),
-            (std::vector<std::string>{"F5 plays " + path("F5.toml") + " (1 group, 1 particles)",
-                                      "F6 plays " + path("F6.toml") + " (1 group, 1 particles)"}));
+            (std::vector<std::string>{"F5 plays " + path("F5.toml") + " (1 group, 1 particle)",
+                                      "F6 plays " + path("F6.toml") + " (1 group, 1 particle)"}));
 
   // A picture in the effect folder itself is seen by the folder's own watch, by its name.
   writePicture("beside.png", 4, 255, 0, 0);
@@ -396,6 +398,119 @@ TEST_F(EffectFilesSceneTest, PicturesOutliveTheirParticlesThroughSaveRemoveAndBr
   save("F5.toml", effect(1, 52));
   frame();
   EXPECT_TRUE(second.expired()) << "released once no file names it";
+}
+
+// Whatever is made at a key's file, it binds or gets its one line, at start and as it comes;
+// only a file really gone lets the key go.
+TEST_F(EffectFilesTest, LinksFoldersAndPipesBindOrGetTheirLine) {
+  const fs::path work = folder / "work";
+  fs::create_directories(work);
+  std::ofstream(work / "fire.toml") << effect(4, 4);
+  fs::create_symlink("F6.toml", folder / "F6.toml");  // a loop
+  fs::create_symlink("work/nothing.toml", folder / "F7.toml");
+  const auto files = open();
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                path("F6.toml") + ": cannot read it (Too many levels of symbolic links)",
+                path("F7.toml") + ": a link to 'work/nothing.toml', which is not there"}));
+  problems.clear();
+
+  fs::create_symlink("work/fire.toml", folder / "F8.toml");
+  fs::create_hard_link(work / "fire.toml", folder / "F9.toml");
+  fs::create_directory(folder / "F10.toml");
+  ASSERT_EQ(mkfifo(path("F11.toml").c_str(), 0644), 0);
+  for (const char* name : {"F8.toml", "F9.toml", "F10.toml", "F11.toml"}) watcher.Report(name);
+  files->Refresh();
+  ASSERT_NE(files->Effect(8), nullptr);
+  ASSERT_NE(files->Effect(9), nullptr);
+  EXPECT_EQ(notes.back(), "F9 plays " + path("F9.toml") + " (1 group, 4 particles)");
+  EXPECT_EQ(problems, (std::vector<std::string>{path("F10.toml") + ": not a file",
+                                                path("F11.toml") + ": not a file"}))
+      << "a pipe is refused without waiting for a writer";
+
+  // A link's target is watched through the link, and saving it reloads the key once.
+  EXPECT_TRUE(watcher.Watches(path("F8.toml")));
+  EXPECT_FALSE(watcher.Watches(path("F9.toml")));
+  std::ofstream(work / "fire.toml") << effect(1, 5);
+  watcher.Report(path("F8.toml"));
+  watcher.Report("F8.toml");
+  const size_t before = notes.size();
+  files->Refresh();
+  EXPECT_EQ(notes.size(), before + 1);
+  EXPECT_EQ(notes.back(), "F8 plays " + path("F8.toml") + " (1 group, 1 particle)");
+
+  // A link loop renamed over a bound file cannot be read: the last good version stays.
+  fs::create_symlink("F8.toml", folder / "F8.part");
+  fs::rename(folder / "F8.part", folder / "F8.toml");
+  watcher.Report("F8.toml");
+  files->Refresh();
+  ASSERT_NE(files->Effect(8), nullptr);
+  EXPECT_EQ(files->Effect(8)->ParticleCount(), 1);
+  EXPECT_EQ(files->Problem(8),
+            path("F8.toml") + ": cannot read it (Too many levels of symbolic links)");
+
+  // Made a plain file again: no longer watched as a link. Removed: gone.
+  fs::remove(folder / "F8.toml");
+  std::ofstream(folder / "F8.toml") << effect(2, 2);
+  watcher.Report("F8.toml");
+  files->Refresh();
+  EXPECT_FALSE(watcher.Watches(path("F8.toml")));
+  fs::remove(folder / "F8.toml");
+  watcher.Report("F8.toml");
+  files->Refresh();
+  EXPECT_EQ(files->Effect(8), nullptr);
+  EXPECT_EQ(notes.back(), "F8 plays nothing: " + path("F8.toml") + " is gone");
+}
+
+// A file read while it is being written reads wrong: that is reported only if it still
+// reads wrong a moment later and nothing changed it since.
+TEST_F(EffectFilesTest, WrongReadIsReportedOnlyWhenItLasts) {
+  ManualClock clock;
+  write("F5.toml", effect(3, 3));
+  const auto files = std::make_unique<EffectFiles>(
+      folder.string(), watcher, [this](const std::string& line) { problems.push_back(line); },
+      [this](const std::string& line) { notes.push_back(line); }, &clock);
+  save("F5.toml", "");  // truncated, the new text not written yet
+  files->Refresh();
+  clock.Advance(EffectFiles::kSettleSeconds / 2);
+  files->Refresh();
+  save("F5.toml", effect(4, 4));  // the write ends
+  clock.Advance(EffectFiles::kSettleSeconds);
+  files->Refresh();
+  EXPECT_TRUE(problems.empty());
+  ASSERT_NE(files->Effect(5), nullptr);
+  EXPECT_EQ(files->Effect(5)->ParticleCount(), 4);
+
+  save("F5.toml", "[[group]]\ncount = 0\n");  // really wrong
+  files->Refresh();
+  EXPECT_TRUE(problems.empty()) << "not yet";
+  EXPECT_TRUE(files->Problem(5).empty());
+  clock.Advance(EffectFiles::kSettleSeconds);
+  files->Refresh();
+  files->Refresh();
+  EXPECT_EQ(problems, std::vector<std::string>{path("F5.toml") +
+                                               ":2:9: 'count' must be from 1 to 10000, not 0"});
+  EXPECT_EQ(files->Problem(5), problems[0]);
+  EXPECT_EQ(files->Effect(5)->ParticleCount(), 4) << "the last good version all along";
+}
+
+// The real watcher on a real folder: a link made to a file elsewhere binds at the next frame,
+// and saving its target reloads it.
+TEST_F(EffectFilesTest, SymbolicLinkBindsAtOnceAndItsTargetReloads) {
+  const fs::path work = folder / "work";
+  fs::create_directories(work / "Effets");
+  ManualClock clock;
+  InotifyFolderWatcher inotify((work / "Effets").string(), clock);
+  EffectFiles files((work / "Effets").string(), inotify, [](const std::string&) {},
+                    [this](const std::string& line) { notes.push_back(line); }, &clock);
+  std::ofstream(work / "fire.toml") << effect(2, 2);
+  fs::create_symlink(work / "fire.toml", work / "Effets" / "F8.toml");
+  files.Refresh();
+  ASSERT_NE(files.Effect(8), nullptr);
+  EXPECT_EQ(files.Effect(8)->ParticleCount(), 2);
+  std::ofstream(work / "fire.toml") << effect(6, 6);
+  files.Refresh();
+  EXPECT_EQ(files.Effect(8)->ParticleCount(), 6);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // What the heads-up display says, and the command line; neither needs a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "app/Hud.h"
+#include "app/KeyTable.h"
 #include "app/Options.h"
 #include "app/Program.h"
 
@@ -20,19 +23,27 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   facts.EffectsSeconds = 0.005;
   facts.LastEffect = "F3 burst";
   facts.LastSeed = 4000000000u;
+  facts.EffectSeconds = 73.0 / 60 + 0.0004;
+  facts.Shown = Background::Checker;
+  facts.Overdraw = true;
+  facts.Layers = {0.234, 3.2149, 255};
   const std::vector<std::string> lines = Hud().Lines(facts);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
   EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
   EXPECT_EQ(lines[1], "paused at x1/16, looping the last effect");
   EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %)");
-  EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000");
-  EXPECT_NE(lines[4].find("Space pause"), std::string::npos);
+  EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000, t = 1.217 s, frame 73");
+  EXPECT_EQ(lines[4],
+            "background checker, overdraw 23.4 % covered, 3.21 layers on average there, "
+            "255 or more at most");
+  EXPECT_EQ(lines[5].rfind("F1-F4 effects  F5-F12 files", 0), 0u) << lines[5];
 
   const HudFacts start;  // nothing yet: no division by a zero frame time
   const std::vector<std::string> first = Hud().Lines(start);
   EXPECT_EQ(first[1], "playing at x1");
   EXPECT_EQ(first[2], "frame 0.00 ms (mean of 60), effects 0.00 ms (0 %)");
   EXPECT_EQ(first[3], "last effect: none yet");
+  EXPECT_EQ(first[4], "background grey, overdraw off");
 }
 
 TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
@@ -41,14 +52,62 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   hud.SetStatus("watch", "watching effects/");
   hud.SetStatus("files", "effects/a.toml loaded");  // replaced where it stands
   std::vector<std::string> lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[4], "effects/a.toml loaded");
-  EXPECT_EQ(lines[5], "watching effects/");
+  ASSERT_EQ(lines.size(), 7 + KeysLines(100).size());
+  EXPECT_EQ(lines[5], "effects/a.toml loaded");
+  EXPECT_EQ(lines[6], "watching effects/");
   hud.SetStatus("files", "");
   hud.SetStatus("nothing", "");
   lines = hud.Lines({});
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[4], "watching effects/");
+  ASSERT_EQ(lines.size(), 6 + KeysLines(100).size());
+  EXPECT_EQ(lines[5], "watching effects/");
+}
+
+// The display and --help are both made from the key table: every key in it is named by both,
+// and the display's keys lines fit its box.
+TEST(Hud, TheKeysLinesAndTheHelpNameEveryKeyOfTheTable) {
+  char name[] = "testparticules";
+  char help[] = "--help";
+  char* helpArgs[] = {name, help, nullptr};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RunWithArguments(2, helpArgs), 0);
+  const std::string usage = testing::internal::GetCapturedStdout();
+  std::string shown;
+  for (const std::string& line : Hud().Lines({})) {
+    EXPECT_LE(line.size(), 100u) << line;
+    shown += line + "  ";
+  }
+  for (const KeyHelp& key : ProgramKeys()) {
+    const std::string keys = key.Keys;
+    EXPECT_NE(shown.find("  " + keys + " " + key.Short + "  "), std::string::npos) << keys;
+    const size_t at = usage.find("\n  " + keys + " ");
+    ASSERT_NE(at, std::string::npos) << keys << " is not in --help:\n" << usage;
+    const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(key.Long), std::string::npos) << line;
+  }
+  for (const char* key : {"F5-F12", "F1-F4", "Escape", "Space", "Right"}) {
+    EXPECT_NE(usage.find(std::string("\n  ") + key + " "), std::string::npos) << key;
+  }
+}
+
+// A message of 900 KB once slowed the frames to seconds: what is drawn fits the overlay.
+TEST(Hud, DrawnLinesFitTheOverlayWhateverTheMessages) {
+  Hud hud;
+  const std::vector<std::string> bare = hud.Lines({});
+  const auto keys = static_cast<std::ptrdiff_t>(bare.size()) - 5;  // the keys lines end it
+  ASSERT_GT(keys, 0);
+  const auto keysStay = [&](const std::vector<std::string>& lines) {
+    return std::equal(bare.end() - keys, bare.end(), lines.end() - keys);
+  };
+  hud.SetStatus("long", std::string(900000, 'x'), true);
+  std::vector<std::string> lines = hud.DrawnLines({});
+  ASSERT_EQ(lines.size(), 6u + static_cast<size_t>(keys));
+  EXPECT_EQ(lines[5], std::string(123, 'x') + "...") << "126 characters of 8 units in 1024";
+  EXPECT_TRUE(keysStay(lines));
+  for (int i = 0; i < 60; ++i) hud.SetStatus(std::to_string(i), "line " + std::to_string(i));
+  lines = hud.DrawnLines({});
+  ASSERT_EQ(lines.size(), 50u) << "50 lines of 15 units in 768";
+  EXPECT_EQ(lines[static_cast<size_t>(49 - keys)], "line " + std::to_string(43 - keys));
+  EXPECT_TRUE(keysStay(lines)) << "the keys lines stay";
 }
 
 TEST(FrameTimes, MeansAreOverTheLastSixtyFrames) {

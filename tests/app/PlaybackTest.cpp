@@ -3,6 +3,7 @@
 // loop replays once the last one is gone, c clears, h shows the display, p saves the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ namespace {
 constexpr uint8_t kRight = 0x27;
 constexpr uint8_t kUp = 0x26;
 constexpr uint8_t kDown = 0x28;
+constexpr uint8_t kLeft = 0x25;
+constexpr uint8_t kHome = 0x24;
 
 // Every field a recipe fills, printed exactly (hexadecimal floats), so two particles made
 // from the same draws print the same.
@@ -171,6 +174,13 @@ TEST_F(PlaybackTest, LoopReplaysTheLastEffectOnceItsLastParticleIsGoneUntilLAgai
   tap('L');
   for (int n = 0; n < 60; ++n) frame();
   EXPECT_EQ(particles().Count(), 0) << "no more replays once l is pressed again";
+  tap('L');
+  for (int n = 0; n < 60 && particles().Count() == 0; ++n) frame();
+  ASSERT_GT(particles().Count(), 0);
+  tap('C');
+  EXPECT_FALSE(scene->Keys->Looping) << "c stops the loop";
+  for (int n = 0; n < 10; ++n) frame();
+  EXPECT_EQ(particles().Count(), 0) << "and the scene stays empty";
   tap('R');
   EXPECT_EQ(describe(*particles().Item(0)).substr(0, 40), first.substr(0, 40));
 }
@@ -233,6 +243,101 @@ TEST_F(PlaybackTest, PSavesTheFrameUnderTheNextFreeNameAndSaysWhere) {
     frame();
   }
   std::filesystem::remove_all(folder);
+}
+
+// Left and Home against the filmstrip's clock: the burst spawned at 0 and drawn at k / 60 s
+// for frame k, as tools/filmstrip renders it. Paused, F3, Right n times and Left m times
+// gives the particles of frame n - m field by field, age and opacity included; Home gives
+// frame 0 whatever came before.
+class TimelineTest : public ::testing::Test, protected SceneRig {
+ protected:
+  void SetUp() override { OpenScene(); }
+
+  void press(uint8_t virtualKey) {
+    keyboard.down[virtualKey] = true;
+    frame();
+    keyboard.down[virtualKey] = false;
+    frame();
+  }
+
+  std::vector<std::string> live() const {
+    std::vector<std::string> all;
+    const TListe<TParticule>& list = *scene->Effets->Particles;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TParticule& p = *list.Item(i);
+      char state[160];
+      std::snprintf(state, sizeof state, " age %a alpha %a waiting %d dead %d", p.Age, p.Alpha,
+                    p.Waiting, p.Dead);
+      all.push_back(describe(p) + state);
+    }
+    return all;
+  }
+};
+
+TEST_F(TimelineTest, LeftAndHomeGiveTheFilmstripsFrames) {
+  constexpr int kFrames = 40;
+  constexpr uint32_t kSeed = 1234;
+  constexpr uint8_t kF3 = 0x72;
+  RandomSeed = kSeed;
+  std::vector<std::vector<std::string>> strip;
+  for (int k = 0; k <= kFrames; ++k) {  // the filmstrip's loop
+    clock.Set(static_cast<double>(k) / 60);
+    keyboard.down[kF3] = k == 0;
+    inputs.Update();
+    scene->Frame();
+    strip.push_back(live());
+  }
+  keyboard.down[kF3] = false;
+  ASSERT_FALSE(strip[kFrames].empty());
+  press('C');
+
+  press(' ');
+  press(0x73);  // F4's sparkle too, which the first Left takes away
+  RandomSeed = kSeed;
+  press(kF3);
+  const uint32_t generator = RandomSeed;
+  const struct {
+    int right;
+    int left;
+  } runs[] = {{10, 1}, {5, 3}, {12, 12}, {0, 2}, {30, 1}, {0, 1}};
+  int expected = 0;
+  for (const auto& run : runs) {
+    for (int n = 0; n < run.right; ++n) press(kRight);
+    for (int n = 0; n < run.left; ++n) press(kLeft);
+    expected += run.right - run.left;
+    ASSERT_LE(expected, kFrames);
+    EXPECT_EQ(live(), strip[static_cast<size_t>(expected)])
+        << run.right << " right, " << run.left << " left: frame " << expected;
+    EXPECT_EQ(Controls::FrameOf(scene->Playback.Now() - scene->LastSpawn.SpawnTime()), expected);
+  }
+  EXPECT_EQ(RandomSeed, generator) << "a rewind draws nothing that later spawns would";
+
+  press(kRight);
+  EXPECT_EQ(Controls::FrameOf(scene->Playback.Now() - scene->LastSpawn.SpawnTime()), expected + 1)
+      << "Right steps on from there";
+  press(' ');
+  ASSERT_FALSE(scene->Playback.Paused());
+  for (int n = 0; n < 5; ++n) frame();
+  EXPECT_GT(scene->Playback.Now() - scene->LastSpawn.SpawnTime(), (expected + 1) / 60.0)
+      << "Space resumes from there";
+
+  press(kHome);
+  EXPECT_TRUE(scene->Playback.Paused()) << "Home pauses";
+  EXPECT_EQ(live(), strip[0]) << "Home: the spawn's frame";
+  press(kLeft);
+  EXPECT_EQ(live(), strip[0]) << "no frame before the first";
+  press(kRight);
+  press(kLeft);
+  EXPECT_EQ(live(), strip[0]);
+}
+
+TEST_F(TimelineTest, LeftAndHomeWithNothingSpawnedDoNothing) {
+  press(' ');
+  const double now = scene->Playback.Now();
+  press(kLeft);
+  press(kHome);
+  EXPECT_EQ(scene->Playback.Now(), now);
+  EXPECT_EQ(scene->Effets->Particles->Count(), 0);
 }
 
 }  // namespace

@@ -164,6 +164,94 @@ case_focus() {
   "$KEYTOOL" up $KC_ESCAPE
 }
 
+# A key held while the focus goes away and comes back: held through, it is one hold (no
+# second press, its counter rising at every poll from press to release); released while the
+# focus was away, it is up once the focus is back; pressed while away, it counts once then.
+# The probe polls with the focus away before it comes back, so a hold ended at the focus
+# loss would show.
+pressed_at() {  # CODE -> the poll of its last press
+  grep " $1\$" "$COUNTS" | tail -n 1 | cut -d' ' -f1
+}
+
+ups() {  # CODE -> its "up after N polls" lines
+  grep -c " $1 up after " "$COUNTS" || true
+}
+
+wait_line() {  # PATTERN N: N lines of the probe match
+  local i
+  for i in $(seq 1 600); do
+    [ "$(grep -c "$1" "$COUNTS" || true)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "expected $2 lines matching '$1'"
+}
+
+# CODE N WHAT: the Nth release came after a hold whose counter rose at every poll since the
+# last press
+expect_one_hold() {
+  local line up held press
+  line=$(grep " $1 up after " "$COUNTS" | sed -n "$2p")
+  up=$(cut -d' ' -f1 <<<"$line")
+  held=$(cut -d' ' -f5 <<<"$line")
+  press=$(pressed_at "$1")
+  [ "$held" = $((up - press)) ] ||
+    fail "$3: the counter read $held at the release, $((up - press)) polls after the press"
+}
+
+case_focushold() {
+  start_private_xvfb || fail "no X server"
+  xset r off
+  start_probe 120 1
+  local probe
+  probe=$(xdotool search --name '^Key Probe$' | head -n 1)
+  [ -n "$probe" ] || fail "no probe window"
+  xdotool mousemove 1200 1000  # off the window: with the focus on the root, keys go there
+  "$KEYTOOL" focus "$probe" tap $KC_F1
+  wait_counted 1 1
+  away() {  # the focus on the root until the probe has polled without it
+    local outs
+    outs=$(grep -c 'focus out$' "$COUNTS" || true)
+    "$KEYTOOL" focus root
+    wait_line 'focus out$' $((outs + 1))
+    sleep 0.3
+  }
+  back() {
+    local ins
+    ins=$(grep -c 'focus in$' "$COUNTS" || true)
+    "$KEYTOOL" focus "$probe"
+    wait_line 'focus in$' $((ins + 1))
+  }
+
+  "$KEYTOOL" down $KC_X
+  wait_counted 120 1
+  away
+  back
+  sleep 0.3
+  "$KEYTOOL" up $KC_X
+  wait_line ' 120 up after ' 1
+  expect_counted 120 1 "x held through a focus change"
+  expect_one_hold 120 1 "x held through a focus change"
+
+  "$KEYTOOL" down $KC_X
+  wait_counted 120 2
+  away
+  "$KEYTOOL" up $KC_X
+  back
+  wait_line ' 120 up after ' 2
+  expect_counted 120 2 "x released while the focus was away"
+  expect_one_hold 120 2 "x released while the focus was away"
+
+  away
+  "$KEYTOOL" down $KC_X
+  back
+  wait_counted 120 3
+  "$KEYTOOL" up $KC_X
+  wait_line ' 120 up after ' 3
+  expect_counted 120 3 "x pressed while the focus was away"
+  expect_one_hold 120 3 "x pressed while the focus was away"
+  [ "$(ups 120)" = 3 ] || fail "x went up $(ups 120) times, expected 3"
+}
+
 # A run ended by an Escape whose release never reached the server (sent to a window that
 # was gone by then) leaves Escape held, and the server repeats it into the next run. Caps
 # Lock still keeps it from counting, held or pressed again; with Caps Lock off it ends the run.

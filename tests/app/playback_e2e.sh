@@ -187,6 +187,62 @@ case_replay() {
   stop
 }
 
+# o: the legend at the bottom left, with its line of figures in white over its box and the
+# band colours below; the burst's pixels painted. o again: the picture of before.
+case_overdraw() {
+  start
+  slow_down 2
+  pause_burst
+  xdotool key o
+  wait_for overdraw 30 blue -gt 150 8 738 22 752  # the first band's swatch, 14 x 14
+  [ "$(count overdraw white 0 712 700 732)" -gt 100 ] || fail "no figures over the legend"
+  [ "$(count overdraw particle 0 736 700 754)" -gt 1000 ] || fail "no band colours in the legend"
+  [ "$(pixels_differing "$OUT/paused.png" "$OUT/overdraw.png")" -gt 5000 ] ||
+    fail "the burst's pixels were not painted"
+  xdotool key o
+  wait_for plain 30 blue -lt 150 8 738 22 752
+  wait_until_still "$OUT/plain.png" || fail "the picture never stood still"
+  [ "$(pixels_differing "$OUT/paused.png" "$OUT/plain.png")" = 0 ] ||
+    fail "o twice did not give the picture back"
+  stop
+}
+
+# b: black, then white, the checkerboard and the grey of the start again.
+case_background() {
+  start
+  xdotool key b
+  wait_for black 30 black -gt 700000
+  xdotool key b
+  wait_for white 30 white -gt 700000
+  xdotool key b
+  wait_for checker 30 particle -gt 700000
+  xdotool key b
+  wait_for grey 30 particle -eq 0
+  stop
+}
+
+# Home, then Right twice: frame 2 of the burst. Right again, then Left: frame 2 again, to
+# the pixel, as the effect is played again from its spawn on the same clock.
+case_back() {
+  start
+  slow_down 2
+  pause_burst
+  xdotool key Home
+  wait_for_change home paused 30
+  local step
+  for step in 1 2 3; do
+    xdotool key Right
+    wait_for_change "right-$step" "$([ "$step" = 1 ] && echo home || echo "right-$((step - 1))-still")" 30
+    wait_until_still "$OUT/right-$step-still.png" || fail "step $step never stood still"
+  done
+  xdotool key Left
+  wait_for_change left right-3-still 30
+  wait_until_still "$OUT/left-still.png" || fail "the picture never stood still after Left"
+  [ "$(pixels_differing "$OUT/right-2-still.png" "$OUT/left-still.png")" = 0 ] ||
+    fail "Left after Right did not give the picture of frame 2 back"
+  stop
+}
+
 case_options() {
   local status=0
   "$PROGRAM" --help >"$STDOUT" 2>"$ERR" || status=$?

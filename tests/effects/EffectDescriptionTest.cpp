@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "effects/EffectDescription.h"
 #include "effects/FilePictures.h"
+#include "tests/effects/fuzz/CheckedRead.h"
 
 namespace {
 
@@ -20,6 +22,12 @@ constexpr char kGroup[] =
     "picture = \"lumiere1.png\"\n"
     "size = { divisor = 200 }\n"
     "lifetime = 1.5\n";
+
+std::string repeat(const std::string& part, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
 
 std::string readError(const std::string& text) {
   EffectDescription description;
@@ -135,6 +143,62 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {pic("{ file = 'a.png', columns = 2, rows = 2, fps = 9, start_frame = 'random' }") +
            "spin_step = { random = [0, 10] }\n",
        "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
+      // Text that must not reach the TOML library, or comes back from it told plainly.
+      {"a" + repeat(".a", 40000) + " = 1\n", "F5.toml:1:1: a dotted key of more than 16 parts"},
+      {g + "[a" + repeat(".a", 50000) + "]\n", "F5.toml:6:2: a dotted key of more than 16 parts"},
+      {g + "x = { y = \"\" }\n[\"q\".\"\" . c" + repeat(". c", 14) + "]\n",
+       "F5.toml:7:2: a dotted key of more than 16 parts"},
+      {g + "x = " + repeat("[", 33) + "\n", "F5.toml:6:37: values nested more than 32 deep"},
+      {g + "x = " + repeat("{ a = ", 33) + "\n", "F5.toml:6:197: values nested more than 32 deep"},
+      {"a" + repeat(".a", 15) + " = 1\n", "F5.toml:1:1: unknown field 'a'"},
+      {g + "x = { a = [\n1] }\ny = {\n" + repeat("[a]\n", 40) + "a" + repeat(".a", 40) + " = 1\n",
+       "F5.toml:8:6: Error while parsing inline table: expected key or closing '}', saw '\\n'"},
+      {g + "s = \"" + repeat("a.", 40) + "\"\nt = '" + repeat(".", 40) + "'\nu = \"\"\"\n" +
+           repeat(".", 40) + "\"\"\"\nv = 1.5 # " + repeat(".", 40) + "\n",
+       "F5.toml:6:1: unknown field 's'"},
+      {g + "x = \"abc\n", "F5.toml:6:9: the string is not closed on this line"},
+      // Characters beyond ASCII where the library cannot be asked whether they are blank.
+      {g + "x = 0.\xce\x82\n", "F5.toml:6:7: U+0382 outside quotes: TOML allows only ASCII there"},
+      {g + "x = { \"a\" = 1, \"\xc3\xa9\" = 2 }\n",
+       "F5.toml:6:17: U+00E9 in a quoted key: the fields' names are plain ASCII"},
+      {g + "x = \"\"\"a\\\n  \xc3\xa9\"\"\"\n",
+       "F5.toml:7:3: U+00E9 right after a backslash in a multi-line string"},
+      {g + "x = \"\"\"a\\\xc3\xa9\"\"\"\n",
+       "F5.toml:6:10: U+00E9 right after a backslash in a multi-line string"},
+      {g + "x = [\"\xc3\xa9\", '\xc3\xa9', \"\"\"a\\\n\"\"\"] # \xc3\xa9\n",
+       "F5.toml:6:1: unknown field 'x'"},
+      {g + "x = 0 \xff\n",
+       "F5.toml:6:7: the byte \\xff outside quotes: TOML allows only ASCII there"},
+      {bare + "size = { divisor = 200 }\nlifetime = 1\nkind = \"abc",
+       "F5.toml:6:12: the string is not closed before the end of the file"},
+      {g + std::string("x = \"a\0\"\n", 9),
+       "F5.toml:6:7: a string holds the control character '\\0': write it as an escape such as "
+       "\\t"},
+      {g + "x = \"a\x01\"\n",
+       "F5.toml:6:7: a string holds the control character '\\x01': "
+       "write it as an escape such as \\t"},
+      // Names quoted on one short line of printable characters.
+      {"[[group]]\ncount = 1\npicture = \"" + repeat("ab", 450000) + "\"\n",
+       "F5.toml:3:11: 'picture' must be one of the fifteen pictures (0.png, 1.png, 2.png, 3.png, "
+       "4.png, 5.png, 6.png, 7.png, 8.png, 9.png, rate.png, boulebleue1.png, lumiere1.png, "
+       "clign.png, lueur2.png) or the path of a picture file, at most 4096 bytes"},
+      {g + "\"a\\nb\\u001b[31m\\u0000c\\u009b\" = 1\n",
+       "F5.toml:6:1: unknown field 'a\\nb\\x1b[31m\\0c\\u009b'"},
+      {g + repeat("q", 300) + "x = 1\n" + repeat("q", 300) + "x = 2\n",
+       "F5.toml:7:305: Error while parsing key-value pair: cannot redefine existing integer '" +
+           repeat("q", 300).substr(0, 130) + "..."},
+      // Numbers with the digits that show why they are out.
+      {bare + "size = { divisor = 200 }\nlifetime = 60.0000001\n",
+       "F5.toml:5:12: 'lifetime' must be from 0 to 60 s, not 60.0000001"},
+      {g + "colour0 = [0, 1.0000001, 0]\n",
+       "F5.toml:6:15: 'colour0.green' must be from 0 to 1, not 1.0000001"},
+      // Sizes that would draw garbage.
+      {bare + "size = { divisor = 1e-12 }\n",
+       "F5.toml:4:20: 'size.divisor' times the smallest 'size.scale' is 1e-12, less than 0.1 "
+       "picture pixels a unit: the quads would be too large to draw"},
+      {bare + "size = { divisor = 1, scale = { random = [1, 10], divide = 100 } }\n",
+       "F5.toml:4:20: 'size.divisor' times the smallest 'size.scale' is 0.01, less "
+       "than 0.1 picture pixels a unit: the quads would be too large to draw"},
       // The order of the draws.
       {draws2,
        "F5.toml:1:1: group 1 draws 2 random values: list the order of their draws in 'draws'"},
@@ -148,6 +212,19 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:8:9: 'draws' must be a list of names, such as [\"velocity.x\"]"},
   };
   for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
+}
+
+// Inputs that once crashed the reader, or that a fuzzer found: each reads soundly.
+TEST(EffectDescriptionTest, KeptCrashersReadSoundly) {
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TP_EFFECT_CRASHERS)) {
+    if (entry.path().extension() != ".toml") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(CheckedRead(text), "") << entry.path();
+    ++read;
+  }
+  EXPECT_GE(read, 2);
 }
 
 // A file that is missing, a folder, or too large is refused as a whole.

@@ -126,6 +126,29 @@ done
   fail "F5 shows no glow at the foot (at most $glow particle pixels)"
 [ "$high" -lt 50 ] && pass "and no balls thrown up (at most $high blue pixels above y = 250)" ||
   fail "F5 threw blue balls up ($high blue pixels above y = 250): the burst, not the sparkle"
+
+# Hostile files while it runs: a key of 40,000 dotted parts once ended the program; a name
+# holding a newline and an escape code printed two lines and reached the terminal raw.
+printf 'a%s = 1\n' "$(printf '.a%.0s' $(seq 1 40000))" >"$effects/F6.toml"
+wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F6.toml:1:1: a dotted key of more than 16 parts$' 1 \
+  "a key of 40,000 parts is refused on one line"
+printf '[[group]]\ncount = 1\npicture = "a\\nb\\u001b[31m"\nsize = { divisor = 100 }\nlifetime = 1\n' \
+  >"$effects/F7.toml"
+wait_for_line "$shots/stderr.txt" \
+  "^Test Particules: Modeles/Effets/F7.toml:3:11: picture 'Modeles/Effets/a.nb.x1b\\[31m': not a .bmp, .jpg, .png or .tga file name$" 1 \
+  "a name with a newline and an escape code is quoted escaped"
+[ "$(wc -l <"$shots/stderr.txt")" -eq 3 ] && pass "one line each" ||
+  fail "stderr does not hold one line a fault: $(cat -v "$shots/stderr.txt")"
+# A symbolic link made while it runs binds at once, and saving its target reloads it.
+cp "$examples/sparkle.toml" "$shots/fire.toml"
+ln -s "$shots/fire.toml" "$effects/F8.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F8 plays Modeles/Effets/F8.toml \(2 groups, 106 particles\)$" 1 \
+  "a symbolic link binds at once"
+cp "$examples/burst.toml" "$shots/fire.toml"
+wait_for_line "$shots/stdout.txt" "^Test Particules: F8 plays Modeles/Effets/F8.toml \(3 groups, 123 particles\)$" 1 \
+  "saving the link's target reloads it"
+is_running "$APP_PID" && pass "the program still runs" || fail "the program ended"
+
 stop_program
 echo "screenshots in $shots"
 [ "$failures" -eq 0 ]

@@ -80,7 +80,7 @@ for i in $(seq 1 1200); do
   sleep 0.1
 done
 wait_for_picture "$shots/starting.png"
-wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(1 group, 1 particles\)$" 1 \
+wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(1 group, 1 particle\)$" 1 \
   "F5 is bound to the file naming the picture"
 
 xdotool key F5

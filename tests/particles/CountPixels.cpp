@@ -1,7 +1,7 @@
 // Counts the pixels of a screenshot that match a colour class, for the end-to-end tests of
 // the real program: quicker and plainer than doing it with ImageMagick's -fx.
 //
-//   count_pixels <png> <blue|white|yellow|red|green|particle> [left top right bottom]
+//   count_pixels <png> <blue|white|yellow|red|green|black|particle> [left top right bottom]
 //
 // blue:     blue clearly above red and green (the burst)
 // yellow:   the debug quads
@@ -9,6 +9,7 @@
 // red:      red above green and blue (an F1 number; its weakest colour, red 0.5 and green
 //           0.4 at alpha 0.9 added to the grey, leaves red only about 23 above green)
 // green:    green above red and blue (a picture of a test's own)
+// black:    the black background
 // particle: anything neither the grey background nor the white cube lines
 #include <png.h>
 
@@ -32,6 +33,7 @@ const std::map<std::string, Test>& classes() {
       {"yellow", [](int r, int g, int b) { return r > 200 && g > 200 && b < 80; }},
       {"red", [](int r, int g, int b) { return r > g + 15 && r > b + 15; }},
       {"green", [](int r, int g, int b) { return g > r + 15 && g > b + 15; }},
+      {"black", [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; }},
       {"particle",
        [](int r, int g, int b) {
          const bool grey =

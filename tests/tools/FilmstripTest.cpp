@@ -75,6 +75,25 @@ TEST(FilmstripTest, BurstWithAnotherSeedFailsTheComparison) {
   EXPECT_FALSE(StripsLookAlike(renderStrip({"F3", "--seed", "2"}), reference));
 }
 
+// Every frame of the sheet is drawn on the background asked for.
+TEST(FilmstripTest, BackgroundOptionClearsEveryFrameToIt) {
+  const struct {
+    const char* name;
+    uint8_t level;
+  } grounds[] = {{"black", 0}, {"white", 255}};
+  for (const auto& ground : grounds) {
+    const Picture sheet =
+        renderStrip({"F4", "--times", "0.3,0.6", "--shrink", "4", "--background", ground.name});
+    ASSERT_TRUE(sheet.Valid()) << ground.name;
+    size_t matching = 0;
+    for (size_t i = 0; i + 3 < sheet.Rgba.size(); i += 4) {
+      matching += sheet.Rgba[i] == ground.level && sheet.Rgba[i + 1] == ground.level &&
+                  sheet.Rgba[i + 2] == ground.level;
+    }
+    EXPECT_GT(matching, 2u * 40000) << ground.name << ": two frames of 256 x 192, mostly ground";
+  }
+}
+
 // 10,000 pixels: one may be more than 2 apart, none more than the step.
 TEST(FilmstripTest, StripsLookAlikeAllowsOnlyRoundingDifferences) {
   const Picture grey(100, 100, 128, 128, 128);
@@ -143,6 +162,7 @@ TEST(FilmstripTest, ArgumentsAreReadWithTheirDefaults) {
   EXPECT_EQ(options.Seed, 1u);
   EXPECT_EQ(options.Times, (std::vector<double>{0.1, 0.4, 0.7, 1.0, 1.3, 1.6, 1.9, 2.2, 2.5}));
   EXPECT_EQ(DefaultFilmstripPath(options), "out/filmstrip/F3.png");
+  EXPECT_EQ(options.Ground, Background::Grey);
 
   ASSERT_TRUE(ParseFilmstripArguments({"f1", "-7", "--seed", "42", "--times", "0:0.5:0.25", "--fps",
                                        "30", "--shrink", "1", "--columns", "2", "--out", "a.png"},
@@ -191,6 +211,11 @@ TEST(FilmstripTest, ArgumentsAreReadWithTheirDefaults) {
   EXPECT_EQ(options.SheetColumns, 0);
   ASSERT_TRUE(ParseFilmstripArguments({"F3", "--sheet", "2x2"}, options, error)) << error;
   EXPECT_EQ(DefaultFilmstripPath(options), "out/sheet/F3.png");
+
+  for (const char* ground : {"grey", "black", "white", "checker"}) {
+    ASSERT_TRUE(ParseFilmstripArguments({"F4", "--background", ground}, options, error)) << error;
+    EXPECT_STREQ(BackgroundName(options.Ground), ground);
+  }
 }
 
 TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
@@ -245,6 +270,10 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--frame-size", "128"},
       {"F3", "--frames", ""},
       {"F3", "--frames", "f", "--times", "0.5", "--out", "f.png"},
+      {"F3", "--background"},
+      {"F3", "--background", "blue"},
+      {"F3", "--background", "Black"},
+      {"F3", "--sheet", "2x2", "--background", "black"},
   };
   for (const auto& words : cases) {
     std::string joined;

@@ -92,7 +92,7 @@ TEST(RoundTripTest, BakedSheetPlayedAsAFlipbookGivesTheLiveFramesBack) {
   std::vector<Picture> live;
   RunLook onBlack;
   onBlack.Cubes = false;
-  onBlack.Clear = {0, 0, 0};
+  onBlack.Ground = Background::Black;
   EffectDescription none;
   ASSERT_TRUE(RunEffect(
       options, none, baked.Times, onBlack,

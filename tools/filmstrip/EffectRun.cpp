@@ -123,7 +123,7 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
     }
   }
   rig.Scene().CubesShown = look.Cubes;
-  if (look.Clear) rig.SetClearColour((*look.Clear)[0], (*look.Clear)[1], (*look.Clear)[2]);
+  rig.Scene().Shown = look.Ground;
   aimCamera(*rig.Scene().Camera, options);
   RandomSeed = options.Seed;
   bool first = true;

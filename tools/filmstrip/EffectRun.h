@@ -3,9 +3,7 @@
 // effect spawned at 0 and the clock stepped by hand through the chosen moments.
 #pragma once
 
-#include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,8 @@
 
 // How the frame looks around the particles.
 struct RunLook {
-  bool Cubes = true;                          // the two cubes of the scene
-  std::optional<std::array<float, 3>> Clear;  // unset: the scene's own grey
+  bool Cubes = true;                     // the two cubes of the scene
+  Background Ground = Background::Grey;  // what every frame is cleared to
 };
 
 // Called at each chosen moment, with the clock set to it, in place of that moment's frame,

@@ -175,7 +175,7 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
   long number = 0;
   static const std::set<std::string_view> kTakingValues = {
       "--seed", "--fps",   "--shrink", "--columns", "--frame-size", "--distance", "--turn",
-      "--tilt", "--sheet", "--times",  "--frames",  "--out",        "-o"};
+      "--tilt", "--sheet", "--times",  "--frames",  "--out",        "-o",         "--background"};
   if (name == "--fit") {
     options.Fit = true;
     return true;
@@ -220,6 +220,11 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
         value, options.Tilt, error);
   }
   if (name == "--sheet") return parseSheet(value, options, error);
+  if (name == "--background") {
+    if (ParseBackground(value, options.Ground)) return true;
+    error = "--background wants grey, black, white or checker";
+    return false;
+  }
   if (name == "--times") return parseTimes(value, options.Times, error);
   if (name == "--frames") {
     if (value.empty()) {
@@ -260,6 +265,10 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
               " lays out a filmstrip; a baked sheet is laid out by --sheet COLUMNSxROWS";
       return false;
     }
+  }
+  if (given.count("--background")) {
+    error = "--background is a filmstrip's: baked frames have a transparent background";
+    return false;
   }
   if (options.SheetColumns > 0 && !options.Output.empty() && !endsWithPng(options.Output)) {
     error = "--out of a sheet must end in .png: the flipbook field goes beside it in NAME.txt";
@@ -364,6 +373,8 @@ std::string title(const FilmstripOptions& options) {
                   DistanceUnits(options), TurnDegrees(options), TiltDegrees(options));
     line += camera;
   }
+  if (options.Ground != Background::Grey)
+    line += std::string("   on ") + BackgroundName(options.Ground);
   return line;
 }
 
@@ -387,6 +398,7 @@ std::string FilmstripUsage() {
          "  --fps N        frames a second of the hand-stepped clock (default 60)\n"
          "  --shrink N     show each 1024 x 768 frame at 1/N of its size (default 2)\n"
          "  --columns N    frames per row (default 3)\n"
+         "  --background B the frames' background: grey (default), black, white or checker\n"
          "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png, or\n"
          "                 out/filmstrip/NAME.png for NAME.toml; out/sheet/ for a sheet)\n"
          "framing (the orbit camera, which looks at the effect's origin):\n"
@@ -459,7 +471,9 @@ bool RenderFilmstrip(const FilmstripOptions& asked, Picture& sheet, std::string&
       frames[i].Caption = RenderLabel(caption(shown[i]), kSheetInk, kSheetPaper);
     }
   };
-  if (!RunEffect(options, described, times, RunLook{}, capture, error, writeWords)) return false;
+  RunLook look;
+  look.Ground = options.Ground;
+  if (!RunEffect(options, described, times, look, capture, error, writeWords)) return false;
   sheet = MakeContactSheet(heading, frames, options.Columns);
   return true;
 }

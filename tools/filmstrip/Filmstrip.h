@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Views.h"
 #include "tools/filmstrip/Picture.h"
 
 struct FilmstripOptions {
@@ -28,6 +29,9 @@ struct FilmstripOptions {
   std::optional<double> Tilt;      // degrees above the horizontal, strictly inside +-90
   bool Fit = false;                // the distance at which the effect's box fills the frame
 
+  // What each frame is cleared to, as the program's b key chooses it (not for a bake).
+  Background Ground = Background::Grey;
+
   // Baking (SpriteSheet.h): a sheet of SheetColumns x SheetRows frames, numbered frame files
   // in FramesFolder, or both.
   int SheetColumns = 0;  // 0: no sheet
@@ -46,7 +50,8 @@ std::string FilmstripUsage();
 // Reads the words after the program's name:
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
 //   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--fit] [--sheet CxR]
-//   [--frame-size N] [--frames DIR] [--out FILE]
+//   [--frame-size N] [--frames DIR] [--background grey|black|white|checker]
+//   [--out FILE]
 // Fills in the defaults (the default times only for a strip: a bake spreads its frames over
 // the effect's life). On bad input, or options that do not go together, returns false and
 // says why in error.

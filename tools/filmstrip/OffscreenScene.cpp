@@ -1,7 +1,5 @@
 #include "tools/filmstrip/OffscreenScene.h"
 
-#include <GL/gl.h>
-
 #include <cstdlib>
 
 bool CapturingWindow::Open(int width, int height, const char* title) {
@@ -55,8 +53,4 @@ const std::vector<uint8_t>& OffscreenScene::CaptureFrame() {
   host_.CaptureNextSwap();
   Frame();
   return host_.Captured();
-}
-
-void OffscreenScene::SetClearColour(float red, float green, float blue) {
-  glClearColor(red, green, blue, 1);
 }

@@ -91,10 +91,6 @@ class OffscreenScene {
   // The same, returning the frame's picture as shown (RGBA rows, top row first).
   const std::vector<uint8_t>& CaptureFrame();
 
-  // The colour every later frame is cleared to, in place of the scene's grey (the scene sets
-  // its clear colour once, when it is made).
-  void SetClearColour(float red, float green, float blue);
-
   TOGL& Scene() { return *scene_; }
   GlfwWindow& Window() { return window_; }
   CapturingWindow& Host() { return host_; }

@@ -59,11 +59,11 @@ int framesPerSecondOf(const std::vector<double>& times) {
 
 // The frames on one background: the centre square of each, at the asked size.
 bool renderFrames(const FilmstripOptions& options, const EffectDescription& described,
-                  const std::vector<double>& times, float background, std::vector<Picture>& frames,
-                  std::string& error) {
+                  const std::vector<double>& times, Background background,
+                  std::vector<Picture>& frames, std::string& error) {
   RunLook look;
   look.Cubes = false;
-  look.Clear = {background, background, background};
+  look.Ground = background;
   const auto capture = [&](OffscreenScene& rig, double) {
     const Picture frame(OffscreenScene::kWidth, OffscreenScene::kHeight, rig.CaptureFrame());
     frames.push_back(Resample(CentreSquare(frame), options.FrameSize));
@@ -228,8 +228,8 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     if (!FitToEffect(options, described, options.Times, half, half, error)) return false;
   }
   std::vector<Picture> onBlack, onWhite;
-  if (!renderFrames(options, described, options.Times, 0, onBlack, error) ||
-      !renderFrames(options, described, options.Times, 1, onWhite, error)) {
+  if (!renderFrames(options, described, options.Times, Background::Black, onBlack, error) ||
+      !renderFrames(options, described, options.Times, Background::White, onWhite, error)) {
     return false;
   }
   for (size_t i = 0; i < onBlack.size() && i < onWhite.size(); ++i) {

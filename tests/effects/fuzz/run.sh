@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the effect-file reader's fuzz target with clang in OUTPUT and runs it for a bounded
-# time from the example files and a few flipbooks. An input that makes it fail is left in
-# OUTPUT/artifacts.
+# Builds the effect description reader's fuzz target with clang in OUTPUT and runs it for a
+# bounded time from the example effects, a few flipbooks and the kept crashers. Any input that makes it fail
+# is left in OUTPUT/artifacts: keep it in tests/effects/crashers/, where the reader's tests
+# load it from then on.
 # Usage: run.sh [SECONDS] OUTPUT
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 seconds=${1:-15}
-out=$2
+out=${2:?an output folder}
 
 command -v clang++ >/dev/null || { echo "clang++ is missing (scripts/lib/common.sh installs it)" >&2; exit 1; }
 cmake -S "$root/tests/effects/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,7 +16,8 @@ cmake --build "$out" -j2 >/dev/null
 
 rm -rf "$out/corpus" "$out/artifacts"
 mkdir -p "$out/corpus" "$out/artifacts"
-cp "$root"/Modeles/Effets/examples/*.toml "$out/corpus/"
+cp "$root"/Modeles/Effets/examples/*.toml "$root"/tests/effects/crashers/*.toml "$out/corpus/"
+# Flipbooks of every kind, which no example holds all of.
 book='[[group]]\ncount = 3\nsize = { divisor = 40, picture = "lueur2.png" }\nlifetime = 1\n'
 printf "${book}picture = { file = \"p/f.png\", columns = 8, rows = 4, frames = 30, fps = 24 }\n" \
   >"$out/corpus/fps.toml"
@@ -23,13 +25,15 @@ printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life =
   >"$out/corpus/life.toml"
 printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
   >"$out/corpus/draws.toml"
+# Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$out/fuzz_effect" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
-  -max_len=4096 -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 \
-  "$out/corpus" >"$out/effect.log" 2>&1; then
-  echo "fuzz_effect: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"
+  "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2560 -max_len=8192 -dict="$root/tests/effects/fuzz/toml.dict" \
+  -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 "$out/corpus" \
+  >"$out/effect.log" 2>&1; then
+  echo "fuzz_effect_description: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"
 else
-  echo "fuzz_effect found a fault:"
+  echo "fuzz_effect_description found a fault:"
   tail -n 40 "$out/effect.log"
   ls "$out/artifacts"
   exit 1

@@ -1,0 +1,104 @@
+#include "effects/MessageText.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 when the bytes there are not one.
+size_t sequenceLength(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 0;
+  uint32_t lowest = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+std::string hexEscape(const char* pattern, unsigned value) {
+  char text[12];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+// How one character shows in a message; "" when it shows as itself.
+std::string escapeOf(std::string_view sequence) {
+  const auto lead = static_cast<uint8_t>(sequence[0]);
+  if (sequence.size() == 1) {
+    switch (lead) {
+      case '\0':
+        return "\\0";
+      case '\n':
+        return "\\n";
+      case '\r':
+        return "\\r";
+      case '\t':
+        return "\\t";
+      default:
+        break;
+    }
+    if (lead < 0x20 || lead == 0x7F) return hexEscape("\\x%02x", lead);
+    return {};
+  }
+  // The C1 controls, U+0080 to U+009F: a terminal may take U+009B as the start of a command.
+  const auto second = static_cast<uint8_t>(sequence[1]);
+  if (lead == 0xC2 && second < 0xA0) return hexEscape("\\u%04x", second);
+  return {};
+}
+
+}  // namespace
+
+std::string EscapeForMessage(std::string_view text, size_t most) {
+  std::string shown;
+  size_t characters = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (characters == most) return shown + "...";
+    const size_t length = sequenceLength(text, at);
+    if (length == 0) {
+      shown += hexEscape("\\x%02x", static_cast<uint8_t>(text[at]));
+      ++at;
+    } else {
+      const std::string_view sequence = text.substr(at, length);
+      const std::string escape = escapeOf(sequence);
+      shown += escape.empty() ? std::string(sequence) : escape;
+      at += length;
+    }
+    ++characters;
+  }
+  return shown;
+}
+
+std::string QuoteForMessage(std::string_view text) {
+  return "'" + EscapeForMessage(text) + "'";
+}
+
+std::string NumberApart(long double value, long double apart) {
+  char shown[64];
+  char other[64];
+  for (int digits = 6;; ++digits) {
+    std::snprintf(shown, sizeof shown, "%.*Lg", digits, value);
+    std::snprintf(other, sizeof other, "%.*Lg", digits, apart);
+    // 21 digits tell any two extended values apart.
+    if (value == apart || std::string_view(shown) != other || digits >= 21) return shown;
+  }
+}

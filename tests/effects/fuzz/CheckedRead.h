@@ -1,0 +1,35 @@
+// One read of an effect description, and whether what it left is sound whatever the outcome:
+// shared by the kept crashers' test and the fuzz target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "effects/EffectDescription.h"
+
+// Longer than any message the reader writes, however long what it quotes.
+constexpr size_t kLongestDescribedFault = 600;
+
+// "" when sound: a description that reads has groups within the bounds; one that does not
+// has one short line of printable characters saying where and why.
+inline std::string CheckedRead(std::string_view text) {
+  EffectDescription description;
+  EffectFileError error;
+  if (ReadEffectDescription(text, "F5.toml", description, error)) {
+    if (description.Groups.empty()) return "a description without groups";
+    if (description.ParticleCount() < 1 || description.ParticleCount() > 20000) {
+      return "a description of " + std::to_string(description.ParticleCount()) + " particles";
+    }
+    return {};
+  }
+  if (!description.Groups.empty()) return "a failed read left groups";
+  if (error.Reason.empty()) return "a failed read gave no reason";
+  if ((error.Line == 0) != (error.Column == 0)) return "a line without a column, or the reverse";
+  const std::string line = error.Describe();
+  if (line.size() > kLongestDescribedFault) return "a message of " + std::to_string(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "a control character in: " + line;
+  }
+  return {};
+}
