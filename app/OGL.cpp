@@ -306,7 +306,7 @@ void TOGL::Frame() {
   ResetModelView();
   Camera->Update();
   SetDepthTest();
-  drawCubes();
+  if (CubesShown) drawCubes();
   handleDebugKey();
   effectsPass();  // the polygon mode set above holds for the particles too
   if (Overdraw) showOverdraw();

@@ -48,6 +48,7 @@ class TOGL {
   std::unique_ptr<TEffets> Effets;  // owned
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
+  bool CubesShown = true;           // false only off screen: a baked sheet shows the effect alone
 
   // The effect files that emit over time or loop; F5 to F12 start them and c stops them.
   std::unique_ptr<Emitters> Emission;

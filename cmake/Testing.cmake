@@ -1,11 +1,13 @@
-# tp_add_gtest(<name> SOURCES ... LIBS ... [GL])
+# tp_add_gtest(<name> SOURCES ... LIBS ... [GL] [HEAVY])
 # One GoogleTest executable; each TEST becomes its own CTest case. GL marks tests that
 # make a GL context: Mesa's driver leaks a little at exit, so leak detection is off there.
+# HEAVY marks tests that render for long (whole effects, many times over): they take the
+# resource lock "e2e" of tp_add_e2e_test below.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(tp_add_gtest name)
-  cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GL;HEAVY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -14,10 +16,15 @@ function(tp_add_gtest name)
   else()
     set(asan "detect_leaks=1")
   endif()
+  set(lock)  # first: the list after ENVIRONMENT is read as more names and values
+  if(T_HEAVY)
+    set(lock RESOURCE_LOCK e2e)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${asan}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    PROPERTIES ${lock}
+      ENVIRONMENT "ASAN_OPTIONS=${asan}:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # tp_add_e2e_test(<name> COMMAND ... [WORKING_DIRECTORY dir] [TIMEOUT seconds])

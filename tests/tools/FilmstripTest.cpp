@@ -2,6 +2,7 @@
 // looks shows up in review; and the comparison and the command line under it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -211,6 +212,36 @@ TEST(FilmstripTest, ArgumentsAreReadWithTheirDefaults) {
   ASSERT_TRUE(ParseFilmstripArguments({"F2", "98", "--times", "0.2,1,1.5"}, options, error));
   EXPECT_EQ(options.Number, 98);
   EXPECT_EQ(options.Times, (std::vector<double>{0.2, 1, 1.5}));
+  EXPECT_FALSE(options.Distance || options.Turn || options.Tilt || options.Fit);
+  EXPECT_FALSE(options.Baking());
+
+  ASSERT_TRUE(ParseFilmstripArguments({"F4", "--distance", "12.5", "--turn", "-90", "--tilt", "-0"},
+                                      options, error))
+      << error;
+  EXPECT_EQ(options.Distance, 12.5);
+  EXPECT_EQ(options.Turn, -90);
+  EXPECT_EQ(options.Tilt, 0);
+  EXPECT_FALSE(std::signbit(*options.Tilt));
+
+  ASSERT_TRUE(ParseFilmstripArguments({"burst.toml", "--fit", "--sheet", "8x4", "--frame-size",
+                                       "128", "--frames", "out/f", "--out", "fire.PNG"},
+                                      options, error))
+      << error;
+  EXPECT_TRUE(options.Fit);
+  EXPECT_TRUE(options.Baking());
+  EXPECT_EQ(options.SheetColumns, 8);
+  EXPECT_EQ(options.SheetRows, 4);
+  EXPECT_EQ(options.FrameSize, 128);
+  EXPECT_EQ(options.FramesFolder, "out/f");
+  EXPECT_TRUE(options.Times.empty()) << "a bake spreads its frames over the effect's life";
+
+  ASSERT_TRUE(
+      ParseFilmstripArguments({"F3", "--frames", "f", "--times", "0:1:0.25"}, options, error))
+      << error;
+  EXPECT_EQ(options.FrameSize, 256);
+  EXPECT_EQ(options.SheetColumns, 0);
+  ASSERT_TRUE(ParseFilmstripArguments({"F3", "--sheet", "2x2"}, options, error)) << error;
+  EXPECT_EQ(DefaultFilmstripPath(options), "out/sheet/F3.png");
 
   for (const char* ground : {"grey", "black", "white", "checker"}) {
     ASSERT_TRUE(ParseFilmstripArguments({"F4", "--background", ground}, options, error)) << error;
@@ -248,9 +279,32 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--times", "0:30:0.01"},
       {"F3", "--out"},
       {"F3", "--frames", "3"},
+      {"F3", "--bogus", "1"},
+      {"F3", "--distance", "0.05"},
+      {"F3", "--distance", "inf"},
+      {"F3", "--distance", "far"},
+      {"F3", "--turn", "361"},
+      {"F3", "--tilt", "90"},
+      {"F3", "--tilt", "-90"},
+      {"F3", "--fit", "--distance", "40"},
+      {"F3", "--sheet", "8"},
+      {"F3", "--sheet", "0x4"},
+      {"F3", "--sheet", "8x33"},
+      {"F3", "--sheet", "8x4x2"},
+      {"F3", "--sheet", "8x4", "--frame-size", "7"},
+      {"F3", "--sheet", "8x4", "--frame-size", "769"},
+      {"F3", "--sheet", "32x2", "--frame-size", "256"},
+      {"F3", "--sheet", "2x2", "--times", "0.1,0.2,0.3,0.4,0.5"},
+      {"F3", "--sheet", "8x4", "--shrink", "1"},
+      {"F3", "--sheet", "8x4", "--columns", "4"},
+      {"F3", "--sheet", "8x4", "--out", "fire.txt"},
+      {"F3", "--frame-size", "128"},
+      {"F3", "--frames", ""},
+      {"F3", "--frames", "f", "--times", "0.5", "--out", "f.png"},
       {"F3", "--background"},
       {"F3", "--background", "blue"},
       {"F3", "--background", "Black"},
+      {"F3", "--sheet", "2x2", "--background", "black"},
   };
   for (const auto& words : cases) {
     std::string joined;

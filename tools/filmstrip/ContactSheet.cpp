@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
-#include "tools/filmstrip/BitmapFont.h"
-
 namespace {
 
 constexpr int kMargin = 12;
-constexpr int kTextScale = 2;
-constexpr uint8_t kBackground = 24;
-constexpr TextColour kTextColour{235, 235, 235};
 
 int bandHeight() {
-  return TextHeight(kTextScale) + kMargin;
+  return kLabelHeight + kMargin;
 }
 
 }  // namespace
@@ -21,26 +16,30 @@ int ContactSheetTitleHeight() {
   return kMargin + bandHeight();
 }
 
-Picture MakeContactSheet(std::string_view title, const std::vector<SheetFrame>& frames,
-                         int columns) {
+void ContactSheetFramePlace(int frameWidth, int frameHeight, int columns, int index, int& x,
+                            int& y) {
+  x = kMargin + index % columns * (frameWidth + kMargin);
+  y = ContactSheetTitleHeight() + index / columns * (frameHeight + bandHeight());
+}
+
+Picture MakeContactSheet(const Picture& title, const std::vector<SheetFrame>& frames, int columns) {
   if (frames.empty()) return {};
   columns = std::clamp(columns, 1, static_cast<int>(frames.size()));
   const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
   const int frameWidth = frames.front().Image.Width;
   const int frameHeight = frames.front().Image.Height;
-  const int cellWidth = frameWidth + kMargin;
-  const int cellHeight = frameHeight + bandHeight();
-  const int top = ContactSheetTitleHeight();
-  Picture sheet(kMargin + columns * cellWidth, top + rows * cellHeight, kBackground, kBackground,
-                kBackground);
-  DrawText(sheet, kMargin, kMargin, title, kTextScale, kTextColour);
+  Picture sheet(kMargin + columns * (frameWidth + kMargin),
+                ContactSheetTitleHeight() + rows * (frameHeight + bandHeight()), kSheetPaper.R,
+                kSheetPaper.G, kSheetPaper.B);
+  if (title.Valid()) Paste(sheet, title, kMargin, kMargin);
   for (size_t i = 0; i < frames.size(); ++i) {
-    const int x = kMargin + static_cast<int>(i) % columns * cellWidth;
-    const int y = top + static_cast<int>(i) / columns * cellHeight;
+    int x = 0, y = 0;
+    ContactSheetFramePlace(frameWidth, frameHeight, columns, static_cast<int>(i), x, y);
     Paste(sheet, frames[i].Image, x, y);
-    const std::string& caption = frames[i].Caption;
-    DrawText(sheet, x + (frameWidth - TextWidth(caption, kTextScale)) / 2,
-             y + frameHeight + kMargin / 2, caption, kTextScale, kTextColour);
+    const Picture& caption = frames[i].Caption;
+    if (caption.Valid()) {
+      Paste(sheet, caption, x + (frameWidth - caption.Width) / 2, y + frameHeight + kMargin / 2);
+    }
   }
   return sheet;
 }

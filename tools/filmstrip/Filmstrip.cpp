@@ -6,22 +6,24 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "effects/EffectDescription.h"
-#include "effects/EffectRecipe.h"
-#include "effects/FilePictures.h"
-#include "effects/Emitter.h"
-#include "maths/Numeric.h"
-#include "maths/Vecteur.h"
 #include "tools/filmstrip/ContactSheet.h"
+#include "tools/filmstrip/EffectRun.h"
+#include "tools/filmstrip/Framing.h"
+#include "tools/filmstrip/Labels.h"
 #include "tools/filmstrip/OffscreenScene.h"
 
 namespace {
 
 constexpr double kLongestSeconds = 30;  // every effect is over long before
 constexpr size_t kMostFrames = 100;
-constexpr double kSameMoment = 1e-6;  // seconds: a requested time this near a frame is that frame
+constexpr int kMostSheetSide = 32;      // frames in a row or a column of a sheet
+constexpr int kFewestFramePixels = 8;   // a side of a baked frame
+constexpr int kMostFramePixels = 768;   // the centre square of the 1024 x 768 frame, unscaled
+constexpr int kMostSheetPixels = 4096;  // a side of a sheet: what the program can load
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -129,47 +131,172 @@ bool parseWholeOption(const WholeOption& option, std::string_view value, long& n
   return false;
 }
 
+struct DecimalOption {
+  const char* Name;
+  double Low;
+  double High;
+  bool Open;  // the bounds themselves are refused
+  const char* Wants;
+};
+
+bool parseDecimalOption(const DecimalOption& option, std::string_view value,
+                        std::optional<double>& number, std::string& error) {
+  double parsed = 0;
+  if (parseNumber(value, parsed) && std::isfinite(parsed) &&
+      (option.Open ? parsed > option.Low && parsed < option.High
+                   : parsed >= option.Low && parsed <= option.High)) {
+    number = parsed + 0.0;  // -0 is 0
+    return true;
+  }
+  error = std::string(option.Name) + " wants " + option.Wants;
+  return false;
+}
+
+// "8x4": columns by rows.
+bool parseSheet(std::string_view value, FilmstripOptions& options, std::string& error) {
+  const size_t by = value.find('x');
+  long columns = 0, rows = 0;
+  if (by == std::string_view::npos ||
+      !parseWhole(value.substr(0, by), 1, kMostSheetSide, columns) ||
+      !parseWhole(value.substr(by + 1), 1, kMostSheetSide, rows)) {
+    error =
+        "--sheet wants COLUMNSxROWS, each from 1 to " + std::to_string(kMostSheetSide) + ", as 8x4";
+    return false;
+  }
+  options.SheetColumns = static_cast<int>(columns);
+  options.SheetRows = static_cast<int>(rows);
+  return true;
+}
+
 bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOptions& options,
                  std::string& error) {
   const std::string& name = words[i];
   std::string_view value;
   long number = 0;
+  static const std::set<std::string_view> kTakingValues = {
+      "--seed", "--fps",   "--shrink", "--columns", "--frame-size", "--distance", "--turn",
+      "--tilt", "--sheet", "--times",  "--frames",  "--out",        "-o",         "--background"};
+  if (name == "--fit") {
+    options.Fit = true;
+    return true;
+  }
+  if (!kTakingValues.count(name)) {
+    error = "unknown option " + name;
+    return false;
+  }
+  if (!takeValue(words, i, value, error)) return false;
   if (name == "--seed") {
-    return takeValue(words, i, value, error) &&
-           parseWholeOption({"--seed", 0, 4294967295L, "a seed"}, value, number, error) &&
+    return parseWholeOption({"--seed", 0, 4294967295L, "a seed"}, value, number, error) &&
            (options.Seed = static_cast<uint32_t>(number), true);
   }
   if (name == "--fps") {
-    return takeValue(words, i, value, error) &&
-           parseWholeOption({"--fps", 10, 240, "frames a second"}, value, number, error) &&
+    return parseWholeOption({"--fps", 10, 240, "frames a second"}, value, number, error) &&
            (options.FramesPerSecond = static_cast<int>(number), true);
   }
   if (name == "--shrink") {
-    return takeValue(words, i, value, error) &&
-           parseWholeOption({"--shrink", 1, 8, "a divisor"}, value, number, error) &&
+    return parseWholeOption({"--shrink", 1, 8, "a divisor"}, value, number, error) &&
            (options.Shrink = static_cast<int>(number), true);
   }
   if (name == "--columns") {
-    return takeValue(words, i, value, error) &&
-           parseWholeOption({"--columns", 1, 100, "a number of columns"}, value, number, error) &&
+    return parseWholeOption({"--columns", 1, 100, "a number of columns"}, value, number, error) &&
            (options.Columns = static_cast<int>(number), true);
   }
+  if (name == "--frame-size") {
+    return parseWholeOption({"--frame-size", kFewestFramePixels, kMostFramePixels, "pixels a side"},
+                            value, number, error) &&
+           (options.FrameSize = static_cast<int>(number), true);
+  }
+  if (name == "--distance") {
+    return parseDecimalOption({"--distance", 0.1, 1000000, false, "units from 0.1 to 1000000"},
+                              value, options.Distance, error);
+  }
+  if (name == "--turn") {
+    return parseDecimalOption({"--turn", -360, 360, false, "degrees from -360 to 360"}, value,
+                              options.Turn, error);
+  }
+  if (name == "--tilt") {
+    return parseDecimalOption(
+        {"--tilt", -90, 90, true, "degrees above the horizontal, more than -90 and less than 90"},
+        value, options.Tilt, error);
+  }
+  if (name == "--sheet") return parseSheet(value, options, error);
   if (name == "--background") {
-    if (!takeValue(words, i, value, error)) return false;
     if (ParseBackground(value, options.Ground)) return true;
     error = "--background wants grey, black, white or checker";
     return false;
   }
-  if (name == "--times") {
-    return takeValue(words, i, value, error) && parseTimes(value, options.Times, error);
-  }
-  if (name == "--out" || name == "-o") {
-    if (!takeValue(words, i, value, error)) return false;
-    options.Output = value;
+  if (name == "--times") return parseTimes(value, options.Times, error);
+  if (name == "--frames") {
+    if (value.empty()) {
+      error = "--frames wants a folder";
+      return false;
+    }
+    options.FramesFolder = value;
     return true;
   }
-  error = "unknown option " + name;
-  return false;
+  options.Output = value;  // --out, -o
+  return true;
+}
+
+bool endsWithPng(std::string_view path) {
+  if (path.size() <= 4) return false;
+  std::string extension(path.substr(path.size() - 4));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png";
+}
+
+// Options that each make sense but not together, found once every word is read.
+bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& options,
+                       std::string& error) {
+  if (options.Fit && options.Distance) {
+    error = "--fit chooses the distance itself: give --fit or --distance, not both";
+    return false;
+  }
+  if (!options.Baking()) {
+    if (given.count("--frame-size")) {
+      error = "--frame-size is the size of a baked frame: it goes with --sheet or --frames";
+      return false;
+    }
+    return true;
+  }
+  for (const char* stripOnly : {"--shrink", "--columns"}) {
+    if (given.count(stripOnly)) {
+      error = std::string(stripOnly) +
+              " lays out a filmstrip; a baked sheet is laid out by --sheet COLUMNSxROWS";
+      return false;
+    }
+  }
+  if (given.count("--background")) {
+    error = "--background is a filmstrip's: baked frames have a transparent background";
+    return false;
+  }
+  if (options.SheetColumns > 0 && !options.Output.empty() && !endsWithPng(options.Output)) {
+    error = "--out of a sheet must end in .png: the flipbook field goes beside it in NAME.txt";
+    return false;
+  }
+  if (options.SheetColumns == 0 && !options.Output.empty()) {
+    error = "--out names a sheet's file; --frames alone writes only the frame files";
+    return false;
+  }
+  if (options.SheetColumns == 0 && options.Times.empty()) {
+    error = "--frames alone needs --times to know which frames to write (or --sheet)";
+    return false;
+  }
+  const int cells = options.SheetColumns * options.SheetRows;
+  if (cells > 0 && static_cast<int>(options.Times.size()) > cells) {
+    error = "--times gives " + std::to_string(options.Times.size()) + " frames, more than the " +
+            std::to_string(cells) + " places of the sheet";
+    return false;
+  }
+  if (options.SheetColumns * options.FrameSize > kMostSheetPixels ||
+      options.SheetRows * options.FrameSize > kMostSheetPixels) {
+    error = "the sheet would be " + std::to_string(options.SheetColumns * options.FrameSize) +
+            " x " + std::to_string(options.SheetRows * options.FrameSize) +
+            " pixels; a picture the program loads has at most " + std::to_string(kMostSheetPixels) +
+            " a side";
+    return false;
+  }
+  return true;
 }
 
 bool isEffectFile(std::string_view word) {
@@ -207,31 +334,6 @@ bool isOption(std::string_view word, size_t positional) {
   return !(positional == 1 && std::isdigit(static_cast<unsigned char>(word[1])));
 }
 
-struct Moment {
-  double Seconds;
-  bool Shown;
-};
-
-// Frames every 1/fps seconds from the key's frame at 0, plus one at each requested time that
-// falls between two of them, up to the last requested time.
-std::vector<Moment> timeline(const std::vector<double>& times, int framesPerSecond) {
-  std::vector<Moment> moments;
-  size_t next = 0;
-  for (long k = 0; next < times.size(); ++k) {
-    const double grid = static_cast<double>(k) / framesPerSecond;
-    while (next < times.size() && times[next] < grid - kSameMoment) {
-      moments.push_back({times[next++], true});
-    }
-    if (next == times.size()) break;
-    if (std::abs(times[next] - grid) <= kSameMoment) {
-      moments.push_back({times[next++], true});
-    } else {
-      moments.push_back({grid, false});
-    }
-  }
-  return moments;
-}
-
 // One to three decimals: "0.1 s", "2.0 s", "1.25 s".
 std::string caption(double seconds) {
   char text[32];
@@ -263,33 +365,17 @@ std::string title(const FilmstripOptions& options) {
   const std::string effect = options.EffectFile.empty()
                                  ? keyName(options, ' ') + " (" + kEffects[options.Key] + ")"
                                  : keyName(options, ' ');
-  const std::string ground = options.Ground == Background::Grey
-                                 ? ""
-                                 : std::string("   on ") + BackgroundName(options.Ground);
-  return effect + "   seed " + std::to_string(options.Seed) + "   " +
-         std::to_string(options.FramesPerSecond) + " frames a second" + ground;
-}
-
-// With a chosen number, the key's own draws still come first and in its order (red, green,
-// blue, then the number, which the chosen one replaces), so the rest of the run draws what
-// the key would have.
-void spawn(OffscreenScene& rig, const FilmstripOptions& options,
-           const EffectDescription& described) {
-  if (!options.EffectFile.empty()) {
-    rig.Scene().Emission->Start(described, VecFromInts(0, 0, 0), "file");  // as its key would
-    return;
+  std::string line = effect + "   seed " + std::to_string(options.Seed) + "   " +
+                     std::to_string(options.FramesPerSecond) + " frames a second";
+  if (options.Distance || options.Turn || options.Tilt) {
+    char camera[96];
+    std::snprintf(camera, sizeof camera, "   camera %.4g units, turn %.4g, tilt %.4g",
+                  DistanceUnits(options), TurnDegrees(options), TiltDegrees(options));
+    line += camera;
   }
-  if (!options.Number) {
-    rig.PressFunctionKey(options.Key);
-    return;
-  }
-  const int32_t redLow = options.Key == 1 ? 5 : 0;
-  const int32_t greenLow = options.Key == 1 ? 0 : 5;
-  const long double red = static_cast<long double>(RandomBetween(redLow, redLow + 5)) / 10;
-  const long double green = static_cast<long double>(RandomBetween(greenLow, greenLow + 5)) / 10;
-  const long double blue = static_cast<long double>(RandomBetween(0, 2)) / 10;
-  RandomBetween(-20, 99);
-  rig.Scene().Effets->SpawnNumber(*options.Number, VecFromInts(0, 0, 0), VecMake(red, green, blue));
+  if (options.Ground != Background::Grey)
+    line += std::string("   on ") + BackgroundName(options.Ground);
+  return line;
 }
 
 }  // namespace
@@ -308,78 +394,86 @@ std::string FilmstripUsage() {
          "  NUMBER         F1 and F2 only: the number to show instead of a drawn one\n"
          "  --seed N       the generator's seed before the key (default 1)\n"
          "  --times LIST   seconds after the key, as 0.1,0.5,0.9 or FROM:TO:STEP\n"
-         "                 (default 0.1:2.5:0.3)\n"
+         "                 (default 0.1:2.5:0.3; a bake: evenly over the effect's life)\n"
          "  --fps N        frames a second of the hand-stepped clock (default 60)\n"
          "  --shrink N     show each 1024 x 768 frame at 1/N of its size (default 2)\n"
          "  --columns N    frames per row (default 3)\n"
          "  --background B the frames' background: grey (default), black, white or checker\n"
          "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png, or\n"
-         "                 out/filmstrip/NAME.png for NAME.toml)\n";
+         "                 out/filmstrip/NAME.png for NAME.toml; out/sheet/ for a sheet)\n"
+         "framing (the orbit camera, which looks at the effect's origin):\n"
+         "  --distance D   units from the origin, 0.1 to 1000000 (default 30)\n"
+         "  --turn DEG     degrees about the vertical axis, from +Z towards +X (default 20)\n"
+         "  --tilt DEG     degrees above the horizontal, inside -90 to 90 (default 40)\n"
+         "  --fit          runs the effect once and sets the distance at which the box its\n"
+         "                 particles cover over the chosen times fills the frame\n"
+         "baking (the effect alone on a transparent background, without the cubes):\n"
+         "  --sheet CxR    a sprite sheet of C columns by R rows of frames, read left to\n"
+         "                 right from the top row, and beside it NAME.txt, the flipbook\n"
+         "                 field to paste into an effect file's [[group]]\n"
+         "  --frame-size N pixels a side of a baked frame, 8 to 768 (default 256): the\n"
+         "                 centre square of the view, N pixels across\n"
+         "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"
+         "                 (alone it needs --times)\n";
 }
 
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
                              std::string& error) {
   options = FilmstripOptions{};
   size_t positional = 0;
+  std::set<std::string> given;
   for (size_t i = 0; i < words.size(); ++i) {
-    const bool ok = isOption(words[i], positional)
-                        ? parseOption(words, i, options, error)
-                        : parsePositional(words[i], positional++, options, error);
+    const bool option = isOption(words[i], positional);
+    if (option) given.insert(words[i]);
+    const bool ok = option ? parseOption(words, i, options, error)
+                           : parsePositional(words[i], positional++, options, error);
     if (!ok) return false;
   }
   if (positional == 0) {
     error = "name the effect's key (F1, F2, F3 or F4) or an effect file (.toml)";
     return false;
   }
-  if (options.Times.empty()) options.Times = DefaultFilmstripTimes();
+  if (!checkCombinations(given, options, error)) return false;
+  if (options.Times.empty() && !options.Baking()) options.Times = DefaultFilmstripTimes();
   return true;
 }
 
 std::string DefaultFilmstripPath(const FilmstripOptions& options) {
-  return "out/filmstrip/" + keyName(options, '-') + ".png";
+  return (options.Baking() ? "out/sheet/" : "out/filmstrip/") + keyName(options, '-') + ".png";
 }
 
-bool RenderFilmstrip(const FilmstripOptions& options, Picture& sheet, std::string& error) {
-  const std::filesystem::path pictures = std::filesystem::current_path() / "Modeles" / "Particules";
-  if (!std::filesystem::is_directory(pictures)) {
-    error = "no particle pictures in " + pictures.string() + ": run from the project root";
-    return false;
-  }
-  OffscreenScene rig;
-  if (!rig.ok()) {
-    error = rig.Error();
-    return false;
-  }
-  // After the context, so that the pictures it read are released while it is still there.
-  PictureCache ownPictures;
+bool RenderFilmstrip(const FilmstripOptions& asked, Picture& sheet, std::string& error) {
   EffectDescription described;
-  if (!options.EffectFile.empty()) {
-    EffectFileError problem;
-    if (!LoadEffectFile(options.EffectFile, described, problem) ||
-        !LoadEffectPictures(described, options.EffectFile, ownPictures, problem)) {
-      error = problem.Describe();
-      return false;
-    }
-  }
+  if (!LoadRunEffect(asked, described, error)) return false;
   // In order and without repeats: the clock must never go back.
-  std::vector<double> times = options.Times.empty() ? DefaultFilmstripTimes() : options.Times;
+  std::vector<double> times = asked.Times.empty() ? DefaultFilmstripTimes() : asked.Times;
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
-  rig.Scene().Shown = options.Ground;
-  RandomSeed = options.Seed;
-  std::vector<SheetFrame> frames;
-  bool first = true;
-  for (const Moment& moment : timeline(times, options.FramesPerSecond)) {
-    rig.Clock().Set(moment.Seconds);
-    if (first) spawn(rig, options, described);
-    first = false;
-    if (!moment.Shown) {
-      rig.Frame();
-      continue;
-    }
-    Picture frame(OffscreenScene::kWidth, OffscreenScene::kHeight, rig.CaptureFrame());
-    frames.push_back({Shrink(frame, options.Shrink), caption(moment.Seconds)});
+  FilmstripOptions options = asked;
+  if (options.Fit) {
+    const double halfHeight = HalfViewTangent();
+    const double halfWidth = halfHeight * OffscreenScene::kWidth / OffscreenScene::kHeight;
+    if (!FitToEffect(options, described, times, halfWidth, halfHeight, error)) return false;
   }
-  sheet = MakeContactSheet(title(options), frames, options.Columns);
+  std::vector<SheetFrame> frames;
+  std::vector<double> shown;
+  const auto capture = [&](OffscreenScene& rig, double seconds) {
+    Picture frame(OffscreenScene::kWidth, OffscreenScene::kHeight, rig.CaptureFrame());
+    frames.push_back({Shrink(frame, options.Shrink), Picture()});
+    shown.push_back(seconds);
+    return true;
+  };
+  // The words go on once every frame is taken, on the GL that drew them.
+  Picture heading;
+  const auto writeWords = [&](OffscreenScene&) {
+    heading = RenderLabel(title(options), kSheetInk, kSheetPaper);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      frames[i].Caption = RenderLabel(caption(shown[i]), kSheetInk, kSheetPaper);
+    }
+  };
+  RunLook look;
+  look.Ground = options.Ground;
+  if (!RunEffect(options, described, times, look, capture, error, writeWords)) return false;
+  sheet = MakeContactSheet(heading, frames, options.Columns);
   return true;
 }

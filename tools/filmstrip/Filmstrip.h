@@ -1,6 +1,7 @@
 // Filmstrips: one effect of the scene, spawned by its key with a fixed seed, rendered by the
-// real frame from the starting camera on a clock stepped by hand, and shown at chosen
-// moments side by side in one picture with each moment written under its frame.
+// real frame on a clock stepped by hand, and shown at chosen moments side by side in one
+// picture with each moment written under its frame. The same run bakes sprite sheets
+// (SpriteSheet.h).
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,25 @@ struct FilmstripOptions {
   int FramesPerSecond = 60;       // the clock's step between frames is its inverse
   int Shrink = 2;                 // each frame shown at 1/Shrink of its size
   int Columns = 3;                // frames per row of the sheet
-  std::string Output;             // empty: out/filmstrip/<key>[-<number>].png
+  std::string Output;             // empty: out/filmstrip/<key>[-<number>].png (out/sheet/ baking)
 
-  // What each frame is cleared to, as the program's b key chooses it.
+  // The orbit camera; unset: the program's starting camera (30 units, 20 and 40 degrees).
+  std::optional<double> Distance;  // units from the origin, 0.1 to 1000000
+  std::optional<double> Turn;      // degrees about the vertical axis, from +Z towards +X
+  std::optional<double> Tilt;      // degrees above the horizontal, strictly inside +-90
+  bool Fit = false;                // the distance at which the effect's box fills the frame
+
+  // What each frame is cleared to, as the program's b key chooses it (not for a bake).
   Background Ground = Background::Grey;
+
+  // Baking (SpriteSheet.h): a sheet of SheetColumns x SheetRows frames, numbered frame files
+  // in FramesFolder, or both.
+  int SheetColumns = 0;  // 0: no sheet
+  int SheetRows = 0;
+  int FrameSize = 256;       // pixels a side of one baked frame
+  std::string FramesFolder;  // empty: no frame files
+
+  bool Baking() const { return SheetColumns > 0 || !FramesFolder.empty(); }
 };
 
 // 0.1 to 2.5 s in steps of 0.3 s.
@@ -33,8 +49,12 @@ std::string FilmstripUsage();
 
 // Reads the words after the program's name:
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
-//   [--columns N] [--background grey|black|white|checker] [--out FILE]
-// Fills in the defaults. On bad input returns false and says why in error.
+//   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--fit] [--sheet CxR]
+//   [--frame-size N] [--frames DIR] [--background grey|black|white|checker]
+//   [--out FILE]
+// Fills in the defaults (the default times only for a strip: a bake spreads its frames over
+// the effect's life). On bad input, or options that do not go together, returns false and
+// says why in error.
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,
                              std::string& error);
 

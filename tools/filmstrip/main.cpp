@@ -1,9 +1,11 @@
-// Renders one effect as a filmstrip: the real frame, seeded, on a hand-stepped clock, from
-// the starting camera, with the time of each frame written under it. Run it from the
-// project root with an X display (scripts/filmstrip starts a private one).
+// Renders one effect as a filmstrip: the real frame, seeded, on a hand-stepped clock, with
+// the time of each frame written under it; or bakes it into a sprite sheet with a
+// transparent background. Run it from the project root with an X display (scripts/filmstrip
+// starts a private one). Prints the path of every file it writes, one a line.
 //
 //   filmstrip F3
 //   filmstrip F1 47 --times 0.1,0.3,0.6 --out out/number.png
+//   filmstrip F3 --fit --sheet 8x4 --frame-size 256 --out out/burst.png
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,41 @@
 
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
+#include "tools/filmstrip/SpriteSheet.h"
+
+namespace {
+
+int bake(const FilmstripOptions& options, const std::string& path) {
+  BakedEffect baked;
+  std::string error;
+  std::vector<std::string> written;
+  if (!BakeEffect(options, baked, error) || !WriteBake(options, baked, path, written, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  return 0;
+}
+
+int strip(const FilmstripOptions& options, const std::string& path) {
+  Picture sheet;
+  std::string error;
+  if (!RenderFilmstrip(options, sheet, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  if (!WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
@@ -26,18 +63,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = options.Output.empty() ? DefaultFilmstripPath(options) : options.Output;
-  Picture sheet;
-  if (!RenderFilmstrip(options, sheet, error)) {
-    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
-    return 1;
-  }
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  if (!WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, error)) {
-    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("%s\n", path.c_str());
-  return 0;
+  return options.Baking() ? bake(options, path) : strip(options, path);
 }

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# filmstrip_cli.sh FILMSTRIP: wrong command lines end with status 2 and one line saying why,
+# then the usage; --help ends with 0. No display is needed: nothing is rendered.
+set -u
+tool=$1
+failures=0
+
+expect_refusal() {
+  local reason=$1
+  shift
+  local err status
+  err=$(DISPLAY= "$tool" "$@" 2>&1 >/dev/null)
+  status=$?
+  local first=${err%%$'\n'*}
+  if [ "$status" -ne 2 ] || [ "$first" != "filmstrip: $reason" ] || [[ "$err" != *"usage: filmstrip"* ]]; then
+    echo "FAIL: filmstrip $*: status $status, said: $first" >&2
+    echo "      expected status 2 and: filmstrip: $reason" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect_refusal "--sheet wants COLUMNSxROWS, each from 1 to 32, as 8x4" F3 --sheet 8by4
+expect_refusal "--fit chooses the distance itself: give --fit or --distance, not both" \
+  F3 --fit --distance 20
+expect_refusal "--tilt wants degrees above the horizontal, more than -90 and less than 90" \
+  F3 --tilt 95
+expect_refusal "--frames alone needs --times to know which frames to write (or --sheet)" \
+  F3 --frames out/frames
+expect_refusal "--shrink lays out a filmstrip; a baked sheet is laid out by --sheet COLUMNSxROWS" \
+  F3 --sheet 4x4 --shrink 2
+expect_refusal "unknown option --zoom" F3 --zoom 2
+
+out=$(DISPLAY= "$tool" --help)
+status=$?
+if [ "$status" -ne 0 ] || [[ "$out" != *"--sheet CxR"* ]] || [[ "$out" != *"--fit"* ]]; then
+  echo "FAIL: --help: status $status" >&2
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "all refusals as expected"
+exit $((failures > 0))
