@@ -19,64 +19,9 @@ examples="$project/Modeles/Effets/examples"
 effects="$shots/run/Modeles/Effets"
 cd "$shots/run"
 
-failures=0
-APP_PID=
-stop_program() {
-  [ -n "$APP_PID" ] || return 0
-  xdotool key Escape 2>/dev/null || true
-  wait_for_exit "$APP_PID" 30 || { kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; }
-  APP_PID=
-}
-trap 'stop_program; stop_xvfb' EXIT
-start_private_xvfb
+source "$project/tests/effects/e2e_lib.sh"
 
-shot() { screenshot "$shots/$1.png"; }
-pass() { echo "ok: $1"; }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-# expect_soon <seconds> <name> <shot> <class> <op> <value> [region]: takes screenshots until
-# the count passes or the time is up (a loaded machine only delays what the screen shows).
-# With PRESS=<key> it presses the key before each screenshot: on a loaded machine one
-# screenshot can take longer than a burst's balls fly, and each press throws them afresh.
-expect_soon() {
-  local limit=$1 name=$2 file=$3 class=$4 op=$5 value=$6
-  shift 6
-  local n deadline=$((SECONDS + limit))
-  while :; do
-    [ -z "${PRESS:-}" ] || xdotool key "$PRESS"
-    shot "$file"
-    n=$("$count" "$shots/$file.png" "$class" "$@")
-    if [ "$n" "$op" "$value" ]; then
-      pass "$name ($class pixels: $n)"
-      return 0
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.05
-  done
-  fail "$name ($class pixels: $n, expected $op $value within ${limit} s)"
-}
-
-# wait_for_line <file> <pattern> <count> <name>: until the file holds that many lines matching
-# the pattern (up to 30 s): the program prints them as it reads a file.
-wait_for_line() {
-  local file=$1 pattern=$2 want=$3 name=$4 n=0 deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    n=$(grep -cE "$pattern" "$file" || true)
-    [ "$n" -ge "$want" ] && { pass "$name"; return 0; }
-    sleep 0.05
-  done
-  fail "$name (found $n lines matching '$pattern' in $(basename "$file"))"
-  return 1
-}
-
-"$program" >"$shots/stdout.txt" 2>"$shots/stderr.txt" &
-APP_PID=$!
-for i in $(seq 1 1200); do
-  xdotool search --name "^$TP_TITLE\$" >/dev/null 2>&1 && break
-  is_running "$APP_PID" || { echo "the program ended before its window opened"; exit 1; }
-  sleep 0.1
-done
-wait_for_picture "$shots/starting.png"
+start_program
 
 # The burst copied in while the program runs: F5 plays it.
 cp "$examples/burst.toml" "$effects/F5.toml"

@@ -18,48 +18,7 @@ ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
 effects="$shots/run/Modeles/Effets"
 cd "$shots/run"
 
-failures=0
-APP_PID=
-stop_program() {
-  [ -n "$APP_PID" ] || return 0
-  xdotool key Escape 2>/dev/null || true
-  wait_for_exit "$APP_PID" 30 || { kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; }
-  APP_PID=
-}
-trap 'stop_program; stop_xvfb' EXIT
-start_private_xvfb
-
-shot() { screenshot "$shots/$1.png"; }
-pass() { echo "ok: $1"; }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-# expect_soon <seconds> <name> <shot> <class> <op> <value>: screenshots until the count passes.
-expect_soon() {
-  local limit=$1 name=$2 file=$3 class=$4 op=$5 value=$6 n deadline=$((SECONDS + $1))
-  while :; do
-    shot "$file"
-    n=$("$count" "$shots/$file.png" "$class")
-    if [ "$n" "$op" "$value" ]; then
-      pass "$name ($class pixels: $n)"
-      return 0
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.1
-  done
-  fail "$name ($class pixels: $n, expected $op $value within ${limit} s)"
-}
-
-# wait_for_line <file> <pattern> <count> <name>: until the file holds that many matching lines.
-wait_for_line() {
-  local file=$1 pattern=$2 want=$3 name=$4 n=0 deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    n=$(grep -cE "$pattern" "$file" || true)
-    [ "$n" -ge "$want" ] && { pass "$name"; return 0; }
-    sleep 0.05
-  done
-  fail "$name (found $n lines matching '$pattern' in $(basename "$file"))"
-  return 1
-}
+source "$project/tests/effects/e2e_lib.sh"
 
 # An opaque 64 x 64 square: about 4 units across at the divisor 16, some 120 pixels on screen.
 convert -size 64x64 xc:'rgb(255,0,0)' "$effects/pictures/puff.png"
@@ -72,14 +31,7 @@ lifetime = 60
 position = [0, 1, 0]
 TOML
 
-"$program" >"$shots/stdout.txt" 2>"$shots/stderr.txt" &
-APP_PID=$!
-for i in $(seq 1 1200); do
-  xdotool search --name "^$TP_TITLE\$" >/dev/null 2>&1 && break
-  is_running "$APP_PID" || { echo "the program ended before its window opened"; exit 1; }
-  sleep 0.1
-done
-wait_for_picture "$shots/starting.png"
+start_program
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(1 group, 1 particle\)$" 1 \
   "F5 is bound to the file naming the picture"
 
