@@ -199,7 +199,9 @@ void TOGL::spawn(const char* name, std::function<void()> spawner) {
 // The playback keys come after the spawns and before the particles move, so a replay or a
 // step shows in this very frame.
 void TOGL::effectsPass() {
-  const double start = clock_.Now();
+  const bool fenced = Display.Shown;
+  if (fenced) glFinish();  // what was drawn before is not the pass's work
+  const auto start = std::chrono::steady_clock::now();
   const TVecteur origin = VecFromInts(0, 0, 0);
   Effets->SetDebug(DebugMode);
   Effets->Overdraw = Overdraw ? 1 : 0;
@@ -219,7 +221,8 @@ void TOGL::effectsPass() {
   Keys->Update(keys);
   runEmitters();
   Effets->UpdateAll();
-  effectsSeconds_ = clock_.Now() - start;
+  if (fenced) glFinish();  // the GL work the pass caused, done
+  effectsSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // After the four built-in keys and in the same way: files saved since the last frame are read
@@ -251,7 +254,10 @@ void TOGL::runEmitters() {
 }
 
 void TOGL::drawHud() {
-  if (!Display.Shown) return;
+  if (Display.Shown) Display.Draw(Facts());
+}
+
+HudFacts TOGL::Facts() const {
   HudFacts facts;
   facts.Counts = Effets->Counts();
   facts.Paused = Playback.Paused();
@@ -266,7 +272,8 @@ void TOGL::drawHud() {
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
   facts.Emitting = Emission->Lines();
-  Display.Draw(facts);
+  facts.Fenced = timesFenced_;
+  return facts;
 }
 
 // The path goes to stdout so that a script can pick the picture up; a failure is said on
@@ -296,12 +303,18 @@ void TOGL::setOverlay() {
 }
 
 void TOGL::Frame() {
-  const double start = clock_.Now();
-  if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
+  const auto start = std::chrono::steady_clock::now();
+  if (framed_) {
+    times_.Add(std::chrono::duration<double>(start - frameStart_).count(), effectsSeconds_);
+  }
+  if (Display.Shown != timesFenced_) {  // the last pass was measured the other way
+    times_ = FrameTimes();
+    timesFenced_ = Display.Shown;
+  }
   framed_ = true;
   frameStart_ = start;
   handleViewKeys();
-  ClearToBackground(Shown, Overdraw);
+  ClearToBackground(Shown);
   SetProjection();
   ResetModelView();
   Camera->Update();
