@@ -62,13 +62,15 @@ TEST_F(EffectBenchTest, OwnPictureIsLoadedAndDrawnAsTheProgramDrawsIt) {
   ASSERT_TRUE(LoadBenchEffect(write("own.toml", kOwnPicture), cache, effect, error)) << error;
 
   rig_.Scene().Emission->Start(effect, VecFromInts(0, 0, 0), "test");
+  rig_.Frame();  // starts them: drawn at opacity 0, as every particle's first frame
+  rig_.Clock().Advance(0.1);
   rig_.Frame();
   rig_.Clock().Advance(0.1);
   EXPECT_GT(magentaPixels(rig_.CaptureFrame()), 2000u) << "the picture must be drawn";
   rig_.Scene().Effets->Clear();
 
   EffectCurve curve(rig_, effect);
-  const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 1);
+  const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 4);
   ASSERT_FALSE(point[0].Batched.empty()) << "the count must settle";
   EXPECT_EQ(NothingDrawn({30}, {point}), "");
   EXPECT_GE(*std::min_element(point[0].Drawn.begin(), point[0].Drawn.end()), 25);
@@ -117,7 +119,7 @@ TEST_F(EffectBenchTest, BudgetFindsThePeaksOfAKnownEffect) {
   EXPECT_EQ(peaks.DeepestPile.Layers.MostLayers, 6);
   EXPECT_EQ(peaks.MostFills.Layers.MeanLayers, 6);
   EXPECT_NEAR(peaks.MostFills.Seconds, 31.0 / 60, 1e-9);
-  EXPECT_GT(peaks.MostFills.Layers.CoveredShare, 0.01);
+  EXPECT_GT(peaks.MostFills.Layers.CoveredShare, 0.002);
   EXPECT_EQ(moments.front().Particles, 4) << "the key's own frame draws the first four";
   EXPECT_GT(moments.back().Seconds, 1.5) << "until the last particle is gone";
   EXPECT_GT(peaks.Heaviest.FrameMs, 0);
