@@ -217,6 +217,7 @@ struct Inspector::State {
   std::string Message;  // the reader's refusal, or why a save failed
   bool Replay = true;   // replay on change
   bool ReplayWanted = false;
+  bool Dragging = false;  // a widget of the panel is held: the replay waits for its release
   std::array<std::optional<uint32_t>, EffectFiles::kLastKey + 1> Seeds;
 
   void choose(int32_t key, const EffectFiles& files);
@@ -578,24 +579,20 @@ void Inspector::State::drawCurve(const EffectField& field, const toml::node& nod
   draw->AddRectFilled(corner, {corner.x + width, corner.y + kPlotHeight},
                       IM_COL32(30, 30, 34, 255));
   const auto at = [&](double t, double v) {
-    return ImVec2(corner.x + static_cast<float>(t) * width,
-                  corner.y + kPlotHeight - static_cast<float>(v / top) * kPlotHeight);
+    return ImVec2(corner.x + kHandle + static_cast<float>(t) * (width - 2 * kHandle),
+                  corner.y + kPlotHeight - kHandle -
+                      static_cast<float>(v / top) * (kPlotHeight - 2 * kHandle));
   };
   if (colour) {
+    const auto rgba = [](const Stop& s) {
+      return ImGui::ColorConvertFloat4ToU32(ImVec4(
+          static_cast<float>(s.V[0]), static_cast<float>(s.V[1]), static_cast<float>(s.V[2]), 1));
+    };
     for (size_t k = 0; k + 1 < curve.size(); ++k) {
-      const auto rgba = [](const Stop& s) {
-        return ImGui::ColorConvertFloat4ToU32(ImVec4(
-            static_cast<float>(s.V[0]), static_cast<float>(s.V[1]), static_cast<float>(s.V[2]), 1));
-      };
       const ImU32 a = rgba(curve[k]), b = rgba(curve[k + 1]);
       draw->AddRectFilledMultiColor(at(curve[k].T, top), at(curve[k + 1].T, 0), a, b, b, a);
     }
-    const ImU32 first = ImGui::ColorConvertFloat4ToU32(
-        ImVec4(static_cast<float>(curve.front().V[0]), static_cast<float>(curve.front().V[1]),
-               static_cast<float>(curve.front().V[2]), 1));
-    const ImU32 last = ImGui::ColorConvertFloat4ToU32(
-        ImVec4(static_cast<float>(curve.back().V[0]), static_cast<float>(curve.back().V[1]),
-               static_cast<float>(curve.back().V[2]), 1));
+    const ImU32 first = rgba(curve.front()), last = rgba(curve.back());
     draw->AddRectFilled(at(0, top), at(curve.front().T, 0), first);
     draw->AddRectFilled(at(curve.back().T, top), at(1, 0), last);
   } else {
@@ -620,11 +617,13 @@ void Inspector::State::drawCurve(const EffectField& field, const toml::node& nod
       const ImVec2 mouse = ImGui::GetIO().MousePos;
       const double low = k == 0 ? 0 : curve[k - 1].T + 0.001;
       const double high = k + 1 == curve.size() ? 1 : curve[k + 1].T - 0.001;
-      const double t = std::clamp(rounded((mouse.x - corner.x) / width), low, high);
+      const double t =
+          std::clamp(rounded((mouse.x - corner.x - kHandle) / (width - 2 * kHandle)), low, high);
       if (colour) {
         if (t != s.T) propose(joined({s.TNode}, {NumberLiteral(t)}));
       } else {
-        const double v = std::clamp(rounded((corner.y + kPlotHeight - mouse.y) / kPlotHeight * top),
+        const double v = std::clamp(rounded((corner.y + kPlotHeight - kHandle - mouse.y) /
+                                            (kPlotHeight - 2 * kHandle) * top),
                                     static_cast<double>(field.Limits.Low),
                                     static_cast<double>(field.Limits.High));
         if (t != s.T || v != s.V[0]) {
@@ -896,7 +895,7 @@ void Inspector::NotePress(int32_t key, uint32_t seed) {
 
 std::optional<InspectorReplay> Inspector::TakeReplay(uint32_t seedNow) {
   State& s = *state_;
-  if (!s.ReplayWanted || s.Key == 0) return std::nullopt;
+  if (!s.ReplayWanted || s.Dragging || s.Key == 0) return std::nullopt;
   s.ReplayWanted = false;
   if (!s.Seeds[s.Key]) s.Seeds[s.Key] = seedNow;
   return InspectorReplay{s.Key, *s.Seeds[s.Key]};
@@ -971,7 +970,8 @@ void Inspector::Draw(const InspectorFacts& facts) {
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   s.apply();
-  if (!ImGui::IsAnyItemActive()) s.UndoGroup = 0;
+  s.Dragging = ImGui::IsAnyItemActive();
+  if (!s.Dragging) s.UndoGroup = 0;
   mouse_.Taken = io.WantCaptureMouse;
   keyboard_.Taken = io.WantCaptureKeyboard;
 }

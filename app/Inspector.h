@@ -47,7 +47,9 @@ class Inspector {
   // The panel's frame over the finished picture; nothing when closed.
   void Draw(const InspectorFacts& facts);
 
-  // After a change with replay on, once: the key to play again and the seed to play it from.
+  // After a change with replay on, once, when no widget of the panel is held any more (a drag
+  // writes the file as it goes, and plays its last value when let go): the key to play again
+  // and the seed to play it from.
   // seedNow is the generator's state, taken when the key has no seed of its own yet.
   std::optional<InspectorReplay> TakeReplay(uint32_t seedNow);
   // The key's last press, so that a replay after a change starts from the same draws.
