@@ -289,11 +289,11 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--fit", "--distance", "40"},
       {"F3", "--sheet", "8"},
       {"F3", "--sheet", "0x4"},
-      {"F3", "--sheet", "8x33"},
+      {"F3", "--sheet", "8x65"},
       {"F3", "--sheet", "8x4x2"},
       {"F3", "--sheet", "8x4", "--frame-size", "7"},
       {"F3", "--sheet", "8x4", "--frame-size", "769"},
-      {"F3", "--sheet", "32x2", "--frame-size", "256"},
+      {"F3", "--sheet", "64x16", "--frame-size", "256"},  // 16384 x 4096: past the loader
       {"F3", "--sheet", "2x2", "--times", "0.1,0.2,0.3,0.4,0.5"},
       {"F3", "--sheet", "8x4", "--shrink", "1"},
       {"F3", "--sheet", "8x4", "--columns", "4"},
