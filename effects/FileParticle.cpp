@@ -2,6 +2,7 @@
 
 void FileParticle::Updated(TParticule& Particle, double Step) {
   Picture.Show(Particle);
+  ApplyMotion(Motion, Particle, Step);
   ApplyDrag(Life, Particle, Step);
 }
 

@@ -1,0 +1,197 @@
+#include "effects/Motion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "maths/Numeric.h"
+
+namespace {
+
+constexpr double kTurn = 6.283185307179586;  // radians in a whole turn
+
+struct Wave {
+  std::array<double, 3> Along;  // the wave's direction, unit length
+  std::array<double, 3> Push;   // its velocity's direction, across Along: no divergence
+  double Size;                  // its wavelength over the turbulence's scale
+  double Weight;
+};
+
+std::array<double, 3> unit(double x, double y, double z) {
+  const double n = std::sqrt(x * x + y * y + z * z);
+  return {x / n, y / n, z / n};
+}
+
+std::array<double, 3> across(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return unit(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+
+// Six waves in directions far from one another, three at the scale and three at half of it:
+// a sum of transverse plane waves is divergence-free, so the swirl neither gathers nor
+// scatters the particles, and it costs six cosines.
+std::array<Wave, 6> makeWaves() {
+  const std::array<double, 3> along[6] = {unit(1, 0.3, -0.5), unit(-0.2, 1, 0.4),
+                                          unit(0.4, -0.5, 1), unit(-1, 0.6, 0.2),
+                                          unit(0.5, 1, -0.7), unit(0.1, -0.4, -1)};
+  const std::array<double, 3> side[6] = {unit(0, 1, 0), unit(0, 0, 1), unit(1, 0, 0),
+                                         unit(0, 0, 1), unit(1, 0, 0), unit(0, 1, 0)};
+  std::array<Wave, 6> waves{};
+  for (size_t k = 0; k < 6; ++k) {
+    waves[k] = {along[k], across(along[k], side[k]), k < 3 ? 1.0 : 0.5, k < 3 ? 1.0 : 0.5};
+  }
+  return waves;
+}
+
+const std::array<Wave, 6> kWaves = makeWaves();
+// The root mean square of the six waves' sum with phases at random: sqrt(sum of w^2 / 2).
+const double kTypical = std::sqrt((3 * 1.0 + 3 * 0.25) / 2);
+
+// A phase from the seed and the wave's number (a step of a 32-bit mixing function).
+double phaseOf(uint32_t seed, uint32_t wave) {
+  uint32_t h = seed ^ (wave * 0x9E3779B9u);
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return h / 4294967296.0 * kTurn;
+}
+
+TVecteur minus(const TVecteur& a, const TVecteur& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+TVecteur plusScaled(const TVecteur& a, const TVecteur& b, long double t) {
+  return {a.X + b.X * t, a.Y + b.Y * t, a.Z + b.Z * t};
+}
+
+// The point drawn: the position plus the engine's orbit offset turned by its spin.
+TVecteur engineOffset(const TParticule& p) {
+  if (VecIsZero(p.OrbitOffset)) return {};
+  return TurnAbout(p.OrbitOffset, VecMake(0, 1, 0), p.SpinAngle);
+}
+
+// Where the step from Before to the position crossed the plane; the particle then bounces,
+// dies or sticks there. A bounce leaves the plane at the speed it met it (less the bounce) for
+// the rest of the step, under the same acceleration, so the heights do not depend on the step.
+void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double step) {
+  const GroundPlane& ground = state.Rules->Ground;
+  const TVecteur offset = engineOffset(p);
+  const long double low = ground.Height - offset.Y;  // the lowest the position may go
+  if (!(p.Position.Y < low)) return;
+  const long double fall = before.Y - p.Position.Y;
+  const long double share = fall > 0 ? std::clamp<long double>((before.Y - low) / fall, 0, 1) : 0;
+  TVecteur at = plusScaled(before, minus(p.Position, before), share);
+  at.Y = low;
+  state.Hit = true;
+  state.HitPoint = VecMake(at.X + offset.X, ground.Height, at.Z + offset.Z);
+  switch (ground.OnHit) {
+    case GroundHit::Die:
+      p.Position = at;
+      p.Dead = 1;
+      return;
+    case GroundHit::Stick:
+      p.Position = at;
+      p.Velocity = {};
+      p.Acceleration = {};
+      p.SpinStep = 0;
+      state.SpinOn = false;
+      state.Stuck = true;
+      return;
+    case GroundHit::Bounce:
+      break;
+  }
+  const long double rest = (1 - share) * step;  // seconds of the step after the hit
+  const long double met = p.Velocity.Y - p.Acceleration.Y * rest;
+  const long double out = met < 0 ? -met * ground.Bounce : met;
+  p.Position.Y = std::max(low, low + out * rest + p.Acceleration.Y * rest * rest / 2);
+  p.Velocity.Y = out + p.Acceleration.Y * rest;
+  const long double keep = 1 - ground.Friction;
+  p.Velocity.X *= keep;
+  p.Velocity.Z *= keep;
+}
+
+}  // namespace
+
+TVecteur TurnAbout(const TVecteur& Offset, const TVecteur& Axis, double Degrees) {
+  const double angle = static_cast<double>(ToRadians(Degrees));
+  const double c = std::cos(angle), s = std::sin(angle);
+  const auto ax = static_cast<double>(Axis.X), ay = static_cast<double>(Axis.Y),
+             az = static_cast<double>(Axis.Z);
+  const auto vx = static_cast<double>(Offset.X), vy = static_cast<double>(Offset.Y),
+             vz = static_cast<double>(Offset.Z);
+  const double dot = ax * vx + ay * vy + az * vz;
+  const double cx = ay * vz - az * vy, cy = az * vx - ax * vz, cz = ax * vy - ay * vx;
+  return VecMake(vx * c + cx * s + ax * dot * (1 - c), vy * c + cy * s + ay * dot * (1 - c),
+                 vz * c + cz * s + az * dot * (1 - c));
+}
+
+TVecteur SwirlAt(const Turbulence& Swirl, uint32_t Seed, const TVecteur& Point, double Age) {
+  const double toPhase = kTurn / Swirl.Scale;
+  const double time = kTurn * Swirl.Speed * Age;
+  const double q[3] = {static_cast<double>(Point.X) * toPhase,
+                       static_cast<double>(Point.Y) * toPhase,
+                       static_cast<double>(Point.Z) * toPhase};
+  double v[3] = {0, 0, 0};
+  for (uint32_t k = 0; k < kWaves.size(); ++k) {
+    const Wave& w = kWaves[k];
+    const double phase = (w.Along[0] * q[0] + w.Along[1] * q[1] + w.Along[2] * q[2]) / w.Size +
+                         time + phaseOf(Seed, k);
+    const double push = w.Weight * std::cos(phase);
+    for (size_t i = 0; i < 3; ++i) v[i] += w.Push[i] * push;
+  }
+  const double scale = Swirl.Strength / kTypical;
+  return VecMake(v[0] * scale, v[1] * scale, v[2] * scale);
+}
+
+void StartMotion(MotionState& State, TParticule& Particle) {
+  if (!State.Rules) return;
+  const MotionRules& rules = *State.Rules;
+  if (rules.Orbit) {
+    State.Placed = TurnAbout(State.Offset, rules.OrbitAxis, State.SpinStart);
+    Particle.Position = VecAdd(Particle.Position, State.Placed);
+  }
+  if (rules.Ground.On) {
+    const long double low = rules.Ground.Height - engineOffset(Particle).Y;
+    if (Particle.Position.Y < low) Particle.Position.Y = low;
+  }
+}
+
+void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
+  State.Hit = false;
+  if (!State.Rules || State.Stuck) return;
+  const MotionRules& rules = *State.Rules;
+  // The engine moved the particle by the velocity it had before adding the acceleration.
+  const TVecteur moved = plusScaled(Particle.Velocity, Particle.Acceleration, -Step);
+  const TVecteur before = plusScaled(Particle.Position, moved, -Step);
+  if (!rules.SpeedOverLife.empty()) {
+    const long double factor = CurveXAt(rules.SpeedOverLife, LifeFraction(Particle));
+    Particle.Position = plusScaled(Particle.Position, moved, (factor - 1) * Step);
+  }
+  if (rules.Swirl.On) {
+    const TVecteur swirl = SwirlAt(rules.Swirl, State.Seed, Particle.Position, Particle.Age);
+    Particle.Position = plusScaled(Particle.Position, swirl, Step);
+  }
+  const double angle = State.SpinStart + State.SpinRate * Particle.Age;
+  if (rules.Orbit) {
+    const TVecteur placed = TurnAbout(State.Offset, rules.OrbitAxis, angle);
+    Particle.Position = VecAdd(Particle.Position, minus(placed, State.Placed));
+    State.Placed = placed;
+  } else if (State.SpinOn) {
+    Particle.SpinAngle = static_cast<float>(std::fmod(angle, 360.0));
+  }
+  if (rules.Ground.On) hitGround(State, Particle, before, Step);
+}
+
+TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
+  if (!State.Rules || State.Stuck) return {};
+  const MotionRules& rules = *State.Rules;
+  TVecteur v = Particle.Velocity;
+  if (!rules.SpeedOverLife.empty()) {
+    v = VecScale(v, CurveXAt(rules.SpeedOverLife, LifeFraction(Particle)));
+  }
+  if (rules.Swirl.On) {
+    v = VecAdd(v, SwirlAt(rules.Swirl, State.Seed, Particle.Position, Particle.Age));
+  }
+  return v;
+}
