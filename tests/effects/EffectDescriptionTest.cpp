@@ -635,4 +635,70 @@ TEST(EffectDescriptionTest, WrongShapeAndDirectionFieldsAreToldWhereAndWhat) {
   for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
 }
 
+TEST(EffectDescriptionTest, ShapeAndDirectionFieldsMeanWhatTheySay) {
+  const std::string text =
+      "[[group]]\ncount = 4\n"
+      "picture = { choose = [\"lueur2.png\", \"p/a.png\", { file = \"b.png\", columns = 2, "
+      "rows = 2, fps = 8 }], weights = [1, 2, 0.5] }\n"
+      "size = { across = 1.5 }\nfacing = \"velocity\"\nstretch = 0.05\nlifetime = 2\n"
+      "shape = { cone = 30, radius = 0.5, surface = true }\n"
+      "velocity = { outward = { between = [1, 3] } }\n"
+      "speed_over_life = [[0, 1], [1, 0.2]]\n"
+      "turbulence = { strength = 1, scale = 2 }\n"
+      "collide = { height = -1, on_hit = \"die\" }\n"
+      "[[group]]\ncount = 2\npicture = \"lumiere1.png\"\nsize = { divisor = 100 }\n"
+      "facing = { normal = [0, 0, 2] }\nlifetime = 1\norbit_axis = [3, 0, 4]\n"
+      "spin_rate = { random = [90, 180] }\nshape = { circle = 2 }\n"
+      "[[group]]\ncount = 1\npicture = \"lumiere1.png\"\nsize = { divisor = 100 }\n"
+      "facing = \"ground\"\nlifetime = 1\n";
+  EffectDescription d;
+  EffectFileError error;
+  ASSERT_TRUE(ReadEffectDescription(text, "F5.toml", d, error)) << error.Describe();
+  ASSERT_EQ(d.Groups.size(), 3u);
+  const EffectGroup& streaks = d.Groups[0];
+  ASSERT_EQ(streaks.Choices.size(), 3u);
+  EXPECT_EQ(streaks.Choices[0].Files, nullptr) << "one of the fifteen";
+  ASSERT_NE(streaks.Choices[1].Files, nullptr);
+  EXPECT_EQ(streaks.Choices[1].Files->Shown.Path, "p/a.png");
+  ASSERT_NE(streaks.Choices[2].Files, nullptr);
+  EXPECT_TRUE(streaks.Choices[2].Files->Book.has_value());
+  EXPECT_EQ(streaks.Choices[1].Weight, 2);
+  EXPECT_TRUE(streaks.SizeByChoice);
+  EXPECT_TRUE(streaks.SizeAcrossOn);
+  EXPECT_EQ(streaks.SizeAcross.Fixed, 1.5L);
+  EXPECT_EQ(streaks.Shape.Form, StartShape::Kind::Cone);
+  EXPECT_EQ(streaks.Shape.Degrees, 30);
+  EXPECT_TRUE(streaks.Shape.Surface);
+  EXPECT_EQ(streaks.Velocity.Form, EffectVector::Shape::Outward);
+  EXPECT_EQ(streaks.Velocity.Speed.Draw, 0);
+  ASSERT_NE(streaks.Motion, nullptr);
+  EXPECT_EQ(streaks.Motion->Face, Facing::Velocity);
+  EXPECT_EQ(streaks.Motion->Stretch, 0.05);
+  EXPECT_EQ(streaks.Motion->SpeedOverLife.size(), 2u);
+  EXPECT_TRUE(streaks.Motion->Swirl.On);
+  EXPECT_EQ(streaks.Motion->Swirl.Scale, 2);
+  EXPECT_EQ(streaks.Motion->Swirl.Speed, 0) << "a still field unless told";
+  EXPECT_TRUE(streaks.Motion->Ground.On);
+  EXPECT_EQ(streaks.Motion->Ground.Height, -1);
+  EXPECT_EQ(streaks.Motion->Ground.Bounce, 0.4) << "the defaults of the rest";
+  EXPECT_EQ(streaks.Motion->Ground.OnHit, GroundHit::Die);
+  EXPECT_FALSE(streaks.Motion->Orbit);
+  const EffectGroup& ring = d.Groups[1];
+  ASSERT_NE(ring.Motion, nullptr);
+  EXPECT_EQ(ring.Motion->Face, Facing::Normal);
+  EXPECT_EQ(ring.Motion->Normal.Z, 1) << "made one unit long";
+  EXPECT_TRUE(ring.Motion->Orbit);
+  EXPECT_EQ(ring.Motion->OrbitAxis.X, 0.6L);
+  EXPECT_EQ(ring.Motion->OrbitAxis.Z, 0.8L);
+  EXPECT_TRUE(ring.SpinRateOn);
+  EXPECT_EQ(ring.SpinRate.Draw, 0);
+  EXPECT_EQ(ring.Shape.Form, StartShape::Kind::Circle);
+  EXPECT_TRUE(ring.Shape.Surface) << "a circle is a ring unless surface = false";
+  EXPECT_FALSE(ring.Motion->Ground.On);
+  // facing = "ground" is billboard = false, and needs nothing more.
+  EXPECT_FALSE(d.Groups[2].Billboard);
+  EXPECT_EQ(d.Groups[2].Motion, nullptr);
+  EXPECT_FALSE(d.Groups[2].ChangesOverLife());
+}
+
 }  // namespace
