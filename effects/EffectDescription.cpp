@@ -311,6 +311,7 @@ class Reader {
       onlyKeys(*plane, {"normal"}, "facing.");
       rules.Face = Facing::Normal;
       rules.Normal = direction(need(*plane, "normal", "facing."), "facing.normal");
+      PlaneAxes(rules);
       return true;
     }
     if (!node.is_string()) {
@@ -319,7 +320,7 @@ class Reader {
            "or { normal = [x, y, z] }");
     }
     rules.Face = choice(node, "facing", kFacings);
-    group.Billboard = rules.Face != Facing::Ground;
+    group.Billboard = rules.Face != Facing::Ground;  // the others turn from the camera's view
     return rules.Face == Facing::Upright || rules.Face == Facing::Velocity;
   }
 

@@ -8,4 +8,5 @@ void FileParticle::Updated(TParticule& Particle, double Step) {
 
 void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
   ApplyLifeLook(Life, Particle, Look);
+  FaceQuad(Motion, Particle, Look);
 }

@@ -195,3 +195,89 @@ TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
   }
   return v;
 }
+
+void PlaneAxes(MotionRules& Rules) {
+  const TVecteur& n = Rules.Normal;
+  if (std::abs(static_cast<double>(n.Y)) > 0.999) {
+    Rules.NormalRight = VecMake(1, 0, 0);
+    Rules.NormalUp = VecMake(0, 0, n.Y > 0 ? 1 : -1);
+    return;
+  }
+  // right = vertical x normal, made one long; up = normal x right.
+  const long double rx = n.Z, rz = -n.X;
+  const long double length = std::sqrt(rx * rx + rz * rz);
+  Rules.NormalRight = VecMake(rx / length, 0, rz / length);
+  const TVecteur& r = Rules.NormalRight;
+  Rules.NormalUp = VecMake(n.Y * r.Z - n.Z * r.Y, n.Z * r.X - n.X * r.Z, n.X * r.Y - n.Y * r.X);
+}
+
+namespace {
+
+long double dot(const TVecteur& a, const TVecteur& b) {
+  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+TVecteur cross(const TVecteur& a, const TVecteur& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+long double norm(const TVecteur& v) {
+  return std::sqrt(dot(v, v));
+}
+
+// Turned to the eye about the vertical only: up stays up, right stays horizontal.
+void faceUpright(QuadLook& look) {
+  long double x = look.Eye.X, z = look.Eye.Z;
+  if (std::hypot(x, z) < 1e-9L) {  // the eye straight above: keep the camera's right
+    x = -look.ViewRight.Z;
+    z = look.ViewRight.X;
+  }
+  const long double length = std::hypot(x, z);
+  if (!(length > 0)) return;
+  look.OwnAxes = true;
+  look.Right = VecMake(z / length, 0, -x / length);
+  look.Up = VecMake(0, 1, 0);
+}
+
+// The long side along the motion across the line of sight, which is the motion seen on the
+// screen; its length the size plus Stretch seconds of that motion. Seen end-on, a streak has
+// no length to show and faces the camera as a dot.
+void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look) {
+  look.Roll = 0;
+  TVecteur v = ShownVelocity(state, p);
+  if (p.SpinAngle != 0) v = TurnAbout(v, VecMake(0, 1, 0), -p.SpinAngle);  // into the quad's space
+  const long double distance = norm(look.Eye);
+  if (!(distance > 0)) return;
+  const TVecteur toEye = VecScale(look.Eye, 1 / distance);
+  const TVecteur across = plusScaled(v, toEye, -dot(v, toEye));
+  const long double speed = norm(across);
+  if (!(speed > 1e-6L)) return;
+  const TVecteur along = VecScale(across, 1 / speed);
+  const long double width = p.Width * look.SizeScale;
+  const long double stretch = width > 0 ? 1 + state.Rules->Stretch * speed / width : 1;
+  look.OwnAxes = true;
+  look.Right = VecScale(along, stretch);
+  look.Up = cross(toEye, along);
+}
+
+}  // namespace
+
+void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Look) {
+  if (!State.Rules) return;
+  switch (State.Rules->Face) {
+    case Facing::Upright:
+      faceUpright(Look);
+      return;
+    case Facing::Velocity:
+      faceVelocity(State, Particle, Look);
+      return;
+    case Facing::Normal:
+      Look.OwnAxes = true;
+      Look.Right = State.Rules->NormalRight;
+      Look.Up = State.Rules->NormalUp;
+      return;
+    case Facing::Camera:
+    case Facing::Ground:
+      return;
+  }
+}

@@ -50,7 +50,9 @@ struct MotionRules {
   bool Orbit = false;           // orbit_axis given: the orbit offset turns about OrbitAxis
   TVecteur OrbitAxis{0, 1, 0};  // unit length
   Facing Face = Facing::Camera;
-  TVecteur Normal{0, 0, 1};  // unit length, for Facing::Normal
+  TVecteur Normal{0, 0, 1};     // unit length, for Facing::Normal
+  TVecteur NormalRight{1, 0, 0};  // the plane's axes: across the normal, the up as near the
+  TVecteur NormalUp{0, 1, 0};     // vertical as it can be (PlaneAxes)
   double Stretch = 0;        // seconds of motion added to a streak's length
 };
 
@@ -82,6 +84,14 @@ void StartMotion(MotionState& State, TParticule& Particle);
 // then added its acceleration): speed over life, turbulence, orbit, spin, then the ground,
 // so the particle is never drawn below it. Hit and HitPoint tell what this step met.
 void ApplyMotion(MotionState& State, TParticule& Particle, double Step);
+
+// Fills NormalRight and NormalUp from Normal: the right horizontal, the up the nearest to the
+// vertical; for a horizontal plane, the axes of billboard = false.
+void PlaneAxes(MotionRules& Rules);
+
+// The quad's axes for upright, velocity and normal facing, from the view the engine handed in
+// Look; camera and ground leave the engine's.
+void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Look);
 
 // The velocity the particle shows: its velocity times its speed over life, plus its swirl.
 TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle);

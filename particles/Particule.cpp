@@ -18,6 +18,23 @@ QuadAxes billboardAxes() {
   return {VecFromSingles(m[0], m[4], m[8]), VecFromSingles(m[1], m[5], m[9])};
 }
 
+// The same, with the eye in local space for an extension that turns its quad its own way: the
+// view is rigid, so the eye is minus the translation taken back through the rotation.
+QuadAxes billboardView(QuadLook& look) {
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  look.ViewRight = VecFromSingles(m[0], m[4], m[8]);
+  look.ViewUp = VecFromSingles(m[1], m[5], m[9]);
+  const long double t[3] = {m[12], m[13], m[14]};
+  const GLfloat* row[3] = {&m[0], &m[1], &m[2]};
+  long double eye[3] = {0, 0, 0};
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) eye[i] -= row[j][4 * i] * t[j];
+  }
+  look.Eye = VecMake(eye[0], eye[1], eye[2]);
+  return {look.ViewRight, look.ViewUp};
+}
+
 void translate(const TVecteur& v) {
   glTranslatef(static_cast<GLfloat>(v.X), static_cast<GLfloat>(v.Y), static_cast<GLfloat>(v.Z));
 }
@@ -145,13 +162,15 @@ void TParticule::draw(DrawingPass& pass) const {
   translate(Position);
   glRotatef(SpinAngle, 0, 1, 0);
   if (!isZero(OrbitOffset)) translate(OrbitOffset);
-  const QuadAxes axes =
-      Billboard == 1 ? billboardAxes() : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
   if (!Extension) {
-    drawQuad(pass, axes);
+    drawQuad(pass,
+             Billboard == 1 ? billboardAxes() : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)});
   } else {
     QuadLook look;
+    QuadAxes axes =
+        Billboard == 1 ? billboardView(look) : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)};
     Extension->Look(*this, look);
+    if (look.OwnAxes) axes = {look.Right, look.Up};
     drawQuad(pass, axes, look);
   }
   glPopMatrix();

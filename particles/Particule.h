@@ -32,6 +32,18 @@ struct QuadLook {
   long double AlphaScale = 1;                  // multiplies Alpha
   std::array<GLfloat, 4> Frame{{0, 0, 1, 1}};  // left, top, right, bottom of the picture
   ParticleBlend Blend = ParticleBlend::Add;
+
+  // In, for a particle that faces the camera (Billboard 1): the view from the particle's drawn
+  // point, in the space its quad is drawn in (the world turned by its spin): the camera's right
+  // and up, and the eye.
+  TVecteur ViewRight{1, 0, 0};
+  TVecteur ViewUp{0, 1, 0};
+  TVecteur Eye;
+  // Out: when OwnAxes, the directions of the quad's width and height in that space, in place
+  // of the camera's or the flat ones; their lengths scale the width and the height.
+  bool OwnAxes = false;
+  TVecteur Right;
+  TVecteur Up;
 };
 
 // What a particle of an effect file adds to a built-in one. The engine asks it at two points

@@ -69,6 +69,41 @@ class ShapeDirectionTest : public ::testing::Test {
     return static_cast<FileParticle&>(*p.Extension);
   }
 
+  // The eye 10 units from the origin, the view turned by Yaw about the vertical, then tilted
+  // down by Pitch, then rolled by Roll about the line of sight; 8 pixels a unit.
+  static void view(float yaw, float pitch, float roll = 0) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -10);
+    glRotatef(roll, 0, 0, 1);
+    glRotatef(pitch, 1, 0, 0);
+    glRotatef(yaw, 0, 1, 0);
+  }
+
+  // The box of the yellow pixels of the debug view: width and height in pixels.
+  std::array<int, 2> drawnBox() const {
+    int left = kSize, right = -1, bottom = kSize, top = -1;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const std::array<uint8_t, 4> c = gl_.Pixel(x, y);
+        if (c[0] < 128 || c[2] > 128) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
+    }
+    return {right < left ? 0 : right - left + 1, top < bottom ? 0 : top - bottom + 1};
+  }
+
+  // The group drawn once in the debug view (opaque yellow) from the view set.
+  std::array<int, 2> drawnOnce(const std::string& text) {
+    spawn(text);
+    effets_->SetDebug(1);
+    frame(0.001);  // drawn at its start, not yet moved
+    return drawnBox();
+  }
+
   HeadlessGl gl_{kSize, kSize};
   ManualClock clock_{0};
   std::unique_ptr<TEffets> effets_;
@@ -317,6 +352,71 @@ TEST_F(ShapeDirectionTest, AcrossGivesTheExactPixelSize) {
     EXPECT_EQ(std::max(wide, high), 16) << picture;
     EXPECT_EQ(wide, static_cast<int>(std::lround(p.Width * 8))) << picture;
   }
+}
+
+// Moving along x at 3 units a second, 0.5 across with stretch = 1: 3.5 units (28 pixels) along
+// its motion as seen on the screen, whichever way the camera turns that motion.
+TEST_F(ShapeDirectionTest, StreakFollowsItsMotionOnTheScreenFromTwoCameras) {
+  const std::string streak =
+      "[[group]]\ncount = 1\npicture = \"lueur2.png\"\nsize = { across = 0.5 }\nlifetime = 5\n"
+      "velocity = [3, 0, 0]\nfacing = \"velocity\"\nstretch = 1\n";
+  view(0, 0);
+  std::array<int, 2> box = drawnOnce(streak);
+  EXPECT_NEAR(box[0], 28, 1) << "along x on the screen";
+  EXPECT_NEAR(box[1], 4, 1);
+  view(0, 0, 90);  // the camera rolled: the motion runs up the screen
+  box = drawnOnce(streak);
+  EXPECT_NEAR(box[0], 4, 1);
+  EXPECT_NEAR(box[1], 28, 1) << "along y on the screen";
+  view(90, 0);  // seen end-on: no motion across the screen, a dot of its size
+  box = drawnOnce(streak);
+  EXPECT_NEAR(box[0], 4, 1);
+  EXPECT_NEAR(box[1], 4, 1);
+  view(0, 0);  // without stretch, its size along its motion
+  box = drawnOnce(oneGlow("velocity = [0, 0, 0]\nfacing = \"velocity\"\n"));
+  EXPECT_GT(box[0], 0) << "at rest it faces the camera";
+}
+
+// An upright quad keeps its up vertical: as the camera tilts down, its height on the screen
+// shrinks by the cosine of the tilt, while a camera-facing quad keeps its own.
+TEST_F(ShapeDirectionTest, UprightStaysVerticalAsTheCameraTilts) {
+  const std::string upright =
+      "[[group]]\ncount = 1\npicture = \"lueur2.png\"\nsize = { across = 4 }\nlifetime = 5\n"
+      "facing = \"upright\"\n";
+  for (const float yaw : {0.0f, 40.0f}) {
+    view(yaw, 0);
+    EXPECT_EQ(drawnOnce(upright)[1], 32) << yaw;
+    view(yaw, 60);
+    const std::array<int, 2> tilted = drawnOnce(upright);
+    EXPECT_NEAR(tilted[1], 16, 1) << "4 units seen at 60 degrees, yaw " << yaw;
+    EXPECT_EQ(tilted[0], 32) << "it still turns to the camera about the vertical, yaw " << yaw;
+    EXPECT_EQ(drawnOnce(std::string(upright).replace(upright.find("\"upright\""), 9,
+                                                     "\"camera\""))[1],
+              32);
+  }
+}
+
+// A plane across z: whole from the front and from behind, a line at most from its side.
+TEST_F(ShapeDirectionTest, NormalPlaneIsSeenEdgeOnFromItsSide) {
+  const std::string portal =
+      "[[group]]\ncount = 1\npicture = \"lueur2.png\"\nsize = { across = 4 }\nlifetime = 5\n"
+      "facing = { normal = [0, 0, 1] }\n";
+  view(0, 0);
+  std::array<int, 2> box = drawnOnce(portal);
+  EXPECT_EQ(box[0], 32);
+  EXPECT_EQ(box[1], 32);
+  view(180, 0);
+  EXPECT_EQ(drawnOnce(portal)[0], 32) << "from behind";
+  view(90, 0);
+  box = drawnOnce(portal);
+  EXPECT_LE(box[0], 1) << "edge-on";
+  view(45, 0);
+  EXPECT_NEAR(drawnOnce(portal)[0], 32 * std::cos(M_PI / 4), 1);
+  // A horizontal plane is the ground's.
+  view(0, 90);
+  box = drawnOnce(std::string(portal).replace(portal.find("[0, 0, 1]"), 9, "[0, 1, 0]"));
+  EXPECT_EQ(box[0], 32);
+  EXPECT_EQ(box[1], 32);
 }
 
 }  // namespace
