@@ -980,9 +980,10 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   effets.Clear();
   std::swap(effets.Particles, other);
   effets.Clear();
-  std::printf("  %s against the same 2000 particles without, same picture and size, frame by "
-              "frame:\n",
-              what);
+  std::printf(
+      "  %s against the same 2000 particles without, same picture and size, frame by "
+      "frame:\n",
+      what);
   for (int v = 0; v < 2; ++v) {
     std::printf(
         "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
@@ -1002,8 +1003,7 @@ int compareChangesOverLife(OffscreenScene& rig) {
   if (changes != 0) return changes;
   return compareAgainstPlain(
       rig, kMotion,
-      "a streak (facing = \"velocity\", stretch) with turbulence and ground hits,\n  moving",
-      1.15);
+      "a streak (facing = \"velocity\", stretch) with turbulence and ground hits,\n  moving", 1.15);
 }
 
 int runEffectCurve(OffscreenScene& rig, const Options& options) {

@@ -50,10 +50,10 @@ struct MotionRules {
   bool Orbit = false;           // orbit_axis given: the orbit offset turns about OrbitAxis
   TVecteur OrbitAxis{0, 1, 0};  // unit length
   Facing Face = Facing::Camera;
-  TVecteur Normal{0, 0, 1};     // unit length, for Facing::Normal
+  TVecteur Normal{0, 0, 1};       // unit length, for Facing::Normal
   TVecteur NormalRight{1, 0, 0};  // the plane's axes: across the normal, the up as near the
   TVecteur NormalUp{0, 1, 0};     // vertical as it can be (PlaneAxes)
-  double Stretch = 0;        // seconds of motion added to a streak's length
+  double Stretch = 0;             // seconds of motion added to a streak's length
 };
 
 // One particle's share.

@@ -163,8 +163,7 @@ void TParticule::draw(DrawingPass& pass) const {
   glRotatef(SpinAngle, 0, 1, 0);
   if (!isZero(OrbitOffset)) translate(OrbitOffset);
   if (!Extension) {
-    drawQuad(pass,
-             Billboard == 1 ? billboardAxes() : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)});
+    drawQuad(pass, Billboard == 1 ? billboardAxes() : QuadAxes{VecMake(1, 0, 0), VecMake(0, 0, 1)});
   } else {
     QuadLook look;
     QuadAxes axes =

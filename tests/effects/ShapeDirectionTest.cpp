@@ -390,9 +390,9 @@ TEST_F(ShapeDirectionTest, UprightStaysVerticalAsTheCameraTilts) {
     const std::array<int, 2> tilted = drawnOnce(upright);
     EXPECT_NEAR(tilted[1], 16, 1) << "4 units seen at 60 degrees, yaw " << yaw;
     EXPECT_EQ(tilted[0], 32) << "it still turns to the camera about the vertical, yaw " << yaw;
-    EXPECT_EQ(drawnOnce(std::string(upright).replace(upright.find("\"upright\""), 9,
-                                                     "\"camera\""))[1],
-              32);
+    EXPECT_EQ(
+        drawnOnce(std::string(upright).replace(upright.find("\"upright\""), 9, "\"camera\""))[1],
+        32);
   }
 }
 
