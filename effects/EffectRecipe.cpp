@@ -151,7 +151,10 @@ void startMotion(TParticule& p, const EffectGroup& group, const Draws& drawn,
                  const LaterDraws& later) {
   MotionState& motion = static_cast<FileParticle&>(*p.Extension).Motion;
   motion.Rules = group.Motion;
-  motion.Seed = later.Seed;
+  if (group.Motion->Swirl.On) {
+    SeedSwirl(motion, later.Seed);
+    motion.Swirled = SwirlAt(group.Motion->Swirl, motion.Phases, p.Position, 0);
+  }
   motion.SpinOn = group.SpinRateOn;
   motion.SpinStart = p.SpinAngle;
   motion.SpinRate = static_cast<double>(valueOf(group.SpinRate, drawn));

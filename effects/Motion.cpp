@@ -126,7 +126,14 @@ TVecteur TurnAbout(const TVecteur& Offset, const TVecteur& Axis, double Degrees)
                  vz * c + cz * s + az * dot * (1 - c));
 }
 
-TVecteur SwirlAt(const Turbulence& Swirl, uint32_t Seed, const TVecteur& Point, double Age) {
+void SeedSwirl(MotionState& State, uint32_t Seed) {
+  for (uint32_t k = 0; k < State.Phases.size(); ++k) {
+    State.Phases[k] = static_cast<float>(phaseOf(Seed, k));
+  }
+}
+
+TVecteur SwirlAt(const Turbulence& Swirl, const std::array<float, 6>& Phases, const TVecteur& Point,
+                 double Age) {
   const double toPhase = kTurn / Swirl.Scale;
   const double time = kTurn * Swirl.Speed * Age;
   const double q[3] = {static_cast<double>(Point.X) * toPhase,
@@ -135,8 +142,8 @@ TVecteur SwirlAt(const Turbulence& Swirl, uint32_t Seed, const TVecteur& Point, 
   double v[3] = {0, 0, 0};
   for (uint32_t k = 0; k < kWaves.size(); ++k) {
     const Wave& w = kWaves[k];
-    const double phase = (w.Along[0] * q[0] + w.Along[1] * q[1] + w.Along[2] * q[2]) / w.Size +
-                         time + phaseOf(Seed, k);
+    const double phase =
+        (w.Along[0] * q[0] + w.Along[1] * q[1] + w.Along[2] * q[2]) / w.Size + time + Phases[k];
     const double push = w.Weight * std::cos(phase);
     for (size_t i = 0; i < 3; ++i) v[i] += w.Push[i] * push;
   }
@@ -163,14 +170,15 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   const MotionRules& rules = *State.Rules;
   // The engine moved the particle by the velocity it had before adding the acceleration.
   const TVecteur moved = plusScaled(Particle.Velocity, Particle.Acceleration, -Step);
-  const TVecteur before = plusScaled(Particle.Position, moved, -Step);
+  TVecteur before;
+  if (rules.Ground.On) before = plusScaled(Particle.Position, moved, -Step);
   if (!rules.SpeedOverLife.empty()) {
     const long double factor = CurveXAt(rules.SpeedOverLife, LifeFraction(Particle));
     Particle.Position = plusScaled(Particle.Position, moved, (factor - 1) * Step);
   }
   if (rules.Swirl.On) {
-    const TVecteur swirl = SwirlAt(rules.Swirl, State.Seed, Particle.Position, Particle.Age);
-    Particle.Position = plusScaled(Particle.Position, swirl, Step);
+    State.Swirled = SwirlAt(rules.Swirl, State.Phases, Particle.Position, Particle.Age);
+    Particle.Position = plusScaled(Particle.Position, State.Swirled, Step);
   }
   const double angle = State.SpinStart + State.SpinRate * Particle.Age;
   if (rules.Orbit) {
@@ -191,7 +199,7 @@ TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
     v = VecScale(v, CurveXAt(rules.SpeedOverLife, LifeFraction(Particle)));
   }
   if (rules.Swirl.On) {
-    v = VecAdd(v, SwirlAt(rules.Swirl, State.Seed, Particle.Position, Particle.Age));
+    v = VecAdd(v, State.Swirled);  // as the last update found it
   }
   return v;
 }
@@ -213,18 +221,6 @@ void PlaneAxes(MotionRules& Rules) {
 
 namespace {
 
-long double dot(const TVecteur& a, const TVecteur& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-
-TVecteur cross(const TVecteur& a, const TVecteur& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
-long double norm(const TVecteur& v) {
-  return std::sqrt(dot(v, v));
-}
-
 // Turned to the eye about the vertical only: up stays up, right stays horizontal.
 void faceUpright(QuadLook& look) {
   long double x = look.Eye.X, z = look.Eye.Z;
@@ -244,20 +240,27 @@ void faceUpright(QuadLook& look) {
 // no length to show and faces the camera as a dot.
 void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look) {
   look.Roll = 0;
-  TVecteur v = ShownVelocity(state, p);
-  if (p.SpinAngle != 0) v = TurnAbout(v, VecMake(0, 1, 0), -p.SpinAngle);  // into the quad's space
-  const long double distance = norm(look.Eye);
+  TVecteur shown = ShownVelocity(state, p);
+  if (p.SpinAngle != 0) shown = TurnAbout(shown, VecMake(0, 1, 0), -p.SpinAngle);
+  // In double: this runs for every streak in every frame, and nothing here needs more.
+  const double v[3] = {static_cast<double>(shown.X), static_cast<double>(shown.Y),
+                       static_cast<double>(shown.Z)};
+  double e[3] = {static_cast<double>(look.Eye.X), static_cast<double>(look.Eye.Y),
+                 static_cast<double>(look.Eye.Z)};
+  const double distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
   if (!(distance > 0)) return;
-  const TVecteur toEye = VecScale(look.Eye, 1 / distance);
-  const TVecteur across = plusScaled(v, toEye, -dot(v, toEye));
-  const long double speed = norm(across);
-  if (!(speed > 1e-6L)) return;
-  const TVecteur along = VecScale(across, 1 / speed);
-  const long double width = p.Width * look.SizeScale;
-  const long double stretch = width > 0 ? 1 + state.Rules->Stretch * speed / width : 1;
+  for (double& c : e) c /= distance;
+  const double along = v[0] * e[0] + v[1] * e[1] + v[2] * e[2];
+  double a[3] = {v[0] - along * e[0], v[1] - along * e[1], v[2] - along * e[2]};
+  const double speed = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  if (!(speed > 1e-6)) return;
+  for (double& c : a) c /= speed;
+  const double width = p.Width * static_cast<double>(look.SizeScale);
+  const double stretch = width > 0 ? 1 + state.Rules->Stretch * speed / width : 1;
   look.OwnAxes = true;
-  look.Right = VecScale(along, stretch);
-  look.Up = cross(toEye, along);
+  look.Right = VecMake(a[0] * stretch, a[1] * stretch, a[2] * stretch);
+  look.Up =
+      VecMake(e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2], e[0] * a[1] - e[1] * a[0]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // that uses none of it carries nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -62,19 +63,24 @@ struct MotionState {
   bool SpinOn = false;                       // spin_rate given: the spin angle follows the age
   double SpinStart = 0;                      // degrees at age 0
   double SpinRate = 0;                       // degrees a second
-  TVecteur Offset;     // the orbit offset turned about the orbit axis (Rules->Orbit)
-  TVecteur Placed;     // the turned offset now in the particle's position
-  uint32_t Seed = 0;   // of the turbulence
-  bool Stuck = false;  // stuck on the ground: moves no more
-  bool Hit = false;    // it reached the ground in the last update, at HitPoint
+  TVecteur Offset;                // the orbit offset turned about the orbit axis (Rules->Orbit)
+  TVecteur Placed;                // the turned offset now in the particle's position
+  std::array<float, 6> Phases{};  // of the turbulence's waves, from its seed (SeedSwirl)
+  TVecteur Swirled;               // the turbulence's velocity at the last update
+  bool Stuck = false;             // stuck on the ground: moves no more
+  bool Hit = false;               // it reached the ground in the last update, at HitPoint
   TVecteur HitPoint;
 };
 
 // The orbit offset turned about the axis by Degrees, right-handed as glRotatef turns it.
 TVecteur TurnAbout(const TVecteur& Offset, const TVecteur& Axis, double Degrees);
 
-// The turbulence's velocity at a point and age for a seed, world units per second.
-TVecteur SwirlAt(const Turbulence& Swirl, uint32_t Seed, const TVecteur& Point, double Age);
+// The turbulence's phases from the particle's seed: each particle has a field of its own.
+void SeedSwirl(MotionState& State, uint32_t Seed);
+
+// The turbulence's velocity at a point and age for those phases, world units per second.
+TVecteur SwirlAt(const Turbulence& Swirl, const std::array<float, 6>& Phases, const TVecteur& Point,
+                 double Age);
 
 // At the particle's making, after the recipe set its fields: places the orbit and lifts a
 // start below the ground onto it.

@@ -25,11 +25,9 @@ QuadAxes billboardView(QuadLook& look) {
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   look.ViewRight = VecFromSingles(m[0], m[4], m[8]);
   look.ViewUp = VecFromSingles(m[1], m[5], m[9]);
-  const long double t[3] = {m[12], m[13], m[14]};
-  const GLfloat* row[3] = {&m[0], &m[1], &m[2]};
-  long double eye[3] = {0, 0, 0};
+  double eye[3] = {0, 0, 0};
   for (size_t i = 0; i < 3; ++i) {
-    for (size_t j = 0; j < 3; ++j) eye[i] -= row[j][4 * i] * t[j];
+    for (size_t j = 0; j < 3; ++j) eye[i] -= static_cast<double>(m[4 * i + j]) * m[12 + j];
   }
   look.Eye = VecMake(eye[0], eye[1], eye[2]);
   return {look.ViewRight, look.ViewUp};
