@@ -237,6 +237,7 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   }
   p->Texture = effets.Picture(picture);
   p->FarFirstSet = group.FarFirstSet;
+  p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
   if (group.ChangesOverLife() || tally || group.Motion) {
     p->Extension = lifeExtension(group, drawn, tally);
   }

@@ -221,46 +221,72 @@ void PlaneAxes(MotionRules& Rules) {
 
 namespace {
 
-// Turned to the eye about the vertical only: up stays up, right stays horizontal.
-void faceUpright(QuadLook& look) {
-  long double x = look.Eye.X, z = look.Eye.Z;
-  if (std::hypot(x, z) < 1e-9L) {  // the eye straight above: keep the camera's right
-    x = -look.ViewRight.Z;
-    z = look.ViewRight.X;
-  }
-  const long double length = std::hypot(x, z);
-  if (!(length > 0)) return;
+using Triple = std::array<double, 3>;
+
+Triple doubles(const TVecteur& v) {
+  return {static_cast<double>(v.X), static_cast<double>(v.Y), static_cast<double>(v.Z)};
+}
+
+// From the particle's drawn point (its position and the engine's orbit) to the eye, one long;
+// false when the eye stands on the point.
+bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
+  const Triple at = doubles(VecAdd(p.Position, engineOffset(p))), eye = doubles(look.Eye);
+  e = {eye[0] - at[0], eye[1] - at[1], eye[2] - at[2]};
+  const double distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  if (!(distance > 0)) return false;
+  for (double& c : e) c /= distance;
+  return true;
+}
+
+// The quad's whole width and height along unit axes, turned in their plane by the roll.
+void giveAxes(const TParticule& p, QuadLook& look, const Triple& right, const Triple& up) {
+  const double w = p.Width * static_cast<double>(look.SizeScale);
+  const double h = p.Height * static_cast<double>(look.SizeScale);
+  const auto roll = static_cast<double>(ToRadians(look.Roll));
+  const double c = look.Roll == 0 ? 1 : std::cos(roll), s = look.Roll == 0 ? 0 : std::sin(roll);
   look.OwnAxes = true;
-  look.Right = VecMake(z / length, 0, -x / length);
-  look.Up = VecMake(0, 1, 0);
+  look.Right = VecMake(w * (c * right[0] + s * up[0]), w * (c * right[1] + s * up[1]),
+                       w * (c * right[2] + s * up[2]));
+  look.Up = VecMake(h * (c * up[0] - s * right[0]), h * (c * up[1] - s * right[1]),
+                    h * (c * up[2] - s * right[2]));
+}
+
+// Turned to the eye about the vertical only: up stays up, right stays horizontal.
+void faceUpright(const TParticule& p, QuadLook& look) {
+  Triple e{0, 0, 1};
+  towardEye(p, look, e);
+  double x = e[0], z = e[2];
+  if (std::hypot(x, z) < 1e-9) {  // the eye straight above: keep the view's right
+    x = -static_cast<double>(look.ViewRight.Z);
+    z = static_cast<double>(look.ViewRight.X);
+  }
+  const double length = std::hypot(x, z);
+  if (!(length > 0)) return;
+  giveAxes(p, look, {z / length, 0, -x / length}, {0, 1, 0});
 }
 
 // The long side along the motion across the line of sight, which is the motion seen on the
 // screen; its length the size plus Stretch seconds of that motion. Seen end-on, a streak has
-// no length to show and faces the camera as a dot.
+// no length to show and faces the camera as a dot of its size. In double: this runs for every
+// streak in every frame, and nothing here needs more.
 void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look) {
   look.Roll = 0;
-  TVecteur shown = ShownVelocity(state, p);
-  if (p.SpinAngle != 0) shown = TurnAbout(shown, VecMake(0, 1, 0), -p.SpinAngle);
-  // In double: this runs for every streak in every frame, and nothing here needs more.
-  const double v[3] = {static_cast<double>(shown.X), static_cast<double>(shown.Y),
-                       static_cast<double>(shown.Z)};
-  double e[3] = {static_cast<double>(look.Eye.X), static_cast<double>(look.Eye.Y),
-                 static_cast<double>(look.Eye.Z)};
-  const double distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-  if (!(distance > 0)) return;
-  for (double& c : e) c /= distance;
+  Triple e;
+  if (!towardEye(p, look, e)) return;
+  const Triple v = doubles(ShownVelocity(state, p));
   const double along = v[0] * e[0] + v[1] * e[1] + v[2] * e[2];
-  double a[3] = {v[0] - along * e[0], v[1] - along * e[1], v[2] - along * e[2]};
+  Triple a = {v[0] - along * e[0], v[1] - along * e[1], v[2] - along * e[2]};
   const double speed = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
   if (!(speed > 1e-6)) return;
   for (double& c : a) c /= speed;
   const double width = p.Width * static_cast<double>(look.SizeScale);
-  const double stretch = width > 0 ? 1 + state.Rules->Stretch * speed / width : 1;
+  const double height = p.Height * static_cast<double>(look.SizeScale);
+  const double length = width + state.Rules->Stretch * speed;
+  const Triple up = {e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2],
+                     e[0] * a[1] - e[1] * a[0]};
   look.OwnAxes = true;
-  look.Right = VecMake(a[0] * stretch, a[1] * stretch, a[2] * stretch);
-  look.Up =
-      VecMake(e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2], e[0] * a[1] - e[1] * a[0]);
+  look.Right = VecMake(a[0] * length, a[1] * length, a[2] * length);
+  look.Up = VecMake(up[0] * height, up[1] * height, up[2] * height);
 }
 
 }  // namespace
@@ -269,15 +295,13 @@ void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Lo
   if (!State.Rules) return;
   switch (State.Rules->Face) {
     case Facing::Upright:
-      faceUpright(Look);
+      faceUpright(Particle, Look);
       return;
     case Facing::Velocity:
       faceVelocity(State, Particle, Look);
       return;
     case Facing::Normal:
-      Look.OwnAxes = true;
-      Look.Right = State.Rules->NormalRight;
-      Look.Up = State.Rules->NormalUp;
+      giveAxes(Particle, Look, doubles(State.Rules->NormalRight), doubles(State.Rules->NormalUp));
       return;
     case Facing::Camera:
     case Facing::Ground:

@@ -95,8 +95,9 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step);
 // vertical; for a horizontal plane, the axes of billboard = false.
 void PlaneAxes(MotionRules& Rules);
 
-// The quad's axes for upright, velocity and normal facing, from the view the engine handed in
-// Look; camera and ground leave the engine's.
+// The quad's axes for upright, velocity and normal facing (QuadLook's Right and Up, in world
+// space, whole width and height), from the view the engine handed in Look; camera and ground
+// leave the engine's.
 void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Look);
 
 // The velocity the particle shows: its velocity times its speed over life, plus its swirl.
