@@ -372,6 +372,25 @@ TEST_F(ShapeDirectionTest, StreakFollowsItsMotionOnTheScreenFromTwoCameras) {
   box = drawnOnce(streak);
   EXPECT_NEAR(box[0], 4, 1);
   EXPECT_NEAR(box[1], 4, 1);
+  // Drawn in a batch with its picture (not the debug view): the glow is long along x too.
+  view(0, 0);
+  spawn(streak);
+  effets_->SetDebug(0);
+  frame(0.02);  // drawn at opacity 0 at its start, then at its own
+  frame(0.02);
+  frame(0.001);
+  int left = kSize, right = -1, bottom = kSize, top = -1;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (gl_.Pixel(x, y)[0] < 16) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y);
+    }
+  }
+  EXPECT_GT(right - left, 10) << "batched: the streak is drawn";
+  EXPECT_GT(right - left, 3 * (top - bottom)) << "batched: the streak runs along x";
   view(0, 0);  // without stretch, its size along its motion
   box = drawnOnce(oneGlow("velocity = [0, 0, 0]\nfacing = \"velocity\"\n"));
   EXPECT_GT(box[0], 0) << "at rest it faces the camera";
