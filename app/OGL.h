@@ -23,6 +23,7 @@
 #include "services/PlaybackClock.h"
 
 class EffectFiles;
+class Inspector;
 
 class TOGL {
  public:
@@ -49,6 +50,7 @@ class TOGL {
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
   bool CubesShown = true;           // false only off screen: a baked sheet shows the effect alone
+  Inspector* Panel = nullptr;       // borrowed; when set, i opens and closes it
 
   // The effect files that emit over time or loop; F5 to F12 start them and c stops them.
   std::unique_ptr<Emitters> Emission;
@@ -75,6 +77,8 @@ class TOGL {
   void setOverlay();
   void spawn(const char* name, std::function<void()> spawner);
   void drawHud();
+  void drawPanel();
+  void replayForPanel(const TVecteur& origin);
   void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed
