@@ -9,7 +9,8 @@
 //   frame_bench --curve --effect FILE.toml [--points ...] [--data FILE]
 //                                     the same for an effect file, pressed as its key would
 //                                     be, against a reference of its quads; then what a
-//                                     particle with every change over life costs (EffectCurve)
+//                                     particle with every change over life, and a streak with
+//                                     turbulence and ground hits, cost (EffectCurve)
 //   frame_bench --budget FILE.toml [--seed N] [--data FILE]
 //                                     one effect over its life: its peaks of particles,
 //                                     overdraw and frame cost (EffectBudget)
