@@ -39,7 +39,9 @@ struct ReferenceQuad {
 
 // A particle as it stands before the frame, with what the frame needs to know about it.
 struct Before {
-  const TParticule* Particle;
+  const TParticule* Particle;  // a key only after the frame: the particle may have died in it
+  bool Shows;                  // its picture has a texture: the frame draws Quad
+  ReferenceQuad Quad;          // worked out before the frame
   bool Started;
   uint32_t Set;
   long double Distance;  // squared, from the eye, to the centre after the spin and orbit
@@ -117,7 +119,9 @@ class EffectCurve::Reference {
             m[row] * centre[0] + m[4 + row] * centre[1] + m[8 + row] * centre[2] + m[12 + row];
         distance += e * e;
       }
-      before_.push_back({&p, p.Waiting == 0, p.FarFirstSet, distance});
+      Before b{&p, false, {}, p.Waiting == 0, p.FarFirstSet, distance};
+      b.Shows = quadOf(p, b.Quad);
+      before_.push_back(b);
     }
   }
 
@@ -135,7 +139,9 @@ class EffectCurve::Reference {
     }
     sortFarFirst(drawn);
     quads_.clear();
-    for (const Before& b : drawn) addQuad(*b.Particle);
+    for (const Before& b : drawn) {
+      if (b.Shows) quads_.push_back(b.Quad);
+    }
   }
 
   void Frame() {
@@ -224,8 +230,8 @@ class EffectCurve::Reference {
   }
 
   // The quad of QuadLook's contract, worked out here in extended precision.
-  void addQuad(const TParticule& p) {
-    if (!p.Texture || p.Texture->TextureID == 0) return;  // a picture that did not load
+  bool quadOf(const TParticule& p, ReferenceQuad& quad) const {
+    if (!p.Texture || p.Texture->TextureID == 0) return false;  // a picture that did not load
     QuadLook look;
     look.ViewRight = VecFromSingles(view_[0], view_[4], view_[8]);
     look.ViewUp = VecFromSingles(view_[1], view_[5], view_[9]);
@@ -244,7 +250,6 @@ class EffectCurve::Reference {
         edgeUp[i] = h * (std::cos(roll) * up[i] - std::sin(roll) * right[i]);
       }
     }
-    ReferenceQuad quad{};
     constexpr long double across[4] = {-0.5L, 0.5L, 0.5L, -0.5L};
     constexpr long double upward[4] = {0.5L, 0.5L, -0.5L, -0.5L};
     const TVecteur* colour = &p.CornerColours[0];
@@ -263,7 +268,7 @@ class EffectCurve::Reference {
     quad.Frame = look.Frame;
     quad.Texture = p.Texture->TextureID;
     quad.Blend = look.Blend;
-    quads_.push_back(quad);
+    return true;
   }
 
   void drawQuads() const {
