@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "maths/Cosines.h"
 #include "maths/Numeric.h"
 
 namespace {
@@ -11,9 +12,8 @@ namespace {
 constexpr double kTurn = 6.283185307179586;  // radians in a whole turn
 
 struct Wave {
-  std::array<double, 3> Along;  // the wave's direction, unit length
+  std::array<double, 3> Along;  // the wave's direction over its size: 1 or 2 times a unit one
   std::array<double, 3> Push;   // its velocity's direction, across Along: no divergence
-  double Size;                  // its wavelength over the turbulence's scale
   double Weight;
 };
 
@@ -37,7 +37,10 @@ std::array<Wave, 6> makeWaves() {
                                          unit(0, 0, 1), unit(1, 0, 0), unit(0, 1, 0)};
   std::array<Wave, 6> waves{};
   for (size_t k = 0; k < 6; ++k) {
-    waves[k] = {along[k], across(along[k], side[k]), k < 3 ? 1.0 : 0.5, k < 3 ? 1.0 : 0.5};
+    const double size = k < 3 ? 1.0 : 0.5;  // its wavelength over the turbulence's scale
+    const std::array<double, 3>& a = along[k];
+    // Dividing by a power of two is exact: the phases are those of dividing each dot product.
+    waves[k] = {{a[0] / size, a[1] / size, a[2] / size}, across(a, side[k]), k < 3 ? 1.0 : 0.5};
   }
   return waves;
 }
@@ -65,10 +68,14 @@ TVecteur plusScaled(const TVecteur& a, const TVecteur& b, long double t) {
   return {a.X + b.X * t, a.Y + b.Y * t, a.Z + b.Z * t};
 }
 
+bool isZero(const TVecteur& v) {
+  return v.X == 0 && v.Y == 0 && v.Z == 0;
+}
+
 // The point drawn: the position plus the engine's orbit offset turned by its spin.
 TVecteur engineOffset(const TParticule& p) {
-  if (VecIsZero(p.OrbitOffset)) return {};
-  return TurnAbout(p.OrbitOffset, VecMake(0, 1, 0), p.SpinAngle);
+  if (isZero(p.OrbitOffset)) return {};
+  return TurnAbout(p.OrbitOffset, {0, 1, 0}, p.SpinAngle);
 }
 
 // Where the step from Before to the position crossed the plane; the particle then bounces,
@@ -84,7 +91,7 @@ void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double
   TVecteur at = plusScaled(before, minus(p.Position, before), share);
   at.Y = low;
   state.Hit = true;
-  state.HitPoint = VecMake(at.X + offset.X, ground.Height, at.Z + offset.Z);
+  state.HitPoint = {at.X + offset.X, ground.Height, at.Z + offset.Z};
   switch (ground.OnHit) {
     case GroundHit::Die:
       p.Position = at;
@@ -122,8 +129,8 @@ TVecteur TurnAbout(const TVecteur& Offset, const TVecteur& Axis, double Degrees)
              vz = static_cast<double>(Offset.Z);
   const double dot = ax * vx + ay * vy + az * vz;
   const double cx = ay * vz - az * vy, cy = az * vx - ax * vz, cz = ax * vy - ay * vx;
-  return VecMake(vx * c + cx * s + ax * dot * (1 - c), vy * c + cy * s + ay * dot * (1 - c),
-                 vz * c + cz * s + az * dot * (1 - c));
+  return {vx * c + cx * s + ax * dot * (1 - c), vy * c + cy * s + ay * dot * (1 - c),
+          vz * c + cz * s + az * dot * (1 - c)};
 }
 
 void SeedSwirl(MotionState& State, uint32_t Seed) {
@@ -139,16 +146,21 @@ TVecteur SwirlAt(const Turbulence& Swirl, const std::array<float, 6>& Phases, co
   const double q[3] = {static_cast<double>(Point.X) * toPhase,
                        static_cast<double>(Point.Y) * toPhase,
                        static_cast<double>(Point.Z) * toPhase};
+  double phase[kWaves.size()];
+  for (uint32_t k = 0; k < kWaves.size(); ++k) {
+    const Wave& w = kWaves[k];
+    phase[k] = (w.Along[0] * q[0] + w.Along[1] * q[1] + w.Along[2] * q[2]) + time + Phases[k];
+  }
+  double cosine[kWaves.size()];
+  Cosines(phase, cosine, kWaves.size());  // the six at once: most of the swirl's cost
   double v[3] = {0, 0, 0};
   for (uint32_t k = 0; k < kWaves.size(); ++k) {
     const Wave& w = kWaves[k];
-    const double phase =
-        (w.Along[0] * q[0] + w.Along[1] * q[1] + w.Along[2] * q[2]) / w.Size + time + Phases[k];
-    const double push = w.Weight * std::cos(phase);
+    const double push = w.Weight * cosine[k];
     for (size_t i = 0; i < 3; ++i) v[i] += w.Push[i] * push;
   }
   const double scale = Swirl.Strength / kTypical;
-  return VecMake(v[0] * scale, v[1] * scale, v[2] * scale);
+  return {v[0] * scale, v[1] * scale, v[2] * scale};
 }
 
 void StartMotion(MotionState& State, TParticule& Particle) {
@@ -169,8 +181,10 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   if (!State.Rules || State.Stuck) return;
   const MotionRules& rules = *State.Rules;
   // The engine moved the particle by the velocity it had before adding the acceleration.
-  const TVecteur moved = plusScaled(Particle.Velocity, Particle.Acceleration, -Step);
-  TVecteur before;
+  TVecteur moved, before;
+  if (rules.Ground.On || !rules.SpeedOverLife.empty()) {
+    moved = plusScaled(Particle.Velocity, Particle.Acceleration, -Step);
+  }
   if (rules.Ground.On) before = plusScaled(Particle.Position, moved, -Step);
   if (!rules.SpeedOverLife.empty()) {
     const long double factor = CurveXAt(rules.SpeedOverLife, LifeFraction(Particle));
@@ -183,7 +197,9 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   const double angle = State.SpinStart + State.SpinRate * Particle.Age;
   if (rules.Orbit) {
     const TVecteur placed = TurnAbout(State.Offset, rules.OrbitAxis, angle);
-    Particle.Position = VecAdd(Particle.Position, minus(placed, State.Placed));
+    const TVecteur change = minus(placed, State.Placed);
+    Particle.Position = {Particle.Position.X + change.X, Particle.Position.Y + change.Y,
+                         Particle.Position.Z + change.Z};
     State.Placed = placed;
   } else if (State.SpinOn) {
     Particle.SpinAngle = static_cast<float>(std::fmod(angle, 360.0));
@@ -196,10 +212,11 @@ TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
   const MotionRules& rules = *State.Rules;
   TVecteur v = Particle.Velocity;
   if (!rules.SpeedOverLife.empty()) {
-    v = VecScale(v, CurveXAt(rules.SpeedOverLife, LifeFraction(Particle)));
+    const long double factor = CurveXAt(rules.SpeedOverLife, LifeFraction(Particle));
+    v = {v.X * factor, v.Y * factor, v.Z * factor};
   }
-  if (rules.Swirl.On) {
-    v = VecAdd(v, State.Swirled);  // as the last update found it
+  if (rules.Swirl.On) {  // as the last update found it
+    v = {v.X + State.Swirled.X, v.Y + State.Swirled.Y, v.Z + State.Swirled.Z};
   }
   return v;
 }
@@ -230,7 +247,12 @@ Triple doubles(const TVecteur& v) {
 // From the particle's drawn point (its position and the engine's orbit) to the eye, one long;
 // false when the eye stands on the point.
 bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
-  const Triple at = doubles(VecAdd(p.Position, engineOffset(p))), eye = doubles(look.Eye);
+  const Triple eye = doubles(look.Eye);
+  Triple at = doubles(p.Position);
+  if (!isZero(p.OrbitOffset)) {
+    const TVecteur offset = engineOffset(p);
+    at = doubles({p.Position.X + offset.X, p.Position.Y + offset.Y, p.Position.Z + offset.Z});
+  }
   e = {eye[0] - at[0], eye[1] - at[1], eye[2] - at[2]};
   const double distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
   if (!(distance > 0)) return false;
@@ -245,10 +267,10 @@ void giveAxes(const TParticule& p, QuadLook& look, const Triple& right, const Tr
   const auto roll = static_cast<double>(ToRadians(look.Roll));
   const double c = look.Roll == 0 ? 1 : std::cos(roll), s = look.Roll == 0 ? 0 : std::sin(roll);
   look.OwnAxes = true;
-  look.Right = VecMake(w * (c * right[0] + s * up[0]), w * (c * right[1] + s * up[1]),
-                       w * (c * right[2] + s * up[2]));
-  look.Up = VecMake(h * (c * up[0] - s * right[0]), h * (c * up[1] - s * right[1]),
-                    h * (c * up[2] - s * right[2]));
+  look.Right = {w * (c * right[0] + s * up[0]), w * (c * right[1] + s * up[1]),
+                w * (c * right[2] + s * up[2])};
+  look.Up = {h * (c * up[0] - s * right[0]), h * (c * up[1] - s * right[1]),
+             h * (c * up[2] - s * right[2])};
 }
 
 // Turned to the eye about the vertical only: up stays up, right stays horizontal.
@@ -285,8 +307,8 @@ void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look)
   const Triple up = {e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2],
                      e[0] * a[1] - e[1] * a[0]};
   look.OwnAxes = true;
-  look.Right = VecMake(a[0] * length, a[1] * length, a[2] * length);
-  look.Up = VecMake(up[0] * height, up[1] * height, up[2] * height);
+  look.Right = {a[0] * length, a[1] * length, a[2] * length};
+  look.Up = {up[0] * height, up[1] * height, up[2] * height};
 }
 
 }  // namespace

@@ -57,18 +57,19 @@ struct MotionRules {
   double Stretch = 0;             // seconds of motion added to a streak's length
 };
 
-// One particle's share.
+// One particle's share. What every update and every drawing reads comes first, within two
+// cache lines; the orbit's and the hit's fields are read only where used.
 struct MotionState {
   std::shared_ptr<const MotionRules> Rules;  // null: nothing to do
   bool SpinOn = false;                       // spin_rate given: the spin angle follows the age
-  double SpinStart = 0;                      // degrees at age 0
-  double SpinRate = 0;                       // degrees a second
-  TVecteur Offset;                // the orbit offset turned about the orbit axis (Rules->Orbit)
-  TVecteur Placed;                // the turned offset now in the particle's position
+  bool Stuck = false;                        // stuck on the ground: moves no more
+  bool Hit = false;               // it reached the ground in the last update, at HitPoint
+  double SpinStart = 0;           // degrees at age 0
+  double SpinRate = 0;            // degrees a second
   std::array<float, 6> Phases{};  // of the turbulence's waves, from its seed (SeedSwirl)
   TVecteur Swirled;               // the turbulence's velocity at the last update
-  bool Stuck = false;             // stuck on the ground: moves no more
-  bool Hit = false;               // it reached the ground in the last update, at HitPoint
+  TVecteur Offset;                // the orbit offset turned about the orbit axis (Rules->Orbit)
+  TVecteur Placed;                // the turned offset now in the particle's position
   TVecteur HitPoint;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "maths/Cosines.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -53,6 +56,48 @@ TEST(Numeric, MinAndMaxReturnTheLimitOnATie) {
   EXPECT_EQ(FloatMin(2000000, 1000000), 1000000);
   EXPECT_EQ(FloatMax(-1, 0.1L), 0.1L);
   EXPECT_EQ(FloatMax(3, 0.1L), 3);
+}
+
+// Against the extended-precision cosine, within a few units of the double's last place: at
+// every quarter turn (where the reduction picks the quadrant and the sign), on either side of
+// one, far out where the reduction must stay exact, and past the largest phase taken.
+TEST(Cosines, AgreeWithTheLibraryToTheLastPlacesOverEveryQuadrant) {
+  std::vector<double> phases = {0.0,
+                                -0.0,
+                                1e-300,
+                                0.5,
+                                -0.5,
+                                0.785398,
+                                1.0,
+                                3.0,
+                                -7.6017719199836824,
+                                100.0,
+                                -79.985440513938102,
+                                421597.0217202265,
+                                524287.9,
+                                524288.0,
+                                1e7,
+                                -3e12};
+  for (int quarter = -40; quarter <= 40; ++quarter) {
+    const double at = quarter * static_cast<double>(kPi) / 2;
+    for (double off : {0.0, 1e-9, -1e-9, 0.3, -0.3, 0.785, -0.785}) phases.push_back(at + off);
+  }
+  std::vector<double> out(phases.size());
+  Cosines(phases.data(), out.data(), phases.size());
+  for (size_t k = 0; k < phases.size(); ++k) {
+    const long double exact = std::cos(static_cast<long double>(phases[k]));
+    // Relative to 1 at most: a cosine near 0 is good to the last place of the phase's part.
+    const double tolerance =
+        4 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(phases[k]) / 524288.0);
+    EXPECT_NEAR(static_cast<double>(exact), out[k], tolerance) << "cos(" << phases[k] << ")";
+  }
+  // One phase out of range or not finite sends all to the library.
+  const double mixed[3] = {0.5, std::numeric_limits<double>::quiet_NaN(), 2.0};
+  double got[3];
+  Cosines(mixed, got, 3);
+  EXPECT_EQ(got[0], std::cos(0.5));
+  EXPECT_TRUE(std::isnan(got[1]));
+  EXPECT_EQ(got[2], std::cos(2.0));
 }
 
 TEST(Vecteur, BuildsAndCombinesExactly) {
