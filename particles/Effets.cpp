@@ -80,18 +80,17 @@ void TEffets::SetDebug(uint8_t Value) {
 void TEffets::sortFarFirst() {
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  struct Entry {
-    uint32_t Set;
-    int32_t Place;
-    long double Distance;  // squared, in eye space
-    TParticule* Particle;
-  };
-  std::vector<Entry> entries;
+  std::vector<FarFirstEntry>& entries = farFirstEntries_;
+  entries.clear();
   for (int32_t i = 0; i < Particles->Count(); ++i) {
     TParticule* p = Particles->Item(i);
     if (p->FarFirstSet == 0) continue;
-    const long double turn = ToRadians(p->SpinAngle);
-    const long double c = std::cos(turn), s = std::sin(turn);
+    long double c = 1, s = 0;  // exactly the cosine and sine of no spin: most turn no quad
+    if (p->SpinAngle != 0) {
+      const long double turn = ToRadians(p->SpinAngle);
+      c = std::cos(turn);
+      s = std::sin(turn);
+    }
     const TVecteur& o = p->OrbitOffset;
     const long double x = p->Position.X + c * o.X + s * o.Z;
     const long double y = p->Position.Y + o.Y;
@@ -108,15 +107,17 @@ void TEffets::sortFarFirst() {
     return;
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.Set < b.Set; });
+                   [](const FarFirstEntry& a, const FarFirstEntry& b) { return a.Set < b.Set; });
+  std::vector<int32_t>& places = farFirstPlaces_;
   for (size_t first = 0; first < entries.size();) {
     size_t last = first;
     while (last < entries.size() && entries[last].Set == entries[first].Set) ++last;
-    std::vector<int32_t> places;
+    places.clear();
     for (size_t k = first; k < last; ++k) places.push_back(entries[k].Place);
-    std::stable_sort(entries.begin() + static_cast<ptrdiff_t>(first),
-                     entries.begin() + static_cast<ptrdiff_t>(last),
-                     [](const Entry& a, const Entry& b) { return a.Distance > b.Distance; });
+    std::stable_sort(
+        entries.begin() + static_cast<ptrdiff_t>(first),
+        entries.begin() + static_cast<ptrdiff_t>(last),
+        [](const FarFirstEntry& a, const FarFirstEntry& b) { return a.Distance > b.Distance; });
     for (size_t k = first; k < last; ++k) Particles->Set(places[k - first], entries[k].Particle);
     first = last;
   }

@@ -99,4 +99,12 @@ class TEffets {
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
   std::string folder_;
   bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
+  struct FarFirstEntry {
+    uint32_t Set;
+    int32_t Place;
+    long double Distance;  // squared, in eye space
+    TParticule* Particle;
+  };
+  std::vector<FarFirstEntry> farFirstEntries_;  // sortFarFirst's, kept from frame to frame
+  std::vector<int32_t> farFirstPlaces_;         // to keep their storage
 };

@@ -35,6 +35,8 @@ bool GlfwWindow::Open(int width, int height, const char* title) {
   glfwMakeContextCurrent(window_.get());
   glfwSetWindowUserPointer(window_.get(), this);
   glfwSetScrollCallback(window_.get(), &GlfwWindow::onScroll);
+  glfwGetFramebufferSize(window_.get(), &framebufferWidth_, &framebufferHeight_);
+  glfwSetFramebufferSizeCallback(window_.get(), &GlfwWindow::onFramebufferSize);
   glfwSetInputMode(window_.get(), GLFW_CURSOR, GLFW_CURSOR_NORMAL);
   return true;
 }
@@ -44,9 +46,10 @@ void GlfwWindow::GetSize(int& width, int& height) {
   if (window_) glfwGetWindowSize(window_.get(), &width, &height);
 }
 
+// A change of size reaches the window at the next PollEvents, which ends every frame.
 void GlfwWindow::GetFramebufferSize(int& width, int& height) {
-  width = height = 0;
-  if (window_) glfwGetFramebufferSize(window_.get(), &width, &height);
+  width = window_ ? framebufferWidth_ : 0;
+  height = window_ ? framebufferHeight_ : 0;
 }
 
 void GlfwWindow::SwapBuffers() {
@@ -63,6 +66,12 @@ int32_t GlfwWindow::Wheel() const {
 
 void GlfwWindow::onScroll(GLFWwindow* window, double /*xoffset*/, double yoffset) {
   static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window))->wheel_ += yoffset;
+}
+
+void GlfwWindow::onFramebufferSize(GLFWwindow* window, int width, int height) {
+  auto* self = static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window));
+  self->framebufferWidth_ = width;
+  self->framebufferHeight_ = height;
 }
 
 void GlfwWindow::Destroy::operator()(GLFWwindow* window) const {

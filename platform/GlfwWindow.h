@@ -49,6 +49,7 @@ class GlfwWindow final : public WindowHost {
 
  private:
   static void onScroll(GLFWwindow* window, double xoffset, double yoffset);
+  static void onFramebufferSize(GLFWwindow* window, int width, int height);
 
   struct Destroy {
     void operator()(GLFWwindow* window) const;
@@ -56,6 +57,9 @@ class GlfwWindow final : public WindowHost {
   std::unique_ptr<GLFWwindow, Destroy> window_;
   bool visible_;
   double wheel_ = 0;  // +1 per notch up
+  // As the last event said: asking the X server at every frame costs a round trip.
+  int framebufferWidth_ = 0;
+  int framebufferHeight_ = 0;
   std::string error_;
 };
 

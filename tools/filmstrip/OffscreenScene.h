@@ -52,6 +52,9 @@ class CapturingWindow final : public WindowHost {
   bool Open(int width, int height, const char* title) override;
   const std::string& Error() const override { return inner_.Error(); }
   void GetSize(int& width, int& height) override { inner_.GetSize(width, height); }
+  void GetFramebufferSize(int& width, int& height) override {
+    inner_.GetFramebufferSize(width, height);
+  }
   void SwapBuffers() override;
   void PollEvents() override { inner_.PollEvents(); }
 
