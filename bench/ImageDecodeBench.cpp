@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/texture/Encoders.h"
 #include "texture/JpegLib.h"
 #include "texture/TGLTexture.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 

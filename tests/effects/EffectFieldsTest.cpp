@@ -116,7 +116,7 @@ TEST(EffectFieldsTest, EveryFieldIsReadAndAWrongKindIsToldByName) {
     const bool wantsText = field.Kind == FieldKind::Picture || field.Kind == FieldKind::Path;
     const std::string wrong = wantsText ? "7" : "\"?\"";
     const std::string message = readError(fileWith(field, wrong));
-    EXPECT_NE(message.find("'" + std::string(field.Name) + "'"), std::string::npos)
+    EXPECT_NE(message.find(std::string("'").append(field.Name).append("'")), std::string::npos)
         << field.Name << ": " << message;
   }
 }
@@ -145,7 +145,8 @@ TEST(EffectFieldsTest, ChoicesAreTheReaders) {
     if (field.Kind != FieldKind::Choice) continue;
     std::string list;
     for (const char* word : field.Words) {
-      EXPECT_EQ(readError(fileWith(field, "\"" + std::string(word) + "\"")), "(read)") << word;
+      EXPECT_EQ(readError(fileWith(field, std::string("\"").append(word).append("\""))), "(read)")
+          << word;
       list += (list.empty() ? "'" : ", '") + std::string(word) + "'";
     }
     const std::string message = readError(fileWith(field, "\"none of them\""));

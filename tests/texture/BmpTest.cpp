@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 

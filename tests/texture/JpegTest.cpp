@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
 #include "texture/JpegDecodeError.h"
 #include "texture/JpegLib.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(PngReader, DamagedFilesFailWithNothingKept) {
   Bytes badCrc = good;
   badCrc[29] ^= 1;  // IHDR's CRC
   Bytes badData = good;
-  badData[good.size() - 20] ^= 0x55;  // inside the compressed data
+  badData.at(good.size() - 20) ^= 0x55;  // inside the compressed data
   Bytes wide = good;
   wide[16] = 0x00, wide[17] = 0x0F, wide[18] = 0x42, wide[19] = 0x40;  // 1,000,000 wide
   const uLong crc = crc32(0, wide.data() + 12, 17);                    // IHDR's type and data

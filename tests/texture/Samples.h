@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/texture/Encoders.h"
+#include "tools/encoders/Encoders.h"
 
 struct SampleFile {
   std::string format;  // "bmp", "tga", "png" or "jpeg"

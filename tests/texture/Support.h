@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/texture/Encoders.h"
 #include "texture/TGLTexture.h"
+#include "tools/encoders/Encoders.h"
 
 using Rgba = std::array<uint8_t, 4>;
 using Picture = std::vector<Rgba>;  // rows top first, each left to right

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 

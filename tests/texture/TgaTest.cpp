@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/texture/Encoders.h"
 #include "tests/texture/Support.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TgaFields makeTga(const Picture& picture, int width, int height, uint8_t bits, u
     for (int k = 0; k < width; ++k) {
       const int x = (descriptor & kRightOrigin) ? width - 1 - k : k;
       const Rgba& p = picture[y * width + x];
-      s.pixels.insert(s.pixels.end(), {p[2], p[1], p[0]});
+      for (size_t c : {2, 1, 0}) s.pixels.push_back(p[c]);  // blue, green, red
       if (bits == 32) s.pixels.push_back(p[3]);
     }
   }

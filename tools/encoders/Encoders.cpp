@@ -1,4 +1,4 @@
-#include "tests/texture/Encoders.h"
+#include "tools/encoders/Encoders.h"
 
 #include <png.h>
 #include <unistd.h>

@@ -77,7 +77,7 @@ void judgeBlend(const FilmstripOptions& options, const EffectDescription& descri
 bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& described,
                      BakedEffect& baked, std::string& error) {
   const std::string name = options.EffectFile.empty()
-                               ? "F" + std::to_string(options.Key)
+                               ? std::string("F").append(std::to_string(options.Key))
                                : std::filesystem::path(options.EffectFile).filename().string();
   if (!described.Looping) {
     error = "--loop: " + name +
