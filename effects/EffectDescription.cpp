@@ -38,6 +38,10 @@ constexpr long double kFarthest = 1e6;              // world units, units per se
 constexpr size_t kLongestLibraryReason = 200;       // characters of the TOML library's message
 constexpr long double kFewestPixelsPerUnit = 0.1L;  // size.divisor x size.scale
 constexpr size_t kMostStops = 16;                   // of a curve over life
+constexpr size_t kLongestName = 64;                 // bytes of a group's 'name'
+constexpr int32_t kDeepestChildren = 4;             // generations below a group made at the key
+constexpr long double kMostChildRate = 1000;        // while_alive children a second
+constexpr long double kLongestTrail = 10;           // seconds
 
 // Thrown inside the reader, caught once at its edge.
 struct Problem {
@@ -87,7 +91,8 @@ constexpr std::string_view kGroupFields[] = {
     "fade_out", "max_alpha", "start_delay", "position", "orbit_offset", "velocity",
     "acceleration", "spin_angle", "spin_step", "shift", "colour0", "colour1", "colour2",
     "colour3", "draws", "colour_over_life", "alpha_over_life", "size_over_life", "roll",
-    "roll_rate", "drag", "blend", "sort", "emit"};
+    "roll_rate", "drag", "blend", "sort", "emit", "name", "child", "on_birth", "on_death",
+    "while_alive", "trail"};
 // clang-format on
 
 // The curves over life: field, parts of a value (a colour has three), the range of a value,
@@ -196,6 +201,7 @@ class Reader {
       }
     }
     readLooping(root, description);
+    linkGroups(description);
     return description;
   }
 
@@ -205,7 +211,8 @@ class Reader {
     group_ = std::to_string(number);
     drawn_.clear();
     EffectGroup group;
-    if (table.contains("count") || !table.contains("emit")) {
+    const bool child = readChild(table, group, number - 1);
+    if (!child && (table.contains("count") || !table.contains("emit"))) {
       group.Count = static_cast<int32_t>(whole(need(table, "count"), "count", 1, kMostInGroup));
     }
     if (const toml::node* n = table.get("emit")) readEmission(*n, group);
@@ -237,6 +244,7 @@ class Reader {
       if (const toml::node* n = table.get(name)) readColour(*n, name, group.CornerColours[k]);
     }
     readChanges(table, group);
+    readFamily(table, group, number - 1);
     orderDraws(table, group);
     return group;
   }
@@ -792,6 +800,221 @@ class Reader {
     return value;
   }
 
+  // Effects that make effects: names, child groups, the events that make children, trails.
+  // Events name groups that may come later in the file, so they are linked once all are read.
+  struct Link {
+    size_t From;                     // the group whose event it is
+    ChildEvent GroupEvents::*Event;  // which of its events
+    std::string Field;               // "on_death", for messages
+    std::string Name;                // the group it names
+    toml::source_region Where;       // the event's 'group' value
+    size_t To = 0;                   // that group, once linked
+  };
+
+  struct NamedAt {
+    std::string Name;
+    toml::source_region Where;
+  };
+
+  // 'name' and 'child', read before 'count', which a child group does not take.
+  bool readChild(const toml::table& table, EffectGroup& group, size_t index) {
+    names_.resize(index + 1);
+    childAt_.resize(index + 1);
+    if (const toml::node* n = table.get("name")) {
+      const auto* text = n->as_string();
+      if (!text || text->get().empty() || text->get().size() > kLongestName) {
+        fail(n->source(), "'name' must be a name in quotes, 1 to " + std::to_string(kLongestName) +
+                              " bytes, such as \"sparks\"");
+      }
+      group.Name = text->get();
+      names_[index] = {group.Name, n->source()};
+    }
+    const toml::node* child = table.get("child");
+    if (!child) return false;
+    group.Child = boolean(*child, "child");
+    childAt_[index] = child->source();
+    if (!group.Child) return false;
+    for (const char* field : {"count", "emit"}) {
+      if (const toml::node* n = table.get(field)) {
+        fail(n->source(), "a group with 'child = true' takes no " + named(field) +
+                              ": the events that make its particles say how many");
+      }
+    }
+    return true;
+  }
+
+  void readFamily(const toml::table& table, EffectGroup& group, size_t index) {
+    struct EventField {
+      const char* Name;
+      ChildEvent GroupEvents::*Event;
+      bool ByRate;
+    };
+    static constexpr EventField kEvents[] = {{"on_birth", &GroupEvents::Birth, false},
+                                             {"on_death", &GroupEvents::Death, false},
+                                             {"while_alive", &GroupEvents::WhileAlive, true}};
+    for (const EventField& field : kEvents) {
+      if (const toml::node* n = table.get(field.Name)) {
+        readEvent(*n, field.Name, field.ByRate, group.Events.*field.Event);
+        links_.push_back({index, field.Event, field.Name, linkName_, linkAt_});
+      }
+    }
+    if (const toml::node* n = table.get("trail")) readTrail(*n, group);
+  }
+
+  // { group = "name", count = n } or, while alive, { group = "name", rate = r }; either with
+  // inherit_velocity = s and inherit_colour = true|false.
+  void readEvent(const toml::node& node, const std::string& name, bool byRate, ChildEvent& event) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+      fail(node.source(), named(name) + " must be a table such as " +
+                              (byRate ? "{ group = \"smoke\", rate = 30 }"
+                                      : "{ group = \"sparks\", count = 40 }"));
+    }
+    const std::string prefix = name + ".";
+    if (byRate) {
+      onlyKeys(*table, {"group", "rate", "inherit_velocity", "inherit_colour"}, prefix);
+    } else {
+      onlyKeys(*table, {"group", "count", "inherit_velocity", "inherit_colour"}, prefix);
+    }
+    const toml::node& target = need(*table, "group", prefix);
+    const auto* text = target.as_string();
+    if (!text)
+      fail(target.source(), named(prefix + "group") + " must be a group's 'name' in quotes");
+    linkName_ = text->get();
+    linkAt_ = target.source();
+    if (byRate) {
+      const toml::node& rate = need(*table, "rate", prefix);
+      event.Rate = inRange(rate, prefix + "rate", {0, kMostChildRate, " a second"});
+      if (event.Rate == 0) fail(rate.source(), named(prefix + "rate") + " must be more than 0");
+    } else {
+      event.Count = static_cast<int32_t>(
+          whole(need(*table, "count", prefix), prefix + "count", 1, kMostInGroup));
+    }
+    if (const toml::node* n = table->get("inherit_velocity")) {
+      event.InheritVelocity = inRange(*n, prefix + "inherit_velocity", {-1, 1, ""});
+    }
+    if (const toml::node* n = table->get("inherit_colour")) {
+      event.InheritColour = boolean(*n, prefix + "inherit_colour");
+    }
+  }
+
+  // { length = s, width = w, picture = "...", width_over_trail = [...], alpha_over_trail = [...],
+  //   colour_over_trail = [...] }
+  void readTrail(const toml::node& node, EffectGroup& group) {
+    const toml::table* table = node.as_table();
+    if (!table)
+      fail(node.source(), "'trail' must be a table such as { length = 0.4, width = 0.2 }");
+    onlyKeys(
+        *table,
+        {"length", "width", "picture", "width_over_trail", "alpha_over_trail", "colour_over_trail"},
+        "trail.");
+    auto look = std::make_shared<TrailLook>();
+    const toml::node& length = need(*table, "length", "trail.");
+    look->Length = inRange(length, "trail.length", {0, kLongestTrail, " s"});
+    if (look->Length == 0) fail(length.source(), "'trail.length' must be more than 0");
+    const toml::node& width = need(*table, "width", "trail.");
+    look->Width = inRange(width, "trail.width", {0, 1000, ""});
+    if (look->Width == 0) fail(width.source(), "'trail.width' must be more than 0");
+    if (const toml::node* n = table->get("picture")) {
+      look->Picture = pictureOrFile(*n, "trail.picture", group, &GroupPictures::Trail);
+      look->Named = !(group.Files && !group.Files->Trail.Path.empty());
+    }
+    const CurveField curves[] = {
+        {"trail.width_over_trail", 1, {0, 1000, ""}, "width", "[[0, 1], [1, 0]]", nullptr},
+        {"trail.alpha_over_trail", 1, kUnit, "alpha", "[[0, 1], [1, 0]]", nullptr},
+        {"trail.colour_over_trail", 3, kUnit, "colour", "[[0, [1, 1, 1]], [1, [1, 0.5, 0]]]",
+         nullptr},
+    };
+    LifeCurve* into[] = {&look->WidthCurve, &look->AlphaCurve, &look->ColourCurve};
+    for (size_t k = 0; k < std::size(curves); ++k) {
+      const std::string key = std::string(curves[k].Name).substr(6);
+      if (const toml::node* n = table->get(key)) readCurve(*n, curves[k], *into[k]);
+    }
+    group.Trail = std::move(look);
+  }
+
+  // Every event to its group by name; then no group unmade, none that makes itself, and no
+  // chain deeper than kDeepestChildren.
+  void linkGroups(EffectDescription& description) {
+    const std::vector<EffectGroup>& groups = description.Groups;
+    for (size_t a = 0; a < names_.size(); ++a) {
+      for (size_t b = 0; b < a; ++b) {
+        if (!names_[a].Name.empty() && names_[a].Name == names_[b].Name) {
+          fail(names_[a].Where, "groups " + std::to_string(b + 1) + " and " +
+                                    std::to_string(a + 1) + " are both named " +
+                                    named(names_[a].Name));
+        }
+      }
+    }
+    std::vector<std::vector<const Link*>> out(groups.size());
+    std::vector<bool> made(groups.size(), false);
+    for (Link& link : links_) {
+      size_t to = 0;
+      while (to < groups.size() && groups[to].Name != link.Name) ++to;
+      if (to == groups.size()) {
+        std::string list;
+        for (const EffectGroup& g : groups) {
+          if (!g.Name.empty()) list += (list.empty() ? "" : ", ") + named(g.Name);
+        }
+        fail(link.Where, named(link.Field + ".group") + " names no group: " + named(link.Name) +
+                             (list.empty() ? " (no group has a 'name')"
+                                           : " (the groups named are " + list + ")"));
+      }
+      (description.Groups[link.From].Events.*link.Event).Group = static_cast<int32_t>(to);
+      out[link.From].push_back(&link);
+      link.To = to;
+      made[to] = true;
+    }
+    if (std::all_of(groups.begin(), groups.end(), [](const EffectGroup& g) { return g.Child; })) {
+      fail(childAt_[0], "every group has 'child = true': nothing would be made at the key");
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (groups[g].Child && !made[g]) {
+        fail(childAt_[g], "group " + std::to_string(g + 1) +
+                              " has 'child = true' but no event makes it (on_birth, on_death, "
+                              "while_alive with its name)");
+      }
+    }
+    std::vector<int> state(groups.size(), 0);  // 0 not seen, 1 on the path, 2 done
+    std::vector<int32_t> deepest(groups.size(), 0);
+    for (size_t g = 0; g < groups.size(); ++g) refuseLoops(g, out, state, deepest);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!groups[g].Child) refuseDepth(g, out, deepest, 0);
+    }
+  }
+
+  // Depth first; a link to a group still on the path closes a loop.
+  void refuseLoops(size_t g, const std::vector<std::vector<const Link*>>& out,
+                   std::vector<int>& state, std::vector<int32_t>& deepest) {
+    if (state[g] == 2) return;
+    state[g] = 1;
+    for (const Link* link : out[g]) {
+      const auto to = link->To;
+      if (state[to] == 1) {
+        fail(link->Where, named(link->Field + ".group") + " = " + named(link->Name) +
+                              " closes a loop: a group may not make itself, directly or "
+                              "through others");
+      }
+      refuseLoops(to, out, state, deepest);
+      deepest[g] = std::max(deepest[g], deepest[to] + 1);
+    }
+    state[g] = 2;
+  }
+
+  void refuseDepth(size_t g, const std::vector<std::vector<const Link*>>& out,
+                   const std::vector<int32_t>& deepest, int32_t depth) {
+    for (const Link* link : out[g]) {
+      const auto to = link->To;
+      if (depth + 1 > kDeepestChildren) {
+        fail(link->Where, named(link->Field + ".group") + " = " + named(link->Name) +
+                              " makes children " + std::to_string(depth + 1) +
+                              " deep below a group made at the key; at most " +
+                              std::to_string(kDeepestChildren));
+      }
+      if (depth + 1 + deepest[to] > kDeepestChildren) refuseDepth(to, out, deepest, depth + 1);
+    }
+  }
+
   // 'picture': one of the fifteen by name, a picture file of the user's own, or a flipbook.
   size_t shownPicture(const toml::node& node, EffectGroup& group) {
     if (const toml::table* table = node.as_table()) {
@@ -908,6 +1131,11 @@ class Reader {
   std::vector<std::string> pictureFiles_;  // every picture file named so far, each once
   std::string group_;                      // the number of the group being read, from 1
   std::vector<Drawn> drawn_;               // its random values, in the order they were read
+  std::vector<Link> links_;                // every event of every group, in file order
+  std::vector<NamedAt> names_;             // per group: its name and where, or ""
+  std::vector<toml::source_region> childAt_;  // per group: where 'child' stands
+  std::string linkName_;                      // the group named by the event just read
+  toml::source_region linkAt_;
 };
 
 // The byte at a line and column as the library counts them; -1 past the end.
@@ -948,6 +1176,11 @@ bool EffectGroup::ChangesOverLife() const {
   const auto changes = [](const EffectValue& v) { return v.Draw >= 0 || v.Fixed != 0; };
   return Curves || changes(Roll) || changes(RollRate) || changes(Drag) ||
          Blend != ParticleBlend::Add;
+}
+
+bool EffectDescription::MakesChildren() const {
+  return std::any_of(Groups.begin(), Groups.end(),
+                     [](const EffectGroup& g) { return g.Events.Any(); });
 }
 
 bool EffectDescription::Emits() const {

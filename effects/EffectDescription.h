@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/ChildEvents.h"
 #include "effects/OverLife.h"
+#include "effects/Trail.h"
 #include "maths/Vecteur.h"
 #include "particles/Particule.h"
 
@@ -86,8 +88,15 @@ struct EffectGroup {
   EffectValue DelayDrawn;    // a drawn start delay, when its Draw is not -1
   EffectEmission Emit;       // Count particles over Emit.Seconds, when Emit.On
 
+  // Effects that make effects (effects/Children, effects/Trail).
+  std::string Name;                        // 'name': how events name the group; "" when none
+  bool Child = false;                      // made only by other groups' events, never at the key
+  GroupEvents Events;                      // what its particles make at their events
+  std::shared_ptr<const TrailLook> Trail;  // null: no trail
+
   // Whether the particles need a FileParticle: a curve, a roll, a drag or a blend.
   bool ChangesOverLife() const;
+  bool MakesOrTrails() const { return Events.Any() || Trail != nullptr; }
 };
 
 struct EffectDescription {
@@ -96,6 +105,7 @@ struct EffectDescription {
   long double RoundSeconds = 0;   // the longest emission of its groups
   int32_t ParticleCount() const;  // in one round
   bool Emits() const;             // a group starts over time, or the effect loops
+  bool MakesChildren() const;     // a group's particles make children at their events
 };
 
 // Where a description went wrong. Line and Column count from 1; both are 0 when the fault

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "effects/Children.h"
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
@@ -40,21 +41,29 @@ struct Emitters::Running {
   std::vector<uint32_t> Generators;  // one per group with 'emit'
   double Origin = 0;                 // clock seconds of the start, later by every wait
   double LastRun = 0;
-  bool Waited = false;              // the last run left a due particle unmade
-  int64_t Rounds = 0;               // rounds begun
-  std::vector<int64_t> Made;        // per group with 'emit', over every round
-  std::vector<long double> NextAt;  // per group with 'emit', seconds after Origin
-  int64_t Particles = 0;            // made in all
+  bool Waited = false;                  // the last run left a due particle unmade
+  int64_t Rounds = 0;                   // rounds begun
+  std::vector<int64_t> Made;            // per group with 'emit', over every round
+  std::vector<long double> NextAt;      // per group with 'emit', seconds after Origin
+  int64_t Particles = 0;                // made in all
+  std::shared_ptr<ChildSource> Source;  // what its particles' events make; null: none
 };
 
 Emitters::Emitters(TEffets& Effets, const Clock& Clock, int32_t MostLive)
-    : effets_(Effets), clock_(Clock), mostLive_(MostLive), live_(std::make_shared<int32_t>(0)) {}
+    : effets_(Effets),
+      clock_(Clock),
+      mostLive_(MostLive),
+      live_(std::make_shared<int32_t>(0)),
+      room_(std::make_shared<ChildRoom>()) {
+  room_->Live = live_;
+  room_->MostLive = mostLive_;
+}
 
 Emitters::~Emitters() = default;
 
 void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
                      const std::string& Name) {
-  if (!Effect.Emits()) {
+  if (!Effect.Emits() && !Effect.MakesChildren()) {
     SpawnEffect(effets_, Effect, Position);
     return;
   }
@@ -68,6 +77,9 @@ void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
     BorrowedGenerator generator(running->Generator);
     for (size_t g = 0; g < Effect.Groups.size(); ++g) {
       running->Generators.push_back(RandomBelow(UINT32_MAX));
+    }
+    if (Effect.MakesChildren()) {
+      running->Source = std::make_shared<ChildSource>(effets_, running->Effect, room_);
     }
   }
   running->Made.assign(Effect.Groups.size(), 0);
@@ -104,7 +116,7 @@ void Emitters::beginRound(Running& running) {
   for (const EffectGroup& group : running.Effect->Groups) {
     if (group.Emit.On) continue;
     for (int32_t n = 0; n < group.Count; ++n) {
-      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_);
+      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_, running.Source);
       ++running.Particles;
     }
   }
@@ -141,7 +153,8 @@ bool Emitters::runOne(Running& running, double now) {
       const auto index = static_cast<int32_t>(running.Made[g] % group.Count);
       {
         BorrowedGenerator generator(running.Generators[g]);
-        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_);
+        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_,
+                      running.Source);
       }
       ++running.Made[g];
       ++running.Particles;
@@ -153,9 +166,10 @@ bool Emitters::runOne(Running& running, double now) {
 }
 
 void Emitters::Run() {
-  if (running_.empty()) return;
+  if (running_.empty() && room_->Queue.empty()) return;
   const double now = clock_.Now();
   effets_.BeginSpawn();
+  room_->MakeWaiting();
   std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return !runOne(*r, now); });
 }
 
@@ -173,10 +187,15 @@ void Emitters::Stop(const std::string& Name) {
 
 void Emitters::StopAll() {
   running_.clear();
+  room_->Queue.clear();
 }
 
 size_t Emitters::Count() const {
   return running_.size();
+}
+
+Emitters::ChildFigures Emitters::Children() const {
+  return {room_->Made, room_->Queue.size(), room_->Dropped};
 }
 
 int32_t Emitters::Live() const {
@@ -190,6 +209,13 @@ std::vector<std::string> Emitters::Lines() const {
     std::snprintf(line, sizeof line, "emitting: %s%s, %lld particles made%s", r->Name.c_str(),
                   r->Effect->Looping ? " (looping: its key stops it)" : "",
                   static_cast<long long>(r->Particles), r->Waited ? ", waiting for room" : "");
+    lines.push_back(line);
+  }
+  if (!room_->Queue.empty() || room_->Dropped > 0) {
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "children: %zu waiting for room, %lld dropped (%d waiting at most)",
+        room_->Queue.size(), static_cast<long long>(room_->Dropped), ChildRoom::kMostWaiting);
     lines.push_back(line);
   }
   return lines;

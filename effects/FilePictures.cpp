@@ -64,7 +64,8 @@ std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   std::vector<std::string> paths;
   for (const EffectGroup& group : Description.Groups) {
     if (!group.Files) continue;
-    for (const PictureFile* picture : {&group.Files->Shown, &group.Files->Sizing}) {
+    for (const PictureFile* picture :
+         {&group.Files->Shown, &group.Files->Sizing, &group.Files->Trail}) {
       if (!picture->Path.empty()) paths.push_back(picture->Path);
     }
   }
@@ -78,7 +79,8 @@ bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
   for (EffectGroup& group : Description.Groups) {
     if (!group.Files) continue;
     GroupPictures& pictures = *group.Files;
-    if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error)) {
+    if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error) ||
+        !load(pictures.Trail, File, Cache, Error)) {
       return false;
     }
     if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {

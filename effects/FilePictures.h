@@ -44,6 +44,7 @@ struct GroupPictures {
   PictureFile Sizing;            // 'size.picture', when it is a file of the user's own
   bool SizeGiven = false;        // 'size.picture' was given (as a file or one of the fifteen)
   std::optional<Flipbook> Book;  // the shown picture is a grid of frames
+  PictureFile Trail;             // 'trail.picture', when it is a file of the user's own
 };
 
 // What a particle of such a group holds: the picture it shows, alive while the particle is.

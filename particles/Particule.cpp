@@ -140,6 +140,7 @@ void TParticule::Animate(DrawingPass& Pass) {
 // A particle whose picture did not load shows nothing rather than whatever texture is bound:
 // that would be another picture. In the debug view it still shows as its yellow quad.
 void TParticule::draw(DrawingPass& pass) const {
+  if (Extension) Extension->Behind(*this, pass);
   if (Debug != 1 && (!Texture || Texture->TextureID == 0)) return;
   glPushMatrix();
   translate(Position);

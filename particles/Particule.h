@@ -34,7 +34,9 @@ struct QuadLook {
   ParticleBlend Blend = ParticleBlend::Add;
 };
 
-// What a particle of an effect file adds to a built-in one. The engine asks it at two points
+class DrawingPass;
+
+// What a particle of an effect file adds to a built-in one. The engine asks it at three points
 // and nowhere else, so the built-in particles (which have none) keep their fields and their
 // pictures exactly. It may own what the particle draws (its picture), which then lives as long
 // as the particle.
@@ -43,6 +45,8 @@ class ParticleExtension {
   virtual ~ParticleExtension() = default;
   virtual void Updated(TParticule& /*Particle*/, double /*Step*/) {}  // after each update, Step s
   virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
+  // Draws what goes behind the quad in world space (a trail), just before it, in the pass.
+  virtual void Behind(const TParticule& /*Particle*/, DrawingPass& /*Pass*/) {}
 };
 
 // The additive textured state of the non-debug particles, kept in force from one particle to
