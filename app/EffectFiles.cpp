@@ -17,7 +17,8 @@ std::string summary(const EffectDescription& effect) {
   const size_t groups = effect.Groups.size();
   const int32_t particles = effect.ParticleCount();
   return std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
-         std::to_string(particles) + (particles == 1 ? " particle" : " particles");
+         std::to_string(particles) + (particles == 1 ? " particle" : " particles") +
+         (effect.MakesChildren() ? " and their children" : "");
 }
 
 // Whether the entry at path is there at all, as a file, a link (even one that leads nowhere),

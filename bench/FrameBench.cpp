@@ -992,9 +992,11 @@ int runEffectCurve(OffscreenScene& rig, const Options& options) {
   EffectDescription effect;
   if (!readEffect(options.Effect, effect)) return 1;
   const std::vector<View>& views = options.Views;
-  std::printf("  effect %s: %d particles a press%s%s; %.0f ms steps, views taking turns\n",
-              options.Effect.c_str(), effect.ParticleCount(), effect.Emits() ? " (over time)" : "",
-              effect.Looping ? ", looping" : "", kStepSeconds * 1000);
+  std::printf("  effect %s: %d particles a press%s%s%s; %.0f ms steps, views taking turns\n",
+              options.Effect.c_str(), effect.ParticleCount(),
+              effect.MakesChildren() ? " and their children" : "",
+              effect.Emits() ? " (over time)" : "", effect.Looping ? ", looping" : "",
+              kStepSeconds * 1000);
   EffectCurve curve(rig, effect);
   curve.Measure(options.Points.front(), views);  // warms up the renderer
   std::vector<std::vector<EffectPoint>> byView(views.size());

@@ -42,7 +42,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       "lifetime, fade_in, fade_out, max_alpha, start_delay, position, orbit_offset, velocity, "
       "acceleration, spin_angle, spin_step, shift, colour0, colour1, colour2, colour3, draws, "
       "colour_over_life, alpha_over_life, size_over_life, roll, roll_rate, drag, blend, sort, "
-      "emit)";
+      "emit, name, child, on_birth, on_death, while_alive, trail)";
   const std::string g = kGroup;  // five lines: what a case adds starts on line 6
   const std::string draws2 =
       g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
@@ -143,7 +143,8 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {many, "F5.toml:83:11: more than 16 picture files in one effect file"},
       // Flipbooks.
       {pic("{ columns = 2, rows = 2, fps = 1 }"), "F5.toml:3:11: 'picture' needs 'picture.file'"},
-      {pic("{ file = 'a.png', colums = 2 }"), "F5.toml:3:29: unknown field 'picture.colums': did you mean 'picture.columns'?"},
+      {pic("{ file = 'a.png', colums = 2 }"),
+       "F5.toml:3:29: unknown field 'picture.colums': did you mean 'picture.columns'?"},
       {pic("{ file = 4, columns = 2, rows = 2, fps = 1 }"),
        "F5.toml:3:20: 'picture.file' must be a picture's path in quotes"},
       {pic("{ file = 'a.png', columns = 0, rows = 2, fps = 1 }"),
@@ -170,7 +171,8 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:7:2: a dotted key of more than 16 parts"},
       {g + "x = " + repeat("[", 33) + "\n", "F5.toml:6:37: values nested more than 32 deep"},
       {g + "x = " + repeat("{ a = ", 33) + "\n", "F5.toml:6:197: values nested more than 32 deep"},
-      {"a" + repeat(".a", 15) + " = 1\n", "F5.toml:1:1: unknown field 'a' (the fields of an effect file are group, looping)"},
+      {"a" + repeat(".a", 15) + " = 1\n",
+       "F5.toml:1:1: unknown field 'a' (the fields of an effect file are group, looping)"},
       {g + "x = { a = [\n1] }\ny = {\n" + repeat("[a]\n", 40) + "a" + repeat(".a", 40) + " = 1\n",
        "F5.toml:8:6: Error while parsing inline table: expected key or closing '}', saw '\\n'"},
       {g + "s = \"" + repeat("a.", 40) + "\"\nt = '" + repeat(".", 40) + "'\nu = \"\"\"\n" +

@@ -71,7 +71,8 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   }
 }
 
-// The example files of change over life, blending and emission against their committed strips.
+// The example files of change over life, blending, emission and children against their
+// committed strips.
 TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
   const struct {
     const char* name;
@@ -80,6 +81,9 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"smoke", {"Modeles/Effets/examples/smoke.toml"}},
       {"fountain", {"Modeles/Effets/examples/fountain.toml"}},
       {"shockwave", {"Modeles/Effets/examples/shockwave.toml", "--times", "0.05:1.25:0.15"}},
+      {"fireworks",
+       {"Modeles/Effets/examples/fireworks.toml", "--background", "black", "--distance", "24",
+        "--tilt", "10"}},
   };
   for (const auto& c : cases) {
     const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";

@@ -25,6 +25,9 @@ printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life =
   >"$out/corpus/life.toml"
 printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
   >"$out/corpus/draws.toml"
+# Effects that make effects: every event, both kinds of trail picture, every curve along a trail.
+printf '[[group]]\ncount = 2\nname = "a"\npicture = "lumiere1.png"\nsize = { divisor = 900 }\nlifetime = 1\non_birth = { group = "b", count = 3, inherit_velocity = -0.5 }\non_death = { group = "c", count = 4, inherit_colour = true }\nwhile_alive = { group = "b", rate = 30, inherit_velocity = 0.2, inherit_colour = false }\ntrail = { length = 0.4, width = 0.2, picture = "p/t.png", width_over_trail = [[0, 1], [1, 0]], alpha_over_trail = [[0, 1], [1, 0]], colour_over_trail = [[0, [1, 1, 1]], [1, [1, 0.5, 0]]] }\n[[group]]\nname = "b"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\ntrail = { length = 0.2, width = 0.05, picture = "lueur2.png" }\n[[group]]\nname = "c"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\non_death = { group = "b", count = 1 }\n' \
+  >"$out/corpus/family.toml"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
