@@ -84,6 +84,9 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"fireworks",
        {"Modeles/Effets/examples/fireworks.toml", "--background", "black", "--distance", "24",
         "--tilt", "10"}},
+      {"comets",
+       {"Modeles/Effets/examples/comets.toml", "--background", "black", "--distance", "18",
+        "--tilt", "15"}},
   };
   for (const auto& c : cases) {
     const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";
