@@ -78,7 +78,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "picture, size, billboard, lifetime, fade_in, fade_out, max_alpha, start_delay, position, "
        "orbit_offset, velocity, acceleration, spin_angle, spin_step, shift, colour0, colour1, "
        "colour2, colour3, draws, colour_over_life, alpha_over_life, size_over_life, roll, "
-       "roll_rate, drag, blend, sort, emit)"},
+       "roll_rate, drag, blend, sort, emit, name, child, on_birth, on_death, while_alive, trail)"},
       {g + "velocity = { speed = 2, pitch = 3 }\n",
        "F5.toml:6:25: unknown field 'velocity.pitch' (the fields of 'velocity' are speed, rise, "
        "heading, elevation)"},
