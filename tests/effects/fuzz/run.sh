@@ -28,10 +28,12 @@ printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, sta
 # Effects that make effects: every event, both kinds of trail picture, every curve along a trail.
 printf '[[group]]\ncount = 2\nname = "a"\npicture = "lumiere1.png"\nsize = { divisor = 900 }\nlifetime = 1\non_birth = { group = "b", count = 3, inherit_velocity = -0.5 }\non_death = { group = "c", count = 4, inherit_colour = true }\nwhile_alive = { group = "b", rate = 30, inherit_velocity = 0.2, inherit_colour = false }\ntrail = { length = 0.4, width = 0.2, picture = "p/t.png", width_over_trail = [[0, 1], [1, 0]], alpha_over_trail = [[0, 1], [1, 0]], colour_over_trail = [[0, [1, 1, 1]], [1, [1, 0.5, 0]]] }\n[[group]]\nname = "b"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\ntrail = { length = 0.2, width = 0.05, picture = "lueur2.png" }\n[[group]]\nname = "c"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\non_death = { group = "b", count = 1 }\n' \
   >"$out/corpus/family.toml"
+# The dictionary: TOML's own words, and the format's from the field table.
+{ cat "$root/tests/effects/fuzz/toml.dict"; "$out/field_words"; } >"$out/effect.dict"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2560 -max_len=8192 -dict="$root/tests/effects/fuzz/toml.dict" \
+  -rss_limit_mb=2560 -max_len=8192 -dict="$out/effect.dict" \
   -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 "$out/corpus" \
   >"$out/effect.log" 2>&1; then
   echo "fuzz_effect_description: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"
