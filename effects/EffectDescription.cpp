@@ -1099,6 +1099,9 @@ class Reader {
     }
     if (fps) book.Fps = inRange(*fps, "picture.fps", {0, 1000, ""});
     if (fps && book.Fps == 0) fail(fps->source(), "'picture.fps' must be more than 0");
+    // Every frame once over the life ends on the last: from a start frame it holds there
+    // rather than wrap back to the first frames, unless the file asks for the wrap.
+    book.Loop = !book.OverLife;
     if (const toml::node* n = table.get("loop")) book.Loop = boolean(*n, "picture.loop");
     if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
   }
