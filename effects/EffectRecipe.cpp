@@ -182,6 +182,7 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   p->Texture = effets.Picture(group.Picture);
   p->FarFirstSet = group.FarFirstSet;
+  p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
   if (parent) takeFromParent(*p, *parent);
   if (group.ChangesOverLife() || tally || group.MakesOrTrails()) {
     p->Extension = lifeExtension(group, drawn, tally);

@@ -31,7 +31,7 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
     alpha *= CurveXAt(Life.Curves->Alpha, LifeFraction(Particle));
   }
   const std::vector<TrailVertex> strip =
-      TrailStrip(*Trail, Particle.Age, Particle.Position, EyeFromModelView(),
-                 colourOf(Life, Particle), static_cast<double>(alpha));
+      TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye, colourOf(Life, Particle),
+                 static_cast<double>(alpha));
   DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
 }

@@ -115,16 +115,6 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
   return strip;
 }
 
-TVecteur EyeFromModelView() {
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  long double eye[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    for (int r = 0; r < 3; ++r) eye[i] -= static_cast<long double>(m[i * 4 + r]) * m[12 + r];
-  }
-  return VecMake(eye[0], eye[1], eye[2]);
-}
-
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
                bool Debug, DrawingPass& Pass) {
   if (Strip.size() < 2) return;

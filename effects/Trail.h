@@ -69,9 +69,6 @@ class TrailHistory {
 std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
                                     const TVecteur& Eye, const TVecteur& Colour, double Alpha);
 
-// The eye's place in world units from the model-view matrix in force.
-TVecteur EyeFromModelView();
-
 // Draws the strip in the pass, with the particle's blend and the trail's picture stretched
 // along it (its left edge at the head); untextured without a picture, yellow in the debug view.
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

@@ -125,7 +125,9 @@ void TEffets::sortFarFirst() {
 void TEffets::UpdateAll() {
   clock_.Latch();
   if (farFirst_) sortFarFirst();
-  DrawingPass pass(Overdraw == 1);  // the particles share the drawing state; undone once
+  // The particles share the drawing state, undone once; a dead particle is deleted only after
+  // the pass, since a quad of it may still wait in the batch with the picture it owns.
+  DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);
@@ -137,13 +139,15 @@ void TEffets::UpdateAll() {
       p->Animate(pass);
     }
     if (p->Dead == 1) {
-      delete p;
+      departed_.push_back(p);
       Particles->Delete(i);  // the next particle moves into index i and is handled next
     } else {
       ++i;
     }
   }
   pass.End();
+  for (TParticule* p : departed_) delete p;
+  departed_.clear();
 }
 
 void TEffets::Clear() {

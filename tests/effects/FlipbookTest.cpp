@@ -305,7 +305,9 @@ TEST_F(FlipbookTest, AFramesEdgeTakesNoColourOfTheNext) {
       drawParticle(across, 128 + offset, 128 + offset);
       const Seen seen = look();
       EXPECT_EQ(seen.MostGreen, 0) << across << " pixels across, offset " << offset;
-      if (across >= 3) EXPECT_GT(seen.Red, 0) << across << " pixels across";
+      if (across >= 3) {
+        EXPECT_GT(seen.Red, 0) << across << " pixels across";
+      }
     }
   }
   // Through every level of the frame's own mipmaps too.
