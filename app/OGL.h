@@ -24,6 +24,15 @@
 
 class EffectFiles;
 
+// The most particles of effect files drawn in a frame: 20,000 alpha-blended puffs covering the
+// window took 2.3 s a frame on the software renderer, so 4,000 keep a frame, and Escape, within
+// about half a second whatever they cover. The built-in effects never come near it.
+constexpr int32_t kMostFileParticlesDrawn = 4000;
+
+// "drawn 4,000 of 20,000 file particles: over the drawing budget", or "" when nothing was cut.
+std::string DrawingBudgetLine(const TEffets::PassFigures& figures);
+std::string WithThousands(int64_t number);  // 20000 -> "20,000"
+
 class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT

@@ -35,9 +35,12 @@ class Emitters {
 
   bool Looping(const std::string& Name) const;  // a looping effect started under Name runs
   void Stop(const std::string& Name);           // ends its emission; the particles made live on
+  void StopNamed(const std::string& Name);      // ends every emission under Name, looping or not
   void StopAll();                               // ends every emission
 
-  // Makes the particles whose time has come; once per frame, before they are animated.
+  // Makes the particles whose time has come; once per frame, before they are animated. While
+  // emission waits for room under MostLive, the room there is goes to the effects in proportion
+  // to their rates (particles a second), not in the order they started.
   void Run();
 
   size_t Count() const;                    // effects still emitting
@@ -47,7 +50,8 @@ class Emitters {
  private:
   struct Running;
 
-  bool runOne(Running& running, double now);
+  bool runOne(Running& running, double now, int64_t most);  // most: particles it may make now
+  static long double rateOf(const Running& running);        // particles a second
   void beginRound(Running& running);
   void schedule(Running& running, size_t group);
 
@@ -56,4 +60,5 @@ class Emitters {
   int32_t mostLive_;
   std::shared_ptr<int32_t> live_;                  // every particle made here holds a place in it
   std::vector<std::unique_ptr<Running>> running_;  // in the order started
+  size_t firstServed_ = 0;                         // turns in who gets the room left over
 };

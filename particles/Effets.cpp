@@ -126,15 +126,39 @@ void TEffets::UpdateAll() {
   clock_.Latch();
   if (farFirst_) sortFarFirst();
   DrawingPass pass(Overdraw == 1);  // the particles share the drawing state; undone once
+  // The added particles to draw: all, or an even spread of most of them.
+  int32_t added = 0;
+  for (int32_t k = 0; MostAddedDrawn > 0 && k < Particles->Count(); ++k) {
+    const TParticule* p = Particles->Item(k);
+    if (p->Added && p->DelayTimer->Elapsed() >= p->StartDelay) ++added;
+  }
+  const int64_t most = Overdraw == 1 ? std::max(1, MostAddedDrawn / 5) : MostAddedDrawn;
+  const bool thinned = MostAddedDrawn > 0 && added > most;
+  LastPass = {added, added};
+  int64_t seen = 0;
+  const auto animate = [&](TParticule* p) {
+    if (!thinned || !p->Added) {
+      p->Animate(pass);
+      return;
+    }
+    const bool drawn = (seen + 1) * most / added != seen * most / added;
+    ++seen;
+    if (drawn) {
+      p->Animate(pass);
+    } else {
+      p->AnimateUnseen();
+      --LastPass.Drawn;
+    }
+  };
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
       p->FrameTimer->Reset();
       p->Waiting = 0;
-      p->Animate(pass);  // the frame timer was just reset: this call only draws, at Alpha 0
+      animate(p);  // the frame timer was just reset: this call only draws, at Alpha 0
     } else if (p->DelayTimer->Elapsed() >= p->StartDelay) {
-      p->Animate(pass);
+      animate(p);
     }
     if (p->Dead == 1) {
       delete p;
@@ -182,5 +206,6 @@ std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
 }
 
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
+  Particle->Added = true;
   add(Particle.release());
 }

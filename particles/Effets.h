@@ -72,6 +72,16 @@ class TEffets {
   std::unique_ptr<TGLTexture> GlowTexture;                    // lueur2.png
   uint8_t Debug = 0;                                          // copied into every new particle
   uint8_t Overdraw = 0;  // 1: UpdateAll counts the quads in the stencil buffer, draws nothing
+  // Most particles that came in through Add (the effect files') drawn in one pass; 0: no
+  // bound. Over it, a share of them spread evenly through the list is drawn and every one still
+  // moves. The counting pass of the overdraw view costs about five times a quad, so it draws a
+  // fifth. The built-in effects' particles are always drawn.
+  int32_t MostAddedDrawn = 0;
+  struct PassFigures {
+    int32_t Added = 0;  // started particles that came in through Add, in the last pass
+    int32_t Drawn = 0;  // how many of them it drew
+  };
+  PassFigures LastPass;
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;

@@ -137,6 +137,10 @@ void TParticule::Animate(DrawingPass& Pass) {
   update();
 }
 
+void TParticule::AnimateUnseen() {
+  update();
+}
+
 // A particle whose picture did not load shows nothing rather than whatever texture is bound:
 // that would be another picture. In the debug view it still shows as its yellow quad.
 void TParticule::draw(DrawingPass& pass) const {
