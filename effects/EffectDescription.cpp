@@ -269,7 +269,7 @@ class Reader {
     emit.Rate = positive(need(*table, "rate", "emit."), "emit.rate");
     if (emit.Rate > 10000) {
       fail(table->get("rate")->source(),
-           "'emit.rate' must be at most 10000 a second, not " + show(emit.Rate));
+           "'emit.rate' must be at most 10000 a second, not " + NumberApart(emit.Rate, 10000));
     }
     if (const toml::node* n = table->get("jitter")) emit.Jitter = inRange(*n, "emit.jitter", kUnit);
     const toml::node* duration = table->get("duration");
@@ -372,7 +372,7 @@ class Reader {
     }
     const long double value = number(node, label);
     if (value < range.Low || value > range.High) {
-      fail(node.source(), label + " must be " + within(range) + ", not " + show(value));
+      fail(node.source(), label + " must be " + within(range) + ", not " + outOf(value, range));
     }
     return value;
   }
@@ -833,7 +833,12 @@ class Reader {
   PictureFile pictureFile(const toml::node& node, const std::string& name,
                           const std::string& path) {
     constexpr size_t kLongestPath = 4096;
-    if (path.empty() || path.size() > kLongestPath || path.find('\0') != std::string::npos) {
+    if (const size_t nul = path.find('\0'); nul != std::string::npos) {
+      fail(node.source(), named(name) + " holds a NUL character (\\0) after " +
+                              QuoteForMessage(path.substr(0, nul)) +
+                              ", which no file name can hold");
+    }
+    if (path.empty() || path.size() > kLongestPath) {
       fail(node.source(), named(name) + " must be one of the fifteen pictures (" + pictureList() +
                               ") or the path of a picture file, at most " +
                               std::to_string(kLongestPath) + " bytes");
@@ -888,6 +893,22 @@ class Reader {
     if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
   }
 
+  // Frames are whole: { random = [k, k + 1] } can only draw k, and the way to draw k or k + 1
+  // is [k, k + 2], not the 'between' of the other fields, which a frame does not take.
+  void refuseSingleFrame(const toml::node& node, const std::string& name) {
+    const toml::node* draw = node.as_table()->get("random");
+    const toml::array* pair = draw ? draw->as_array() : nullptr;
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) return;
+    const int64_t low = (*pair)[0].as_integer()->get();
+    const int64_t high = (*pair)[1].as_integer()->get();
+    if (high - low != 1 || low < 0 || low > INT32_MAX - 2) return;
+    fail(draw->source(),
+         named(name) + " = { random = [" + std::to_string(low) + ", " + std::to_string(high) +
+             "] } can only draw frame " + std::to_string(low) + " (high is excluded); for frame " +
+             std::to_string(low) + " or " + std::to_string(high) + " write { random = [" +
+             std::to_string(low) + ", " + std::to_string(low + 2) + "] }");
+  }
+
   void readStartFrame(const toml::node& node, Flipbook& book) {
     const std::string name = "picture.start_frame";
     if (node.is_integer()) {
@@ -895,6 +916,7 @@ class Reader {
     } else if (const auto* text = node.as_string(); text && text->get() == "random") {
       drawn_.push_back({name, node.source(), &book.StartFrame, EffectDraw{0, book.Frames}});
     } else if (node.is_table()) {
+      refuseSingleFrame(node, name);
       value(node, name, {0, static_cast<long double>(book.Frames - 1), ""}, book.StartFrame);
     } else {
       fail(node.source(),

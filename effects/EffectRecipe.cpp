@@ -142,7 +142,6 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   const PixelSize sizing = sizingPixels(effets, group);
   // The reader keeps a divisor of 0.1 pixel a unit or more; a picture larger than 1,000
   // pixels could still pass 10,000 units, where the quad would only draw garbage.
-  constexpr long double kWidestQuad = 10000;
   p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
   p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   p->Texture = effets.Picture(group.Picture);

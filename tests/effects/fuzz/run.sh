@@ -25,6 +25,18 @@ printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life =
   >"$out/corpus/life.toml"
 printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
   >"$out/corpus/draws.toml"
+# Picture paths of every kind: beside, above, absolute, for the size alone, with escapes that a
+# message must show as escapes (a NUL, a right-to-left override, a zero-width space), one grid
+# named many times over, and the start frame's single-frame draw.
+printf "${book}picture = \"../p/\\u202Eevil.png\"\n" >"$out/corpus/override.toml"
+printf "${book}picture = \"a\\u0000b.png\"\n" >"$out/corpus/nul.toml"
+printf "[[group]]\ncount = 1\npicture = \"/abs/x\\u200B.bmp\"\nsize = { divisor = 2, picture = \"../s.tga\" }\nlifetime = 1\n" \
+  >"$out/corpus/paths.toml"
+for grid in "1, 1" "2, 64" "64, 64" "8, 4"; do
+  printf "${book}picture = { file = \"s.png\", columns = ${grid/, /, rows = }, fps = 10 }\n"
+done >"$out/corpus/grids.toml"
+printf "${book}picture = { file = \"f.png\", columns = 4, rows = 1, fps = 5, start_frame = { random = [0, 1] } }\n" \
+  >"$out/corpus/oneframe.toml"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
