@@ -24,9 +24,9 @@
 
 class EffectFiles;
 
-// The most particles of effect files drawn in a frame: 20,000 alpha-blended puffs covering the
-// window took 2.3 s a frame on the software renderer, so 4,000 keep a frame, and Escape, within
-// about half a second whatever they cover. The built-in effects never come near it.
+// The most particles of effect files drawn in a frame, a fifth of the 20,000 the emitters and a
+// file may keep alive: it bounds the cost a frame of many small quads. The built-in effects
+// never come near it.
 constexpr int32_t kMostFileParticlesDrawn = 4000;
 
 // "drawn 4,000 of 20,000 file particles: over the drawing budget", or "" when nothing was cut.
