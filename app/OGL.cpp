@@ -96,6 +96,7 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   Camera = std::make_unique<TCamera>(Inputs, clock_);
   Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
   Effets->MostAddedDrawn = kMostFileParticlesDrawn;
+  Effets->MostAddedWindows = kMostFileWindowsDrawn;
   Emission = std::make_unique<Emitters>(*Effets, Playback);
   Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
   Keys->Emitting = [this] { return Emission->Count(); };

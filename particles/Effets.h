@@ -77,6 +77,11 @@ class TEffets {
   // moves. The counting pass of the overdraw view costs about five times a quad, so it draws a
   // fifth. The built-in effects' particles are always drawn.
   int32_t MostAddedDrawn = 0;
+  // The most pixels they may cover in one pass, in windows (the viewport's area), each quad
+  // counted at its size where the model-view and projection in force put it, up to one window;
+  // over it, the share drawn is cut as for MostAddedDrawn. 0: no bound. A quad over the whole
+  // window costs as much as thousands of small ones.
+  long double MostAddedWindows = 0;
   struct PassFigures {
     int32_t Added = 0;  // started particles that came in through Add, in the last pass
     int32_t Drawn = 0;  // how many of them it drew

@@ -348,10 +348,9 @@ TEST_F(HostileFilesTest, LeftOnAnEmittingEffectGivesTheFilmstripsFrame) {
   EXPECT_EQ(particleStates(*scene->Effets), strip[60]);
 }
 
-// 20,000 particles of a file (small here; the cost that matters is that of window-sized ones,
-// whose count is what the budget holds): a frame draws 4,000 of them, spread through the list,
-// says so on the display, and c clears them in the next frame. The built-in effects alone are
-// drawn whole, with no such line.
+// 20,000 particles of a file, small: a frame draws 4,000 of them, spread through the list, says
+// so on the display, and c clears them in the next frame; 200 that each cover the window are
+// held to 64 windows of pixels. The built-in effects alone are drawn whole, with no such line.
 TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   const std::string puffs =
       "[[group]]\ncount = 10000\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
@@ -379,4 +378,18 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   frame();
   const std::vector<std::string> after = lines();
   EXPECT_EQ(std::find(after.begin(), after.end(), cut), after.end()) << "the line goes with them";
+
+  // 200 puffs, each over the whole window: 200 windows of pixels, 64 of them drawn.
+  writeText("F5.toml",
+            "[[group]]\ncount = 200\npicture = \"lueur2.png\"\nsize = { divisor = 0.1 }\n"
+            "lifetime = 30\nmax_alpha = 0.05\nblend = \"alpha\"\n");
+  watcher.Report("F5.toml");
+  frame();
+  pressAndRelease(5);
+  EXPECT_EQ(scene->Effets->LastPass.Added, 200);
+  EXPECT_EQ(scene->Effets->LastPass.Drawn, 64);
+  const std::vector<std::string> windows = lines();
+  EXPECT_NE(std::find(windows.begin(), windows.end(),
+                      "drawn 64 of 200 file particles: over the drawing budget"),
+            windows.end());
 }

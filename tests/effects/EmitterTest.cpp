@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ TEST_F(EmitterTest, EmittersUnderTheBoundShareByTheirRates) {
   const long long byFast = madeBy(emitters, "F6");
   ASSERT_GT(bySlow, 0);
   const double ratio = static_cast<double>(byFast) / static_cast<double>(bySlow);
+  std::printf("made: %lld at 120 a second, %lld at 360 a second\n", bySlow, byFast);
   EXPECT_NEAR(ratio, 3.0, 0.3) << bySlow << " and " << byFast << " made";
   EXPECT_NEAR(byFast + bySlow, kSeconds * kBound / 2, kSeconds * kBound / 10)
       << "and the room kept full";

@@ -35,6 +35,7 @@ OffscreenScene::OffscreenScene() {
     return;
   }
   scene_->Effets->MostAddedDrawn = 0;  // a strip shows every particle, however long it takes
+  scene_->Effets->MostAddedWindows = 0;
 }
 
 OffscreenScene::~OffscreenScene() = default;
