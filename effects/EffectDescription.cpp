@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/EffectFields.h"
 #include "effects/FilePictures.h"
 #include "effects/KeyDepthScan.h"
 #include "effects/MessageText.h"
@@ -59,16 +60,12 @@ std::string show(long double value) {
   return text;
 }
 
-// The closed interval a value must stay in, and how to say so.
-struct Range {
-  long double Low;
-  long double High;
-  const char* Unit;  // after the numbers in a message: "" or " s"
-};
+// The closed interval a value must stay in, and how to say so: the field table's.
+using Range = FieldRange;
 
-constexpr Range kSeconds{0, kLongestSeconds, " s"};
-constexpr Range kUnit{0, 1, ""};
-constexpr Range kDistance{-kFarthest, kFarthest, ""};
+constexpr Range kSeconds = kSecondsRange;
+constexpr Range kUnit = kUnitRange;
+constexpr Range kDistance = kDistanceRange;
 
 // A value beside the bound it is nearest, with the digits that tell the two apart.
 std::string outOf(long double value, const Range& range) {
@@ -79,16 +76,16 @@ std::string within(const Range& range) {
   return "from " + show(range.Low) + " to " + show(range.High) + range.Unit;
 }
 
-// The fields a table takes: checked by onlyKeys, named in its messages.
-constexpr std::string_view kFileFields[] = {"group", "looping"};
-// clang-format off
-constexpr std::string_view kGroupFields[] = {
-    "count", "first_index", "kind", "picture", "size", "billboard", "lifetime", "fade_in",
-    "fade_out", "max_alpha", "start_delay", "position", "orbit_offset", "velocity",
-    "acceleration", "spin_angle", "spin_step", "shift", "colour0", "colour1", "colour2",
-    "colour3", "draws", "colour_over_life", "alpha_over_life", "size_over_life", "roll",
-    "roll_rate", "drag", "blend", "sort", "emit"};
-// clang-format on
+// The fields a table takes, from the field table: checked by onlyKeys, named in its messages.
+const std::vector<std::string_view>& fileFields() {
+  return FieldKeys(FieldScope::File);
+}
+const std::vector<std::string_view>& groupFields() {
+  return FieldKeys(FieldScope::Group);
+}
+const std::vector<std::string_view>& partsOf(std::string_view owner) {
+  return FieldKeys(FieldScope::Group, owner);
+}
 
 // The curves over life: field, parts of a value (a colour has three), the range of a value,
 // the word for a value in messages, an example, and where the curve goes.
@@ -173,7 +170,7 @@ class Reader {
   Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
 
   EffectDescription Read(const toml::table& root) {
-    onlyKeys(root, std::begin(kFileFields), std::end(kFileFields), "");
+    onlyKeys(root, fileFields(), "");
     const toml::node* groups = root.get("group");
     if (!groups || !groups->is_array_of_tables()) {
       const toml::source_region where = groups ? groups->source() : root.source();
@@ -201,7 +198,7 @@ class Reader {
 
  private:
   EffectGroup readGroup(const toml::table& table, size_t number) {
-    onlyKeys(table, std::begin(kGroupFields), std::end(kGroupFields), "");
+    onlyKeys(table, groupFields(), "");
     group_ = std::to_string(number);
     drawn_.clear();
     EffectGroup group;
@@ -263,7 +260,7 @@ class Reader {
   void readEmission(const toml::node& node, EffectGroup& group) {
     const toml::table* table = node.as_table();
     if (!table) fail(node.source(), "'emit' must be a table such as { rate = 60, duration = 2 }");
-    onlyKeys(*table, {"rate", "duration", "jitter"}, "emit.");
+    onlyKeys(*table, partsOf("emit"), "emit.");
     EffectEmission& emit = group.Emit;
     emit.On = true;
     emit.Rate = positive(need(*table, "rate", "emit."), "emit.rate");
@@ -435,7 +432,7 @@ class Reader {
   void readSize(const toml::node& node, EffectGroup& group) {
     const toml::table* table = node.as_table();
     if (!table) fail(node.source(), "'size' must be a table such as { divisor = 800 }");
-    onlyKeys(*table, {"divisor", "picture", "scale"}, "size.");
+    onlyKeys(*table, partsOf("size"), "size.");
     group.SizeDivisor = positive(need(*table, "divisor", "size."), "size.divisor");
     group.SizePicture = group.Picture;
     if (const toml::node* n = table->get("picture")) group.SizePicture = sizingPicture(*n, group);
@@ -478,7 +475,7 @@ class Reader {
       value(node, "start_delay", kSeconds, group.DelayDrawn);
       return;
     }
-    onlyKeys(*table, {"every", "step"}, "start_delay.");
+    onlyKeys(*table, partsOf("start_delay"), "start_delay.");
     group.DelayEvery = 1;
     if (const toml::node* n = table->get("every")) {
       group.DelayEvery = static_cast<int32_t>(whole(*n, "start_delay.every", 1, kMostInGroup));
@@ -758,6 +755,11 @@ class Reader {
     onlyKeys(table, known.begin(), known.end(), prefix);
   }
 
+  static void onlyKeys(const toml::table& table, const std::vector<std::string_view>& known,
+                       const std::string& prefix) {
+    onlyKeys(table, known.data(), known.data() + known.size(), prefix);
+  }
+
   // An unknown field is told the nearest known one when it is a slip of one or two letters,
   // and the whole list otherwise.
   static void onlyKeys(const toml::table& table, const std::string_view* known,
@@ -778,8 +780,8 @@ class Reader {
           list += (list.empty() ? "" : ", ") + std::string(*k);
         }
         const std::string owner = !prefix.empty() ? named(prefix.substr(0, prefix.size() - 1))
-                                  : known == kFileFields ? "an effect file"
-                                                         : "a group";
+                                  : known == fileFields().data() ? "an effect file"
+                                                                 : "a group";
         reason += " (the fields of " + owner + " are " + list + ")";
       }
       fail(key.source(), reason);
@@ -861,9 +863,7 @@ class Reader {
   // { file = "...", columns = c, rows = r, frames = n, fps = f or over_life = true,
   //   loop = false, start_frame = k, { random = [low, high] } or "random" }
   void readFlipbook(const toml::table& table, EffectGroup& group) {
-    onlyKeys(table,
-             {"file", "columns", "rows", "frames", "fps", "over_life", "loop", "start_frame"},
-             "picture.");
+    onlyKeys(table, partsOf("picture"), "picture.");
     constexpr int64_t kMostAcross = 64;
     GroupPictures& files = filesOf(group);
     Flipbook& book = files.Book.emplace();
@@ -889,6 +889,9 @@ class Reader {
     }
     if (fps) book.Fps = inRange(*fps, "picture.fps", {0, 1000, ""});
     if (fps && book.Fps == 0) fail(fps->source(), "'picture.fps' must be more than 0");
+    // Every frame once over the life ends on the last: from a start frame it holds there
+    // rather than wrap back to the first frames, unless the file asks for the wrap.
+    book.Loop = !book.OverLife;
     if (const toml::node* n = table.get("loop")) book.Loop = boolean(*n, "picture.loop");
     if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
   }

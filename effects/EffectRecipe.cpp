@@ -146,6 +146,7 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   p->Texture = effets.Picture(group.Picture);
   p->FarFirstSet = group.FarFirstSet;
+  p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
   if (group.ChangesOverLife() || tally) p->Extension = lifeExtension(group, drawn, tally);
   if (group.Files && !group.Files->Shown.Path.empty()) showOwnPicture(*p, *group.Files, drawn);
   effets.Add(std::move(p));

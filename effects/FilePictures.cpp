@@ -16,7 +16,10 @@ namespace {
 // without its end would not say which picture.
 std::string inQuotes(const std::string& text) {
   constexpr size_t kLongestPath = 120;
-  return "'" + EscapeForMessage(text, kLongestPath) + "'";
+  std::string quoted = "'";  // appended: operator+ on a literal draws GCC 12's -Wrestrict
+  quoted += EscapeForMessage(text, kLongestPath);
+  quoted += '\'';
+  return quoted;
 }
 
 bool refuse(const PictureFile& picture, const std::string& file, std::string reason,

@@ -118,8 +118,13 @@ std::string EscapeForMessage(std::string_view text, size_t most) {
   return shown;
 }
 
+// Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly
+// (-Wrestrict) when optimising.
 std::string QuoteForMessage(std::string_view text) {
-  return "'" + EscapeForMessage(text) + "'";
+  std::string quoted = "'";
+  quoted += EscapeForMessage(text);
+  quoted += '\'';
+  return quoted;
 }
 
 std::string NumberApart(long double value, long double apart) {

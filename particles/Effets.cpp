@@ -163,7 +163,9 @@ class WindowShare {
 void TEffets::UpdateAll() {
   clock_.Latch();
   if (farFirst_) sortFarFirst();
-  DrawingPass pass(Overdraw == 1);  // the particles share the drawing state; undone once
+  // The particles share the drawing state, undone once; a dead particle is deleted only after
+  // the pass, since a quad of it may still wait in the batch with the picture it owns.
+  DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
   // The added particles to draw: all, or an even spread of most of them.
   const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
   const WindowShare share;
@@ -209,13 +211,15 @@ void TEffets::UpdateAll() {
       animate(p);
     }
     if (p->Dead == 1) {
-      delete p;
+      departed_.push_back(p);
       Particles->Delete(i);  // the next particle moves into index i and is handled next
     } else {
       ++i;
     }
   }
   pass.End();
+  for (TParticule* p : departed_) delete p;
+  departed_.clear();
 }
 
 void TEffets::Clear() {

@@ -87,6 +87,10 @@ class TEffets {
     int32_t Drawn = 0;  // how many of them it drew
   };
   PassFigures LastPass;
+  // 1: runs of batched particles (the effect files') that share a picture and a blend are drawn
+  // in one draw each; 0: every particle is drawn on its own, as before batching (a test and the
+  // benchmark compare the two).
+  uint8_t Batches = 1;
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;
@@ -105,6 +109,8 @@ class TEffets {
   // every timer, one digit could take its 0.01 s step a frame before the next digit and
   // drift a step's worth of motion away from it.
   LatchedClock clock_;
+  QuadBatch batch_;                    // the pass's batch, kept to keep its storage
+  std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
   std::string folder_;
   bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "maths/Numeric.h"
 #include "texture/TGLTexture.h"
@@ -38,6 +39,18 @@ bool isZero(const TVecteur& v) {
   return v.X == 0 && v.Y == 0 && v.Z == 0;
 }
 
+using Triple = std::array<double, 3>;
+
+Triple toDoubles(const TVecteur& v) {
+  return {static_cast<double>(v.X), static_cast<double>(v.Y), static_cast<double>(v.Z)};
+}
+
+// A quad's two directions, unit or scaled to its edges.
+struct Axes3 {
+  Triple Right;
+  Triple Up;
+};
+
 void setBlend(ParticleBlend blend) {
   switch (blend) {
     case ParticleBlend::Add:
@@ -54,7 +67,41 @@ void setBlend(ParticleBlend blend) {
 
 }  // namespace
 
+void QuadBatch::Add(const std::array<TVecteur, 4>& Corners, const std::array<GLfloat, 4>& Frame,
+                    const std::array<std::array<GLfloat, 4>, 4>& Colours) {
+  const GLfloat u[4] = {Frame[0], Frame[2], Frame[2], Frame[0]};
+  const GLfloat v[4] = {Frame[1], Frame[1], Frame[3], Frame[3]};
+  for (size_t k = 0; k < 4; ++k) {
+    const std::array<GLfloat, 4>& c = Colours[k];
+    vertices_.push_back({u[k], v[k], c[0], c[1], c[2], c[3], static_cast<GLfloat>(Corners[k].X),
+                         static_cast<GLfloat>(Corners[k].Y), static_cast<GLfloat>(Corners[k].Z)});
+  }
+}
+
+// The current colour is left as the last corner's, as after a quad drawn on its own.
+void QuadBatch::Draw() {
+  if (vertices_.empty()) return;
+  constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, &vertices_[0].X);
+  glColorPointer(4, GL_FLOAT, stride, &vertices_[0].Red);
+  glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].U);
+  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size()));
+  glPopClientAttrib();
+  const Vertex& last = vertices_.back();
+  glColor4f(last.Red, last.Green, last.Blue, last.Alpha);
+  vertices_.clear();
+}
+
 void DrawingPass::Begin(TGLTexture* Texture, ParticleBlend Blend) {
+  Flush();
+  beginBlending(Texture, Blend);
+}
+
+void DrawingPass::beginBlending(TGLTexture* Texture, ParticleBlend Blend) {
   if (!additive_) {
     glEnable(GL_BLEND);
     setBlend(Blend);
@@ -88,6 +135,11 @@ void DrawingPass::Begin(TGLTexture* Texture, ParticleBlend Blend) {
 }
 
 void DrawingPass::BeginCounting() {
+  Flush();
+  beginCounting();
+}
+
+void DrawingPass::beginCounting() {
   if (countingSet_) return;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
                GL_POLYGON_BIT);
@@ -102,8 +154,46 @@ void DrawingPass::BeginCounting() {
   countingSet_ = true;
 }
 
+// In the counting pass every quad counts alike, so one batch takes them all; otherwise a
+// batch holds one picture and one blend.
+QuadBatch& DrawingPass::Queue(TGLTexture* Texture, ParticleBlend Blend) {
+  if (!counting_ && !batch_->Empty() && (Texture != batchTexture_ || Blend != batchBlend_)) {
+    Flush();
+  }
+  batchTexture_ = Texture;
+  batchBlend_ = Blend;
+  return *batch_;
+}
+
+void DrawingPass::Flush() {
+  if (!batch_ || batch_->Empty()) return;
+  if (counting_) {
+    beginCounting();
+  } else {
+    beginBlending(batchTexture_, batchBlend_);
+  }
+  batch_->Draw();
+}
+
+const ViewFacing& DrawingPass::View() {
+  if (viewRead_) return view_;
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  view_.Right = VecFromSingles(m[0], m[4], m[8]);
+  view_.Up = VecFromSingles(m[1], m[5], m[9]);
+  // The eye is where the view's rotation takes the negated translation back to.
+  const double t[3] = {-static_cast<double>(m[12]), -static_cast<double>(m[13]),
+                       -static_cast<double>(m[14])};
+  view_.Eye =
+      VecMake(m[0] * t[0] + m[1] * t[1] + m[2] * t[2], m[4] * t[0] + m[5] * t[1] + m[6] * t[2],
+              m[8] * t[0] + m[9] * t[1] + m[10] * t[2]);
+  viewRead_ = true;
+  return view_;
+}
+
 // The blend function and the texture environment stay as set.
 void DrawingPass::End() {
+  Flush();
   if (countingSet_) {
     glPopAttrib();
     countingSet_ = false;
@@ -145,6 +235,13 @@ void TParticule::AnimateUnseen() {
 // that would be another picture. In the debug view it still shows as its yellow quad.
 void TParticule::draw(DrawingPass& pass) const {
   if (Debug != 1 && (!Texture || Texture->TextureID == 0)) return;
+  if (Batched == 1 && Debug != 1 && pass.Batching()) {
+    queue(pass);
+    return;
+  }
+  pass.Flush();  // the quads waiting in the batch are in world space: before any transform
+  QuadLook look;
+  if (Extension) lookThisFrame(pass, look);  // reads the view: before the particle's transforms
   glPushMatrix();
   translate(Position);
   glRotatef(SpinAngle, 0, 1, 0);
@@ -154,11 +251,78 @@ void TParticule::draw(DrawingPass& pass) const {
   if (!Extension) {
     drawQuad(pass, axes);
   } else {
-    QuadLook look;
-    Extension->Look(*this, look);
     drawQuad(pass, axes, look);
   }
   glPopMatrix();
+}
+
+void TParticule::lookThisFrame(DrawingPass& pass, QuadLook& look) const {
+  const ViewFacing& view = pass.View();
+  look.ViewRight = view.Right;
+  look.ViewUp = view.Up;
+  look.Eye = view.Eye;
+  if (Extension) Extension->Look(*this, look);
+}
+
+// The quad in world space (see QuadLook), added to the pass's batch. Sums in double, as the
+// quad of a particle drawn on its own with a look: the GL's own transform is in single
+// precision, so the corners land within rounding of that quad's.
+void TParticule::queue(DrawingPass& pass) const {
+  QuadLook look;
+  lookThisFrame(pass, look);
+  const double spin = static_cast<double>(SpinAngle) * std::numbers::pi / 180;
+  const double c = SpinAngle == 0 ? 1 : std::cos(spin), s = SpinAngle == 0 ? 0 : std::sin(spin);
+  const Triple o = toDoubles(OrbitOffset), at = toDoubles(Position),
+               offset = toDoubles(look.Offset);
+  const double turned[3] = {c * o[0] + s * o[2], o[1], -s * o[0] + c * o[2]};
+  const Axes3 facing = Billboard == 1 ? Axes3{toDoubles(look.ViewRight), toDoubles(look.ViewUp)}
+                                      : Axes3{{c, 0, -s}, {s, 0, c}};
+  double centre[3];
+  for (int i = 0; i < 3; ++i) {
+    centre[i] = at[i] + turned[i] + facing.Right[i] * ShiftX + facing.Up[i] * ShiftY + offset[i];
+  }
+  Axes3 edges;
+  if (look.OwnAxes) {
+    edges = {toDoubles(look.Right), toDoubles(look.Up)};
+  } else {
+    const double w = Width * static_cast<double>(look.SizeScale);
+    const double h = Height * static_cast<double>(look.SizeScale);
+    const auto roll = static_cast<double>(ToRadians(look.Roll));
+    const double rc = look.Roll == 0 ? 1 : std::cos(roll), rs = look.Roll == 0 ? 0 : std::sin(roll);
+    for (int i = 0; i < 3; ++i) {
+      edges.Right[i] = w * (rc * facing.Right[i] + rs * facing.Up[i]);
+      edges.Up[i] = h * (rc * facing.Up[i] - rs * facing.Right[i]);
+    }
+  }
+  constexpr double across[4] = {-0.5, 0.5, 0.5, -0.5};
+  constexpr double upward[4] = {0.5, 0.5, -0.5, -0.5};
+  std::array<TVecteur, 4> corners;
+  for (size_t k = 0; k < 4; ++k) {
+    corners[k] = VecMake(centre[0] + edges.Right[0] * across[k] + edges.Up[0] * upward[k],
+                         centre[1] + edges.Right[1] * across[k] + edges.Up[1] * upward[k],
+                         centre[2] + edges.Right[2] * across[k] + edges.Up[2] * upward[k]);
+  }
+  pass.Queue(Texture, look.Blend).Add(corners, look.Frame, cornerColours(look));
+}
+
+// Each corner's colour as glColor4f would leave it: a corner whose colour is zero keeps the
+// one before.
+std::array<std::array<GLfloat, 4>, 4> TParticule::cornerColours(const QuadLook& look) const {
+  const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
+  const double tint[3] = {static_cast<double>(look.Tint.X), static_cast<double>(look.Tint.Y),
+                          static_cast<double>(look.Tint.Z)};
+  std::array<std::array<GLfloat, 4>, 4> colours{};
+  for (size_t k = 0; k < 4; ++k) {
+    const TVecteur& colour = CornerColours[k];
+    if (k > 0 && isZero(colour)) {
+      colours[k] = colours[k - 1];
+      continue;
+    }
+    colours[k] = {static_cast<GLfloat>(static_cast<double>(colour.X) * tint[0]),
+                  static_cast<GLfloat>(static_cast<double>(colour.Y) * tint[1]),
+                  static_cast<GLfloat>(static_cast<double>(colour.Z) * tint[2]), alpha};
+  }
+  return colours;
 }
 
 // The built-in particles' quad, as it has always been drawn.
@@ -220,6 +384,10 @@ void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLoo
   const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
   const double tint[3] = {static_cast<double>(look.Tint.X), static_cast<double>(look.Tint.Y),
                           static_cast<double>(look.Tint.Z)};
+  if (look.OwnAxes || !isZero(look.Offset)) {
+    drawOwnQuad(axes, look, texCoords);
+    return;
+  }
   glBegin(GL_QUADS);
   for (size_t k = 0; k < 4; ++k) {
     const TVecteur& colour = CornerColours[k];
@@ -234,6 +402,48 @@ void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLoo
     glVertex3f(static_cast<GLfloat>(right[0] * x + upAxis[0] * y),
                static_cast<GLfloat>(right[1] * x + upAxis[1] * y),
                static_cast<GLfloat>(right[2] * x + upAxis[2] * y));
+  }
+  glEnd();
+}
+
+// The quad of QuadLook's contract in the particle's own frame, where the spin has turned the
+// world: the world vectors are turned back by it; the facing's unit axes are already local.
+void TParticule::drawOwnQuad(const QuadAxes& axes, const QuadLook& look,
+                             const GLfloat (&texCoords)[4][2]) const {
+  const double spin = static_cast<double>(SpinAngle) * std::numbers::pi / 180;
+  const double c = SpinAngle == 0 ? 1 : std::cos(spin), s = SpinAngle == 0 ? 0 : std::sin(spin);
+  const auto local = [c, s](const Triple& v) -> Triple {
+    return {c * v[0] - s * v[2], v[1], s * v[0] + c * v[2]};
+  };
+  const Triple unitRight = toDoubles(axes.Right), unitUp = toDoubles(axes.Up);
+  Triple right, up;
+  if (look.OwnAxes) {
+    right = local(toDoubles(look.Right));
+    up = local(toDoubles(look.Up));
+  } else {
+    const double w = Width * static_cast<double>(look.SizeScale);
+    const double h = Height * static_cast<double>(look.SizeScale);
+    const auto roll = static_cast<double>(ToRadians(look.Roll));
+    const double rc = look.Roll == 0 ? 1 : std::cos(roll), rs = look.Roll == 0 ? 0 : std::sin(roll);
+    for (size_t i = 0; i < 3; ++i) {
+      right[i] = w * (rc * unitRight[i] + rs * unitUp[i]);
+      up[i] = h * (rc * unitUp[i] - rs * unitRight[i]);
+    }
+  }
+  const Triple offset = local(toDoubles(look.Offset));
+  constexpr double across[4] = {-0.5, 0.5, 0.5, -0.5};
+  constexpr double upward[4] = {0.5, 0.5, -0.5, -0.5};
+  const std::array<std::array<GLfloat, 4>, 4> colours = cornerColours(look);
+  glBegin(GL_QUADS);
+  for (size_t k = 0; k < 4; ++k) {
+    if (Debug != 1) glColor4fv(colours[k].data());
+    glTexCoord2f(texCoords[k][0], texCoords[k][1]);
+    GLfloat corner[3];
+    for (size_t i = 0; i < 3; ++i) {
+      corner[i] = static_cast<GLfloat>(unitRight[i] * ShiftX + unitUp[i] * ShiftY + offset[i] +
+                                       right[i] * across[k] + up[i] * upward[k]);
+    }
+    glVertex3fv(corner);
   }
   glEnd();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "maths/Vecteur.h"
 #include "services/Clock.h"
@@ -25,6 +26,21 @@ enum class ParticleBlend : uint8_t {
 
 // How a particle's quad is drawn in one frame beyond its own fields. The defaults draw it
 // exactly as a built-in particle is drawn.
+//
+// The quad of a particle with an extension, in world space (the contract every facing and
+// every batch builds on):
+//   centre  = Position + its orbit turned by the spin + ShiftX x R + ShiftY x U + Offset
+//   corners = centre - Right/2 + Up/2, centre + Right/2 + Up/2, centre + Right/2 - Up/2,
+//             centre - Right/2 - Up/2, showing the Frame's left top, right top, right bottom
+//             and left bottom
+// where R and U are the unit axes of its facing: the view's right and up for a billboard, the
+// X and Z axes turned by the spin about +Y for a flat one. Right and Up are the quad's whole
+// width and height as world vectors. The engine fills the view's facts (ViewRight, ViewUp,
+// Eye) before Look; when Look leaves OwnAxes false, the engine makes Right and Up from R and
+// U, Width and Height, SizeScale and Roll; when Look sets OwnAxes, it gives Right and Up
+// itself (velocity streaks, upright or fixed quads), already scaled and turned, and SizeScale
+// and Roll are not read. The batched pass and the particle drawn on its own both build the
+// same corners from these, so a facing written once is drawn alike either way.
 struct QuadLook {
   long double SizeScale = 1;                   // multiplies Width and Height about the centre
   long double Roll = 0;                        // degrees, the quad turned in its own plane
@@ -32,6 +48,17 @@ struct QuadLook {
   long double AlphaScale = 1;                  // multiplies Alpha
   std::array<GLfloat, 4> Frame{{0, 0, 1, 1}};  // left, top, right, bottom of the picture
   ParticleBlend Blend = ParticleBlend::Add;
+
+  // Given by the engine before Look, in world space; read only.
+  TVecteur ViewRight{1, 0, 0};  // unit: the view's right, as a billboard faces it
+  TVecteur ViewUp{0, 1, 0};     // unit: the view's up
+  TVecteur Eye;                 // where the eye stands
+
+  // Set by Look, or left alone.
+  bool OwnAxes = false;  // true: Right and Up below are the quad's, as given
+  TVecteur Right;        // world units: the whole width, left edge to right edge
+  TVecteur Up;           // world units: the whole height, bottom edge to top edge
+  TVecteur Offset;       // world units added to the centre; zero by default
 };
 
 // What a particle of an effect file adds to a built-in one. The engine asks it at two points
@@ -45,6 +72,36 @@ class ParticleExtension {
   virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
 };
 
+// The quads of consecutive particles that share a picture and a blend, gathered with their
+// corners already in world space and drawn with one glDrawArrays. Only particles with Batched
+// set go in (the effect files' particles); the built-in ones keep their own drawing.
+class QuadBatch {
+ public:
+  struct Vertex {
+    GLfloat U, V;
+    GLfloat Red, Green, Blue, Alpha;
+    GLfloat X, Y, Z;
+  };
+
+  // One quad: corners and colours in the order a particle draws them.
+  void Add(const std::array<TVecteur, 4>& Corners, const std::array<GLfloat, 4>& Frame,
+           const std::array<std::array<GLfloat, 4>, 4>& Colours);
+  // Draws what was added with the state in force, and empties the batch.
+  void Draw();
+  bool Empty() const { return vertices_.empty(); }
+  size_t Quads() const { return vertices_.size() / 4; }
+
+ private:
+  std::vector<Vertex> vertices_;  // kept from one frame to the next: no allocation per frame
+};
+
+// The view a pass draws under: read from the model-view matrix at the start of the pass.
+struct ViewFacing {
+  TVecteur Right{1, 0, 0};
+  TVecteur Up{0, 1, 0};
+  TVecteur Eye;
+};
+
 // The additive textured state of the non-debug particles, kept in force from one particle to
 // the next within one manager pass instead of being set and undone round every quad: on the
 // software renderer, switching blending and texturing off and on for each of 2,290 quads made
@@ -55,9 +112,15 @@ class ParticleExtension {
 // A counting pass (the overdraw view) draws each particle's whole quad untextured into the
 // stencil buffer only, adding 1 to every pixel it covers, whatever the depth; colours, depth
 // and the debug view are left alone.
+//
+// Given a batch, the pass gathers the quads of batched particles in it while they share a
+// picture and a blend (Queue), and draws the batch before anything else is drawn or changed
+// (Begin, BeginCounting, End, or a Queue with another picture or blend), so the order of
+// drawing is the order of the particles.
 class DrawingPass {
  public:
-  explicit DrawingPass(bool Counting = false) : counting_(Counting) {}
+  explicit DrawingPass(bool Counting = false, QuadBatch* Batch = nullptr)
+      : counting_(Counting), batch_(Batch) {}
   ~DrawingPass() { End(); }
   DrawingPass(const DrawingPass&) = delete;
   DrawingPass& operator=(const DrawingPass&) = delete;
@@ -68,14 +131,30 @@ class DrawingPass {
   void End();            // back to the state of a particle drawn alone
   bool Counting() const { return counting_; }
 
+  bool Batching() const { return batch_ != nullptr; }
+  // The batch to add a quad of this picture and blend to, drawn first if it holds others.
+  QuadBatch& Queue(TGLTexture* Texture, ParticleBlend Blend);
+  void Flush();  // draws the batch, if anything waits in it
+  // The view's axes and eye, read from the model-view matrix at the first call: call it
+  // before any particle's own transforms.
+  const ViewFacing& View();
+
  private:
+  void beginBlending(TGLTexture* texture, ParticleBlend blend);
+  void beginCounting();
+
   bool counting_ = false;     // every particle goes through BeginCounting
   bool countingSet_ = false;  // the counting state is in force
   bool additive_ = false;     // blending, texturing and the depth mask as a particle sets them
   ParticleBlend blend_ = ParticleBlend::Add;  // the blend function in force while additive_
   bool bound_ = false;                        // boundName_ was bound by this pass
   GLuint boundName_ = 0;                      // texture object bound by this pass
-  bool parametersSet_ = false;  // the bound object's filters and wraps are set by this pass
+  bool parametersSet_ = false;          // the bound object's filters and wraps are set by this pass
+  QuadBatch* batch_ = nullptr;          // borrowed; null: every particle drawn on its own
+  TGLTexture* batchTexture_ = nullptr;  // what the quads waiting in the batch show
+  ParticleBlend batchBlend_ = ParticleBlend::Add;
+  bool viewRead_ = false;
+  ViewFacing view_;
 };
 
 // The directions of a quad's width and height in the particle's local space.
@@ -119,9 +198,10 @@ class TParticule {
   TGLTexture* Texture = nullptr;  // borrowed from the manager, or owned by the extension
   std::unique_ptr<ParticleExtension> Extension;  // null for the built-in effects' particles
   uint8_t Dead = 0;
-  uint8_t Billboard = 1;               // 1: faces the camera; 0: lies in the local X-Z plane
-  uint8_t Waiting = 1;                 // 1 until the manager has seen the start delay pass
-  uint8_t Debug = 0;                   // 1: untextured opaque yellow
+  uint8_t Billboard = 1;  // 1: faces the camera; 0: lies in the local X-Z plane
+  uint8_t Waiting = 1;    // 1 until the manager has seen the start delay pass
+  uint8_t Debug = 0;      // 1: untextured opaque yellow
+  uint8_t Batched = 0;    // 1: may share one draw with its neighbours (file particles); 0: alone
   std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction
   std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
 
@@ -132,6 +212,11 @@ class TParticule {
 
  private:
   void draw(DrawingPass& pass) const;
+  void lookThisFrame(DrawingPass& pass, QuadLook& look) const;
+  void queue(DrawingPass& pass) const;
+  std::array<std::array<GLfloat, 4>, 4> cornerColours(const QuadLook& look) const;
+  void drawOwnQuad(const QuadAxes& axes, const QuadLook& look,
+                   const GLfloat (&texCoords)[4][2]) const;
   void drawQuad(DrawingPass& pass, const QuadAxes& axes) const;
   void drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLook& look) const;
   void update();

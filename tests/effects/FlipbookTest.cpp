@@ -305,7 +305,9 @@ TEST_F(FlipbookTest, AFramesEdgeTakesNoColourOfTheNext) {
       drawParticle(across, 128 + offset, 128 + offset);
       const Seen seen = look();
       EXPECT_EQ(seen.MostGreen, 0) << across << " pixels across, offset " << offset;
-      if (across >= 3) EXPECT_GT(seen.Red, 0) << across << " pixels across";
+      if (across >= 3) {
+        EXPECT_GT(seen.Red, 0) << across << " pixels across";
+      }
     }
   }
   // Through every level of the frame's own mipmaps too.
@@ -356,3 +358,61 @@ TEST_F(FlipbookTest, TheFireExamplePlaysTheProjectsFlipbook) {
 }
 
 }  // namespace
+
+// over_life from a start frame holds the last frame at the end of the life instead of wrapping
+// back to the first ones; a file that writes loop = true still wraps, and fps still loops.
+TEST(FlipbookWrapTest, OverLifeFromAStartFrameHoldsTheLastFrame) {
+  const std::string grid = "[[group]]\ncount = 1\nsize = { divisor = 100 }\nlifetime = 1\n"
+                           "picture = { file = \"grid.png\", columns = 4, rows = 2, ";
+  const struct {
+    const char* picture;
+    double age;
+    int frame;
+  } cases[] = {
+      {"over_life = true, start_frame = 3 }", 0.30, 5},
+      {"over_life = true, start_frame = 3 }", 0.70, 7},  // 3 + 5 = 8: held on 7, not 0
+      {"over_life = true, start_frame = 3 }", 0.99, 7},
+      {"over_life = true }", 0.99, 7},
+      {"over_life = true, start_frame = 3, loop = true }", 0.70, 0},
+      {"fps = 10, start_frame = 3 }", 0.75, 2},  // (3 + 7) mod 8
+  };
+  for (const auto& c : cases) {
+    EffectDescription description;
+    EffectFileError error;
+    ASSERT_TRUE(ReadEffectDescription(grid + c.picture, "F5.toml", description, error))
+        << error.Describe();
+    const Flipbook& book = *description.Groups[0].Files->Book;
+    const auto start = static_cast<int32_t>(book.StartFrame.Fixed);
+    EXPECT_EQ(FlipbookFrame(book, start, c.age, 1), c.frame) << c.picture << " at " << c.age;
+  }
+}
+
+// The fire example's puffs end their lives on the flipbook's last frames, never on its
+// first (white-hot) ones, whatever frame they started on.
+TEST_F(FlipbookTest, TheFireExampleEndsOnItsLastFrames) {
+  const std::string file = "Modeles/Effets/examples/fire.toml";
+  EffectDescription effect;
+  EffectFileError error;
+  ASSERT_TRUE(LoadEffectFile(file, effect, error)) << error.Describe();
+  ASSERT_TRUE(LoadEffectPictures(effect, file, cache_, error)) << error.Describe();
+  const FrameTextures& frames = effect.Groups[0].Files->Shown.Loaded->Frames(8, 4);
+  SpawnEffect(*effets_, effect, VecFromInts(0, 0, 0));
+  int late = 0;
+  for (int step = 0; step < 300; ++step) {
+    clock_.Advance(0.01);
+    effets_->UpdateAll();
+    const TListe<TParticule>& list = *effets_->Particles;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TParticule& p = *list.Item(i);
+      if (p.Waiting != 0 || p.Dead != 0 || p.Age < 0.9 * p.Lifetime) continue;
+      ++late;
+      int shown = -1;
+      for (size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].get() == p.Texture) shown = static_cast<int>(f);
+      }
+      // floor(0.9 x 32) = 28 frames played, plus the start frame, held on the last (31).
+      EXPECT_GE(shown, 28) << "a puff at " << p.Age << " s of its " << p.Lifetime << " s";
+    }
+  }
+  EXPECT_GT(late, 40) << "every puff is seen late in its life";
+}

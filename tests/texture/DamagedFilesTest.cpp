@@ -51,7 +51,9 @@ TEST(DamagedFiles, EveryCutOfAValidFileFailsOrDecodesAsDocumented) {
       ++jpegCutsLoaded;
       EXPECT_EQ(BufferOf(t), Mirrored(reference.pixels, reference.width, reference.height));
     }
-    if (sample.format == "jpeg") EXPECT_GT(jpegCutsLoaded, 0) << sample.name;
+    if (sample.format == "jpeg") {
+      EXPECT_GT(jpegCutsLoaded, 0) << sample.name;
+    }
   }
 }
 
@@ -92,7 +94,9 @@ TEST(DamagedFiles, BmpFilesLoadFromDiskAsFromMemory) {
       ASSERT_EQ(loaded, fromMemory.DecodeBMP(variants[i]));
       EXPECT_EQ(fromDisk.FailureReason(), fromMemory.FailureReason());
       EXPECT_EQ(BufferOf(fromDisk), BufferOf(fromMemory));
-      if (loaded) EXPECT_EQ(fromDisk.Palette, fromMemory.Palette);
+      if (loaded) {
+        EXPECT_EQ(fromDisk.Palette, fromMemory.Palette);
+      }
     }
   }
 }

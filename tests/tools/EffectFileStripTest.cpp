@@ -1,6 +1,8 @@
 // The example effect files against the keys whose effects they copy, rendered in the same run
-// through the filmstrip: the frames must be the same pixels, so the file format cannot drift
-// from the built-in recipes. And the filmstrip's own handling of effect files.
+// through the filmstrip: the frames must be the same pixels within rounding (the files'
+// particles are drawn in batches, their corners put in world space on the CPU: a channel may
+// move by 2, and at most one pixel in 10,000 may cross a quad's edge), so the file format
+// cannot drift from the built-in recipes. And the filmstrip's own handling of effect files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,10 +44,11 @@ TEST(EffectFileStripTest, ExampleFilesDrawTheFramesOfTheirKeys) {
     const Picture byKey = withoutTitle(renderStrip({c.key, "--seed", "1"}));
     const Picture byFile = withoutTitle(renderStrip({c.file, "--seed", "1"}));
     ASSERT_TRUE(byKey.Valid()) << c.key;
-    const PictureDifference d = ComparePictures(byFile, byKey, 0);
+    const PictureDifference d = ComparePictures(byFile, byKey, 2);
     EXPECT_TRUE(d.SameSize) << c.file;
-    EXPECT_EQ(d.Differing, 0u) << c.file << " against " << c.key << ": " << d.Differing
-                               << " pixels differ, by up to " << d.Largest;
+    EXPECT_LE(d.Differing, d.Pixels / 10000)
+        << c.file << " against " << c.key << ": " << d.Differing << " pixels differ, by up to "
+        << d.Largest;
   }
 }
 

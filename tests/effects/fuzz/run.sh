@@ -37,10 +37,12 @@ for grid in "1, 1" "2, 64" "64, 64" "8, 4"; do
 done >"$out/corpus/grids.toml"
 printf "${book}picture = { file = \"f.png\", columns = 4, rows = 1, fps = 5, start_frame = { random = [0, 1] } }\n" \
   >"$out/corpus/oneframe.toml"
+# The dictionary: TOML's own words, and the format's from the field table.
+{ cat "$root/tests/effects/fuzz/toml.dict"; "$out/field_words"; } >"$out/effect.dict"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   "$out/fuzz_effect_description" -seed=1 -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2560 -max_len=8192 -dict="$root/tests/effects/fuzz/toml.dict" \
+  -rss_limit_mb=2560 -max_len=8192 -dict="$out/effect.dict" \
   -artifact_prefix="$out/artifacts/effect-" -print_final_stats=1 "$out/corpus" \
   >"$out/effect.log" 2>&1; then
   echo "fuzz_effect_description: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/effect.log" | grep -o '[0-9]*$') runs, no fault"

@@ -1,0 +1,105 @@
+#include "effects/EffectFields.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr const char* kBlendWords[] = {"add", "alpha", "premultiplied"};
+constexpr const char* kSortWords[] = {"none", "far_first"};
+
+constexpr FieldRange kCountRange{1, 10000, ""};
+constexpr FieldRange kAcrossRange{1, 64, ""};  // columns or rows of a flipbook
+constexpr FieldRange kPositive{0, 1e9L, "", true};
+
+using K = FieldKind;
+
+// clang-format off
+const EffectField kFields[] = {
+  // Name, kind, range, default, section, help[, words][, scope]
+  {"group", K::Groups, {}, "", "Effect", "one [[group]] table per run of particles", {}, FieldScope::File},
+  {"looping", K::Flag, {}, "false", "Effect", "starts again every round (its longest emission) until its key is pressed again", {}, FieldScope::File},
+
+  {"count", K::Whole, kCountRange, "", "Particles", "particles in the group (20000 for the whole file)"},
+  {"first_index", K::Whole, {0, 1000000, ""}, "0", "Particles", "index of the first particle; the indices run on from it"},
+  {"kind", K::Whole, {INT32_MIN, INT32_MAX, ""}, "0", "Particles", "a tag kept on the particle; nothing reads it"},
+  {"picture", K::Picture, {}, "", "Picture", "one of the fifteen pictures, a picture file's path, or a flipbook"},
+  {"picture.file", K::Path, {}, "", "Picture", "the flipbook's picture file"},
+  {"picture.columns", K::Whole, kAcrossRange, "", "Picture", "frames across the flipbook"},
+  {"picture.rows", K::Whole, kAcrossRange, "", "Picture", "frames down the flipbook"},
+  {"picture.frames", K::Whole, {1, 4096, ""}, "columns x rows", "Picture", "frames used, from the top left"},
+  {"picture.fps", K::Number, {0, 1000, "", true}, "", "Picture", "frames a second (or over_life)"},
+  {"picture.over_life", K::Flag, {}, "false", "Picture", "the frames spread over the particle's life"},
+  {"picture.loop", K::Flag, {}, "true", "Picture", "starts the frames again at the end"},
+  {"picture.start_frame", K::Whole, {0, 4095, ""}, "0", "Picture", "the first frame shown, or \"random\""},
+  {"size", K::Table, {}, "", "Picture", "the quad's size: the picture's pixels over divisor x scale"},
+  {"size.divisor", K::Number, kPositive, "", "Picture", "picture pixels per world unit"},
+  {"size.picture", K::Picture, {}, "the shown picture", "Picture", "the picture whose pixel size counts"},
+  {"size.scale", K::Value, {1e-3L, 1e3L, ""}, "1", "Picture", "multiplies the divisor (a 32-bit float)"},
+  {"billboard", K::Flag, {}, "true", "Picture", "faces the camera; false lies flat"},
+  {"lifetime", K::Value, kSecondsRange, "", "Life", "seconds the particle lives"},
+  {"fade_in", K::Value, kSecondsRange, "0", "Life", "seconds the opacity rises over"},
+  {"fade_out", K::Value, kSecondsRange, "0", "Life", "seconds the opacity falls over, at the end"},
+  {"max_alpha", K::Value, kUnitRange, "1", "Life", "opacity of the hold phase"},
+  {"start_delay", K::Delay, kSecondsRange, "0", "Life", "seconds from the key to the start"},
+  {"start_delay.every", K::Whole, kCountRange, "1", "Life", "particles per wave of the delay"},
+  {"start_delay.step", K::Number, kSecondsRange, "", "Life", "seconds between waves"},
+  {"position", K::Vector, kDistanceRange, "[0, 0, 0]", "Motion", "added to where the effect is spawned"},
+  {"orbit_offset", K::Vector, kDistanceRange, "[0, 0, 0]", "Motion", "where the quad sits after the spin turns it"},
+  {"velocity", K::Vector, kDistanceRange, "[0, 0, 0]", "Motion", "units a second"},
+  {"acceleration", K::Vector, kDistanceRange, "[0, 0, 0]", "Motion", "units a second squared"},
+  {"spin_angle", K::Value, kDistanceRange, "0", "Motion", "degrees about the vertical axis; exactly 0 never spins"},
+  {"spin_step", K::Value, kDistanceRange, "0", "Motion", "degrees added to the spin at each update"},
+  {"shift", K::Pair, kDistanceRange, "[0, 0]", "Motion", "the quad's centre along its own right and up"},
+  {"colour0", K::Colour, kUnitRange, "[1, 1, 1]", "Colour", "upper left corner"},
+  {"colour1", K::Colour, kUnitRange, "[0, 0, 0]", "Colour", "upper right corner; [0, 0, 0] takes the corner before"},
+  {"colour2", K::Colour, kUnitRange, "[0, 0, 0]", "Colour", "lower right corner; [0, 0, 0] takes the corner before"},
+  {"colour3", K::Colour, kUnitRange, "[0, 0, 0]", "Colour", "lower left corner; [0, 0, 0] takes the corner before"},
+  {"draws", K::Names, {}, "the order of the file", "Draws", "the order of the group's random draws"},
+  {"colour_over_life", K::ColourCurve, kUnitRange, "", "Over life", "multiplies the corner colours"},
+  {"alpha_over_life", K::Curve, kUnitRange, "", "Over life", "multiplies the opacity"},
+  {"size_over_life", K::Curve, {0, 1000, ""}, "", "Over life", "multiplies the quad's width and height"},
+  {"roll", K::Value, kDistanceRange, "0", "Motion", "degrees in the quad's own plane"},
+  {"roll_rate", K::Value, kDistanceRange, "0", "Motion", "degrees a second added to the roll"},
+  {"drag", K::Value, kUnitRange, "0", "Motion", "share of the velocity lost per second"},
+  {"blend", K::Choice, {}, "\"add\"", "Drawing", "how the colour meets what is behind", kBlendWords},
+  {"sort", K::Choice, {}, "\"none\"", "Drawing", "far_first: drawn far to near each frame", kSortWords},
+  {"emit", K::Table, {}, "", "Particles", "the particles start over time"},
+  {"emit.rate", K::Number, {0, 10000, "", true}, "", "Particles", "particles a second"},
+  {"emit.duration", K::Number, {0, 60, " s", true}, "count / rate", "Particles", "seconds the emission lasts"},
+  {"emit.jitter", K::Number, kUnitRange, "0", "Particles", "each start moved later by up to this share of the period"},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const EffectField> EffectFields() {
+  return kFields;
+}
+
+const EffectField* FindEffectField(std::string_view name, FieldScope scope) {
+  for (const EffectField& field : kFields) {
+    if (field.Scope == scope && name == field.Name) return &field;
+  }
+  return nullptr;
+}
+
+// Made once, whole, so that lookups never change it.
+const std::vector<std::string_view>& FieldKeys(FieldScope scope, std::string_view owner) {
+  using Owner = std::pair<FieldScope, std::string_view>;
+  static const std::map<Owner, std::vector<std::string_view>> keys = [] {
+    std::map<Owner, std::vector<std::string_view>> made;
+    for (const EffectField& field : kFields) {
+      const std::string_view name = field.Name;
+      const size_t dot = name.rfind('.');
+      const std::string_view parent = dot == std::string_view::npos ? "" : name.substr(0, dot);
+      const std::string_view key = dot == std::string_view::npos ? name : name.substr(dot + 1);
+      made[{field.Scope, parent}].push_back(key);
+    }
+    return made;
+  }();
+  static const std::vector<std::string_view> none;
+  const auto found = keys.find({scope, owner});
+  return found == keys.end() ? none : found->second;
+}
