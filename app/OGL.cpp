@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/EffectFiles.h"
+#include "app/Inspector.h"
 #include "app/Screenshot.h"
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
@@ -171,6 +173,7 @@ void TOGL::drawCubes() {
 void TOGL::handleViewKeys() {
   if (Inputs.Clavier->KeyState(kOverdrawKey) == 1) Overdraw = !Overdraw;
   if (Inputs.Clavier->KeyState(kBackgroundKey) == 1) Shown = NextBackground(Shown);
+  if (Panel && Inputs.Clavier->KeyState(Inspector::kKey) == 1) Panel->Toggle();
 }
 
 // The counts of the quads just drawn into the stencil buffer, then their colours over the
@@ -253,11 +256,32 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
       Emission->Stop(name);
       continue;
     }
+    if (Panel) Panel->NotePress(key, RandomSeed);
     LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
         Emission->Start(*effect, origin, name);
     });
   }
+  if (Panel) replayForPanel(origin);
+}
+
+// A change made in the panel, read back by the Refresh above, plays alone: the particles and
+// emissions of before go, and the key's effect starts from the seed of its last press, so
+// that what differs is what the change did. The generator is put back as a replay leaves it.
+void TOGL::replayForPanel(const TVecteur& origin) {
+  const std::optional<InspectorReplay> replay = Panel->TakeReplay(RandomSeed);
+  if (!replay || !Files->Effect(replay->Key)) return;
+  Effets->Clear();
+  Emission->StopAll();
+  const int32_t key = replay->Key;
+  const std::string name = EffectFiles::KeyName(key);
+  const uint32_t resume = RandomSeed;
+  RandomSeed = replay->Seed;
+  LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
+    if (const EffectDescription* effect = Files->Effect(key))
+      Emission->Start(*effect, origin, name);
+  });
+  RandomSeed = resume;
 }
 
 // After the playback keys, so that a step moves the emission as it moves the particles, and c
@@ -289,6 +313,17 @@ void TOGL::drawHud() {
   facts.Layers = Layers;
   facts.Emitting = Emission->Lines();
   Display.Draw(facts);
+}
+
+// Over the display, so that a screenshot (p) shows it.
+void TOGL::drawPanel() {
+  if (!Panel || !Panel->Shown()) return;
+  InspectorFacts facts;
+  facts.Files = Files;
+  facts.Emitting = Emission->Lines();
+  const EffetsCounts counts = Effets->Counts();
+  facts.LiveParticles = counts.Started + counts.Waiting;
+  Panel->Draw(facts);
 }
 
 // The path goes to stdout so that a script can pick the picture up; a failure is said on
@@ -335,6 +370,7 @@ void TOGL::Frame() {
   setOverlay();
   if (Overdraw) DrawOverdrawLegend(Layers);
   drawHud();
+  drawPanel();
   saveScreenshotIfAsked();  // the finished frame, before the swap leaves the buffer undefined
   Present();
 }

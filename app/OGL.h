@@ -23,6 +23,7 @@
 #include "services/PlaybackClock.h"
 
 class EffectFiles;
+class Inspector;
 
 // The most particles of effect files drawn in a frame, a fifth of the 20,000 the emitters and a
 // file may keep alive: it bounds the cost a frame of many small quads. The built-in effects
@@ -62,6 +63,7 @@ class TOGL {
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
   bool CubesShown = true;           // false only off screen: a baked sheet shows the effect alone
+  Inspector* Panel = nullptr;       // borrowed; when set, i opens and closes it
 
   // The effect files that emit over time or loop; F5 to F12 start them and c stops them.
   std::unique_ptr<Emitters> Emission;
@@ -88,6 +90,8 @@ class TOGL {
   void setOverlay();
   void spawn(const char* name, std::function<void()> spawner);
   void drawHud();
+  void drawPanel();
+  void replayForPanel(const TVecteur& origin);
   void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed

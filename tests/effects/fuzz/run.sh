@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the effect description reader's fuzz target with clang in OUTPUT and runs it for a
-# bounded time from the example effects, a few flipbooks and the kept crashers. Any input that makes it fail
-# is left in OUTPUT/artifacts: keep it in tests/effects/crashers/, where the reader's tests
+# Builds the effect description reader's fuzz target and that of the inspector's edits with
+# clang in OUTPUT and runs each for a bounded time: the reader's from the example effects, a
+# few flipbooks and the kept crashers, the edits' from the examples. Any input that makes one
+# fail is left in OUTPUT/artifacts: keep it in tests/effects/crashers/, where the reader's tests
 # load it from then on.
 # Usage: run.sh [SECONDS] OUTPUT
 set -euo pipefail
@@ -49,6 +50,28 @@ if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 else
   echo "fuzz_effect_description found a fault:"
   tail -n 40 "$out/effect.log"
+  ls "$out/artifacts"
+  exit 1
+fi
+
+# The inspector's edits start from the examples, each followed by a comment sign and the 11
+# bytes (read from the end) that choose the value and where it goes, so the text still reads.
+rm -rf "$out/edit-corpus"
+mkdir -p "$out/edit-corpus"
+for file in "$root"/Modeles/Effets/examples/*.toml; do
+  for k in 1 2 3 4 5 6 7 8; do
+    { cat "$file"; printf '\n#%011d' $((k * 7919))$k; } >"$out/edit-corpus/$(basename "$file" .toml)-$k.toml"
+  done
+done
+if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$out/fuzz_effect_edit" -seed=1 -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2560 -max_len=8192 -dict="$out/effect.dict" \
+  -artifact_prefix="$out/artifacts/edit-" -print_final_stats=1 "$out/edit-corpus" \
+  >"$out/edit.log" 2>&1; then
+  echo "fuzz_effect_edit: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$out/edit.log" | grep -o '[0-9]*$') runs, no fault"
+else
+  echo "fuzz_effect_edit found a fault:"
+  tail -n 40 "$out/edit.log"
   ls "$out/artifacts"
   exit 1
 fi
