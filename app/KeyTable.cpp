@@ -11,6 +11,7 @@ const std::vector<KeyHelp>& ProgramKeys() {
       {"x", "debug", "the debug view: outlines, the particles as yellow quads"},
       {"o", "overdraw", "the overdraw view: particle layers per pixel in colours, with figures"},
       {"b", "background", "the background: grey, black, white, checkerboard, in turn"},
+      {"f", "frame", "the camera on the live particles; again, back on the origin"},
       {"Space", "pause", "pauses the effects or lets them go on"},
       {"Right", "step", "while paused, one frame (1/60 s) on"},
       {"Left", "back", "while paused, one frame back (the last effect alone, played again)"},

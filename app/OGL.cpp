@@ -25,6 +25,7 @@ constexpr char kTitle[] = "Test Particules";
 constexpr int32_t kDebugKey = 'x';
 constexpr int32_t kOverdrawKey = 'o';
 constexpr int32_t kBackgroundKey = 'b';
+constexpr int32_t kFrameKey = 'f';
 constexpr int32_t kF1 = 1;
 constexpr int32_t kF2 = 2;
 constexpr int32_t kF3 = 3;
@@ -173,6 +174,8 @@ void TOGL::drawCubes() {
 void TOGL::handleViewKeys() {
   if (Inputs.Clavier->KeyState(kOverdrawKey) == 1) Overdraw = !Overdraw;
   if (Inputs.Clavier->KeyState(kBackgroundKey) == 1) Shown = NextBackground(Shown);
+  if (Inputs.Clavier->KeyState(kFrameKey) == 1)
+    Framing.Toggle(*Camera, *Effets, static_cast<double>(aspect_));
   if (Panel && Inputs.Clavier->KeyState(Inspector::kKey) == 1) Panel->Toggle();
 }
 

@@ -13,6 +13,7 @@
 #include "app/Controls.h"
 #include "app/Hud.h"
 #include "app/LastEffect.h"
+#include "app/ParticleFraming.h"
 #include "app/Views.h"
 #include "camera/Camera.h"
 #include "effects/Emitter.h"
@@ -76,6 +77,7 @@ class TOGL {
   Background Shown = Background::Grey;   // b goes through them; a filmstrip sets it
   bool Overdraw = false;                 // o: the overdraw view
   OverdrawFigures Layers;                // measured on the last frame drawn with it
+  ParticleFraming Framing;               // f: the camera on the live particles, and back
 
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);

@@ -16,6 +16,7 @@
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/SpriteSheet.h"
+#include "tools/filmstrip/WholeFiles.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ int strip(const FilmstripOptions& options, const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  if (!WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, error)) {
+  const PendingFile file{path, [&sheet](const std::string& part, std::string& problem) {
+                           return WritePng(part, sheet.Width, sheet.Height, sheet.Rgba, problem);
+                         }};
+  if (!WriteWholeFiles({file}, error)) {
     std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
     return 1;
   }
