@@ -11,7 +11,8 @@
 //   frame_bench --curve --effect FILE.toml [--points ...] [--data FILE]
 //                                     the same for an effect file, pressed as its key would
 //                                     be, without a reference; then what a particle with
-//                                     every change over life costs against a plain one
+//                                     every change over life, and a streak with turbulence
+//                                     and ground hits, cost against a plain one
 //
 // Run from the project root, with an X display; scripts/bench does both.
 
@@ -925,16 +926,22 @@ constexpr char kChanges[] =
     "alpha_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
     "size_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
     "roll = 10\nroll_rate = 30\ndrag = 0.5\n";
+// A streak that swirls and bounces on a ground the lowest particles reach.
+constexpr char kMotion[] =
+    "facing = \"velocity\"\nstretch = 0.05\n"
+    "velocity = [{ between = [-1, 1] }, { between = [-1, 1] }, { between = [-1, 1] }]\n"
+    "turbulence = { strength = 0.5, scale = 2, speed = 0.3 }\n"
+    "collide = { height = -0.5, bounce = 0.6, on_hit = \"bounce\" }\n";
 
 // Plain and changed take turns frame by frame, each set of particles kept in a list of its own
 // that is put into the manager for its frame; each view's figure is the median of the ratios of
 // a changed frame to the plain frame next to it, as the load of a shared machine drifts far more
 // between rounds than between two neighbouring frames.
-int compareChangesOverLife(OffscreenScene& rig) {
+int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what, double goal) {
   EffectDescription plain, changed;
   EffectFileError error;
   if (!ReadEffectDescription(kPlainGroup, "plain", plain, error) ||
-      !ReadEffectDescription(std::string(kPlainGroup) + kChanges, "changed", changed, error)) {
+      !ReadEffectDescription(std::string(kPlainGroup) + added, "changed", changed, error)) {
     std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
     return 1;
   }
@@ -974,18 +981,29 @@ int compareChangesOverLife(OffscreenScene& rig) {
   std::swap(effets.Particles, other);
   effets.Clear();
   std::printf(
-      "  every change over life on (colour, alpha and size over life, roll, roll rate,\n"
-      "  drag) against the same 2000 particles without, same picture and size, frame by "
-      "frame:\n");
+      "  %s against the same 2000 particles without, same picture and size, frame by "
+      "frame:\n",
+      what);
   for (int v = 0; v < 2; ++v) {
     std::printf(
         "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
-        " this thread's CPU: ratio %.3f (quartiles %.3f-%.3f); goal: at most 1.1\n",
+        " this thread's CPU: ratio %.3f (quartiles %.3f-%.3f); goal: at most %.2f\n",
         views[v].Name, median(times[0][v]), median(times[1][v]), median(ratios[v]),
         quantile(ratios[v], 0.25), quantile(ratios[v], 0.75), median(cpuRatios[v]),
-        quantile(cpuRatios[v], 0.25), quantile(cpuRatios[v], 0.75));
+        quantile(cpuRatios[v], 0.25), quantile(cpuRatios[v], 0.75), goal);
   }
   return 0;
+}
+
+int compareChangesOverLife(OffscreenScene& rig) {
+  const int changes = compareAgainstPlain(
+      rig, kChanges,
+      "every change over life on (colour, alpha and size over life, roll, roll rate,\n  drag)",
+      1.1);
+  if (changes != 0) return changes;
+  return compareAgainstPlain(
+      rig, kMotion,
+      "a streak (facing = \"velocity\", stretch) with turbulence and ground hits,\n  moving", 1.15);
 }
 
 int runEffectCurve(OffscreenScene& rig, const Options& options) {

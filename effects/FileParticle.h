@@ -7,6 +7,7 @@
 
 #include "effects/FilePictures.h"
 #include "effects/LiveTally.h"
+#include "effects/Motion.h"
 #include "effects/OverLife.h"
 #include "particles/Particule.h"
 
@@ -16,6 +17,14 @@ class FileParticle final : public ParticleExtension {
   void Look(const TParticule& Particle, QuadLook& Look) override;
 
   ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
-  LifeChanges Life;  // colour, opacity and size over life, roll, drag, blend
-  LiveTally Tally;   // its place among an emitter's live particles, when an emitter made it
+  LifeChanges Life;         // colour, opacity and size over life, roll, drag, blend
+  LiveTally Tally;          // its place among an emitter's live particles, when an emitter made it
+  MotionState Motion;       // spin rate, orbit axis, speed over life, turbulence, ground, facing
+
+  // Whether the particle reached the ground plane in its last update, and where: read it after
+  // Updated, to make something of the hit (it is cleared at every update).
+  bool HitGround(TVecteur& Point) const {
+    if (Motion.Hit) Point = Motion.HitPoint;
+    return Motion.Hit;
+  }
 };

@@ -40,6 +40,33 @@ bool splits(const CachedPicture& picture, const Flipbook& book) {
          picture.Width() >= book.Columns && picture.Height() >= book.Rows;
 }
 
+// The group's own pictures and those of each picture it chooses from.
+std::vector<GroupPictures*> picturesOf(const EffectGroup& group) {
+  std::vector<GroupPictures*> all;
+  if (group.Files) all.push_back(group.Files.get());
+  for (const PictureChoice& choice : group.Choices) {
+    if (choice.Files) all.push_back(choice.Files.get());
+  }
+  return all;
+}
+
+bool loadGroup(GroupPictures& pictures, const std::string& File, PictureCache& Cache,
+               EffectFileError& Error) {
+  if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error)) {
+    return false;
+  }
+  if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
+    const CachedPicture& shown = *pictures.Shown.Loaded;
+    return refuse(pictures.Shown, File,
+                  "picture " + inQuotes(shown.Path()) + " is " + std::to_string(shown.Width()) +
+                      " x " + std::to_string(shown.Height()) + " pixels, which " +
+                      std::to_string(pictures.Book->Columns) + " columns and " +
+                      std::to_string(pictures.Book->Rows) + " rows do not split into equal frames",
+                  Error);
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t FlipbookFrame(const Flipbook& Book, int32_t Start, double Age, double Lifetime) {
@@ -66,9 +93,10 @@ void ParticlePicture::Show(TParticule& Particle) const {
 std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   std::vector<std::string> paths;
   for (const EffectGroup& group : Description.Groups) {
-    if (!group.Files) continue;
-    for (const PictureFile* picture : {&group.Files->Shown, &group.Files->Sizing}) {
-      if (!picture->Path.empty()) paths.push_back(picture->Path);
+    for (const GroupPictures* files : picturesOf(group)) {
+      for (const PictureFile* picture : {&files->Shown, &files->Sizing}) {
+        if (!picture->Path.empty()) paths.push_back(picture->Path);
+      }
     }
   }
   std::sort(paths.begin(), paths.end());
@@ -79,20 +107,8 @@ std::vector<std::string> PicturePaths(const EffectDescription& Description) {
 bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
                         PictureCache& Cache, EffectFileError& Error) {
   for (EffectGroup& group : Description.Groups) {
-    if (!group.Files) continue;
-    GroupPictures& pictures = *group.Files;
-    if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error)) {
-      return false;
-    }
-    if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
-      const CachedPicture& shown = *pictures.Shown.Loaded;
-      return refuse(pictures.Shown, File,
-                    "picture " + inQuotes(shown.Path()) + " is " + std::to_string(shown.Width()) +
-                        " x " + std::to_string(shown.Height()) + " pixels, which " +
-                        std::to_string(pictures.Book->Columns) + " columns and " +
-                        std::to_string(pictures.Book->Rows) +
-                        " rows do not split into equal frames",
-                    Error);
+    for (GroupPictures* files : picturesOf(group)) {
+      if (!loadGroup(*files, File, Cache, Error)) return false;
     }
   }
   return true;

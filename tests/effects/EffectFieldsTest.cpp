@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "effects/EffectDescription.h"
 #include "effects/EffectFields.h"
@@ -29,7 +30,16 @@ const std::map<std::string, std::map<std::string, std::string>> kTableBase = {
     {"emit", {{"rate", "60"}, {"duration", "2"}}},
     {"picture", {{"file", "\"f.png\""}, {"columns", "64"}, {"rows", "64"}, {"fps", "10"}}},
     {"start_delay", {{"every", "10"}, {"step", "0.1"}}},
+    {"turbulence", {{"strength", "1"}}},
+    {"collide", {}},
+    {"shape", {}},
 };
+
+// What a field needs beside it in its group, and the part of its table it takes the place of.
+const std::map<std::string, std::pair<std::string, std::string>> kCompanion = {
+    {"stretch", {"facing", "\"velocity\""}},
+};
+const std::map<std::string, std::string> kInsteadOf = {{"size.across", "divisor"}};
 
 // A group with the named field (a top-level one, or a part of a table) set to text.
 std::string groupWith(const std::string& name, const std::string& text) {
@@ -40,11 +50,17 @@ std::string groupWith(const std::string& name, const std::string& text) {
   } else {
     const std::string owner = name.substr(0, dot);
     std::map<std::string, std::string> parts = kTableBase.at(owner);
+    if (const auto instead = kInsteadOf.find(name); instead != kInsteadOf.end()) {
+      parts.erase(instead->second);
+    }
     parts[name.substr(dot + 1)] = text;
     std::string inside;
     for (const auto& [key, value] : parts)
       inside += (inside.empty() ? "" : ", ") + key + " = " + value;
     fields[owner] = "{ " + inside + " }";
+  }
+  if (const auto companion = kCompanion.find(name); companion != kCompanion.end()) {
+    fields[companion->second.first] = companion->second.second;
   }
   std::string group = "[[group]]\n";
   for (const auto& [key, value] : fields) group += key + " = " + value + "\n";
@@ -163,7 +179,7 @@ TEST(EffectFieldsTest, TheReferenceNamesEveryField) {
 TEST(EffectFieldsTest, TablesTakeTheirKeysInTheTablesOrder) {
   EXPECT_EQ(FieldKeys(FieldScope::File), (std::vector<std::string_view>{"group", "looping"}));
   EXPECT_EQ(FieldKeys(FieldScope::Group, "size"),
-            (std::vector<std::string_view>{"divisor", "picture", "scale"}));
+            (std::vector<std::string_view>{"divisor", "picture", "scale", "across"}));
   EXPECT_TRUE(FieldKeys(FieldScope::Group, "lifetime").empty());
   ASSERT_NE(FindEffectField("emit.rate"), nullptr);
   EXPECT_EQ(FindEffectField("looping"), nullptr);

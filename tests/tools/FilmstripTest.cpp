@@ -71,7 +71,8 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   }
 }
 
-// The example files of change over life, blending and emission against their committed strips.
+// The example files of change over life, blending and emission, and of shape and direction,
+// against their committed strips.
 TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
   const struct {
     const char* name;
@@ -80,6 +81,10 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"smoke", {"Modeles/Effets/examples/smoke.toml"}},
       {"fountain", {"Modeles/Effets/examples/fountain.toml"}},
       {"shockwave", {"Modeles/Effets/examples/shockwave.toml", "--times", "0.05:1.25:0.15"}},
+      {"sparks", {"Modeles/Effets/examples/sparks.toml", "--distance", "10", "--tilt", "20"}},
+      {"rain", {"Modeles/Effets/examples/rain.toml", "--distance", "15", "--tilt", "12"}},
+      {"portal",
+       {"Modeles/Effets/examples/portal.toml", "--distance", "12", "--tilt", "10", "--turn", "35"}},
   };
   for (const auto& c : cases) {
     const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";

@@ -26,6 +26,32 @@ printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life =
   >"$out/corpus/life.toml"
 printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
   >"$out/corpus/draws.toml"
+# Shape and direction: every field of it in two groups.
+cat >"$out/corpus/shape.toml" <<'SEED'
+[[group]]
+count = 4
+picture = { choose = ["lueur2.png", "p/a.png", { file = "b.png", columns = 2, rows = 2, fps = 8 }], weights = [1, 2, 1] }
+size = { across = { between = [0.5, 2] } }
+facing = "velocity"
+stretch = 0.05
+lifetime = 2
+shape = { cone = 30, radius = 0.5, surface = true }
+velocity = { outward = { between = [1, 3] } }
+speed_over_life = [[0, 1], [1, 0.2]]
+turbulence = { strength = 1, scale = 2, speed = 0.5 }
+collide = { height = 0, bounce = 0.4, friction = 0.3, on_hit = "bounce" }
+[[group]]
+count = 2
+picture = "lumiere1.png"
+size = { divisor = 100 }
+facing = { normal = [0, 0, 1] }
+lifetime = 1
+orbit_offset = [1, 0, 0]
+orbit_axis = [0, 0, 1]
+spin_rate = { random = [90, 180] }
+shape = { box = [1, 2, 3], surface = false }
+collide = { on_hit = "stick" }
+SEED
 # The dictionary: TOML's own words, and the format's from the field table.
 { cat "$root/tests/effects/fuzz/toml.dict"; "$out/field_words"; } >"$out/effect.dict"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.
