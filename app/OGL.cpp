@@ -208,7 +208,9 @@ void TOGL::spawn(const char* name, std::function<void()> spawner) {
 // The playback keys come after the spawns and before the particles move, so a replay or a
 // step shows in this very frame.
 void TOGL::effectsPass() {
-  const double start = clock_.Now();
+  const bool fenced = Display.Shown;
+  if (fenced) glFinish();  // what was drawn before is not the pass's work
+  const auto start = std::chrono::steady_clock::now();
   const TVecteur origin = VecFromInts(0, 0, 0);
   Effets->SetDebug(DebugMode);
   Effets->Overdraw = Overdraw ? 1 : 0;
@@ -228,7 +230,8 @@ void TOGL::effectsPass() {
   Keys->Update(keys);
   runEmitters();
   Effets->UpdateAll();
-  effectsSeconds_ = clock_.Now() - start;
+  if (fenced) glFinish();  // the GL work the pass caused, done
+  effectsSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Display.SetStatus("drawing budget", DrawingBudgetLine(Effets->LastPass), true);
 }
 
@@ -301,6 +304,10 @@ void TOGL::drawHud() {
     if (!cut.empty()) DrawShadowedText(8, 20, cut, 1, 0.7f, 0.2f);
     return;
   }
+  Display.Draw(Facts());
+}
+
+HudFacts TOGL::Facts() const {
   HudFacts facts;
   facts.Counts = Effets->Counts();
   facts.Paused = Playback.Paused();
@@ -315,7 +322,8 @@ void TOGL::drawHud() {
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
   facts.Emitting = Emission->Lines();
-  Display.Draw(facts);
+  facts.Fenced = timesFenced_;
+  return facts;
 }
 
 // Over the display, so that a screenshot (p) shows it.
@@ -356,12 +364,18 @@ void TOGL::setOverlay() {
 }
 
 void TOGL::Frame() {
-  const double start = clock_.Now();
-  if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
+  const auto start = std::chrono::steady_clock::now();
+  if (framed_) {
+    times_.Add(std::chrono::duration<double>(start - frameStart_).count(), effectsSeconds_);
+  }
+  if (Display.Shown != timesFenced_) {  // the last pass was measured the other way
+    times_ = FrameTimes();
+    timesFenced_ = Display.Shown;
+  }
   framed_ = true;
   frameStart_ = start;
   handleViewKeys();
-  ClearToBackground(Shown, Overdraw);
+  ClearToBackground(Shown);
   SetProjection();
   ResetModelView();
   Camera->Update();

@@ -5,6 +5,7 @@
 // the heads-up display and the overdraw view's legend are the overlay's drawing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ class TOGL {
   TOGL& operator=(const TOGL&) = delete;
 
   void Frame();
+  HudFacts Facts() const;  // what the display shows now
   void SetProjection();
   void ResetModelView();
   void SetDepthTest();
@@ -98,10 +100,14 @@ class TOGL {
 
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
+  // Wall time, whatever clock the scene runs on: what the frames and the passes cost. While the
+  // display is shown, the effects pass is fenced by glFinish on both sides, so that it counts
+  // the GL work it causes and nothing drawn before it; the means start again when it shows.
   FrameTimes times_;
   OverdrawView overdraw_;
-  bool framed_ = false;        // a frame has started before this one
-  double frameStart_ = 0;      // the previous frame's start on clock_
-  double effectsSeconds_ = 0;  // the latest effects pass
-  long double aspect_;         // width over height of the last framebuffer that had an area
+  bool framed_ = false;                               // a frame has started before this one
+  std::chrono::steady_clock::time_point frameStart_;  // the previous frame's start
+  double effectsSeconds_ = 0;                         // the latest effects pass
+  bool timesFenced_ = false;  // the passes in times_ were fenced (the display was shown)
+  long double aspect_;        // width over height of the last framebuffer that had an area
 };

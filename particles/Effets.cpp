@@ -218,6 +218,7 @@ void TEffets::UpdateAll() {
     }
   }
   pass.End();
+  QuadsDrawn = pass.Quads;
   for (TParticule* p : departed_) delete p;
   departed_.clear();
 }

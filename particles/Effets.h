@@ -91,6 +91,7 @@ class TEffets {
   // in one draw each; 0: every particle is drawn on its own, as before batching (a test and the
   // benchmark compare the two).
   uint8_t Batches = 1;
+  int32_t QuadsDrawn = 0;  // by the last UpdateAll: particles whose picture showed, or debug quads
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;

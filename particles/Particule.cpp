@@ -235,6 +235,7 @@ void TParticule::AnimateUnseen() {
 // that would be another picture. In the debug view it still shows as its yellow quad.
 void TParticule::draw(DrawingPass& pass) const {
   if (Debug != 1 && (!Texture || Texture->TextureID == 0)) return;
+  ++pass.Quads;
   if (Batched == 1 && Debug != 1 && pass.Batching()) {
     queue(pass);
     return;

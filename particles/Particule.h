@@ -130,6 +130,7 @@ class DrawingPass {
   void BeginCounting();  // the counting state (pushed, and popped by End)
   void End();            // back to the state of a particle drawn alone
   bool Counting() const { return counting_; }
+  int32_t Quads = 0;  // drawn or queued in this pass: particles that showed something
 
   bool Batching() const { return batch_ != nullptr; }
   // The batch to add a quad of this picture and blend to, drawn first if it holds others.
