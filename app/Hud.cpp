@@ -46,8 +46,9 @@ std::string playbackLine(const HudFacts& facts) {
 
 std::string costLine(const HudFacts& facts) {
   const double share = facts.FrameSeconds > 0 ? 100 * facts.EffectsSeconds / facts.FrameSeconds : 0;
-  return format("frame %.2f ms (mean of 60), effects %.2f ms (%.0f %%)", facts.FrameSeconds * 1000,
-                facts.EffectsSeconds * 1000, share);
+  return format("frame %.2f ms (mean of 60), effects %.2f ms (%.0f %%%s)",
+                facts.FrameSeconds * 1000, facts.EffectsSeconds * 1000, share,
+                facts.Fenced ? ", timed to glFinish" : "");
 }
 
 // The time to the millisecond and the frame of 1/60 s nearest to it, as the step keys count.

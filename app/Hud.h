@@ -35,6 +35,7 @@ struct HudFacts {
   bool Looping = false;
   double FrameSeconds = 0;    // mean of the last frames
   double EffectsSeconds = 0;  // the effects pass's part of it
+  bool Fenced = false;        // the pass was timed to glFinish: its GL work is in it
   std::string LastEffect;     // "" when nothing was spawned yet
   uint32_t LastSeed = 0;      // the generator's state before it
   double EffectSeconds = 0;   // playback time since it was spawned

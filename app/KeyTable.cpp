@@ -7,9 +7,11 @@ const std::vector<KeyHelp>& ProgramKeys() {
   static const std::vector<KeyHelp> keys = {
       {"F1-F4", "effects", "F1, F2 a number (red, green), F3 a burst, F4 a sparkle"},
       {"F5-F12", "files", "the effects of Modeles/Effets/F5.toml to F12.toml, when there"},
+      {"i", "inspector", "the inspector: tunes an effect file with drags, pickers and curves"},
       {"x", "debug", "the debug view: outlines, the particles as yellow quads"},
       {"o", "overdraw", "the overdraw view: particle layers per pixel in colours, with figures"},
       {"b", "background", "the background: grey, black, white, checkerboard, in turn"},
+      {"f", "frame", "the camera on the live particles; again, back on the origin"},
       {"Space", "pause", "pauses the effects or lets them go on"},
       {"Right", "step", "while paused, one frame (1/60 s) on"},
       {"Left", "back", "while paused, one frame back (the last effect alone, played again)"},

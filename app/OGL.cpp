@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/EffectFiles.h"
+#include "app/Inspector.h"
 #include "app/Screenshot.h"
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
@@ -23,6 +25,7 @@ constexpr char kTitle[] = "Test Particules";
 constexpr int32_t kDebugKey = 'x';
 constexpr int32_t kOverdrawKey = 'o';
 constexpr int32_t kBackgroundKey = 'b';
+constexpr int32_t kFrameKey = 'f';
 constexpr int32_t kF1 = 1;
 constexpr int32_t kF2 = 2;
 constexpr int32_t kF3 = 3;
@@ -95,9 +98,12 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
   Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
+  Effets->MostAddedDrawn = kMostFileParticlesDrawn;
+  Effets->MostAddedWindows = kMostFileWindowsDrawn;
   Emission = std::make_unique<Emitters>(*Effets, Playback);
   Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
   Keys->Emitting = [this] { return Emission->Count(); };
+  Keys->Emission = Emission.get();
   DebugMode = 0;
 }
 
@@ -168,6 +174,9 @@ void TOGL::drawCubes() {
 void TOGL::handleViewKeys() {
   if (Inputs.Clavier->KeyState(kOverdrawKey) == 1) Overdraw = !Overdraw;
   if (Inputs.Clavier->KeyState(kBackgroundKey) == 1) Shown = NextBackground(Shown);
+  if (Inputs.Clavier->KeyState(kFrameKey) == 1)
+    Framing.Toggle(*Camera, *Effets, static_cast<double>(aspect_));
+  if (Panel && Inputs.Clavier->KeyState(Inspector::kKey) == 1) Panel->Toggle();
 }
 
 // The counts of the quads just drawn into the stencil buffer, then their colours over the
@@ -199,7 +208,9 @@ void TOGL::spawn(const char* name, std::function<void()> spawner) {
 // The playback keys come after the spawns and before the particles move, so a replay or a
 // step shows in this very frame.
 void TOGL::effectsPass() {
-  const double start = clock_.Now();
+  const bool fenced = Display.Shown;
+  if (fenced) glFinish();  // what was drawn before is not the pass's work
+  const auto start = std::chrono::steady_clock::now();
   const TVecteur origin = VecFromInts(0, 0, 0);
   Effets->SetDebug(DebugMode);
   Effets->Overdraw = Overdraw ? 1 : 0;
@@ -219,7 +230,21 @@ void TOGL::effectsPass() {
   Keys->Update(keys);
   runEmitters();
   Effets->UpdateAll();
-  effectsSeconds_ = clock_.Now() - start;
+  if (fenced) glFinish();  // the GL work the pass caused, done
+  effectsSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Display.SetStatus("drawing budget", DrawingBudgetLine(Effets->LastPass), true);
+}
+
+std::string DrawingBudgetLine(const TEffets::PassFigures& figures) {
+  if (figures.Drawn >= figures.Added) return {};
+  return "drawn " + WithThousands(figures.Drawn) + " of " + WithThousands(figures.Added) +
+         " file particles: over the drawing budget";
+}
+
+std::string WithThousands(int64_t number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return number < 0 ? "-" + digits : digits;
 }
 
 // After the four built-in keys and in the same way: files saved since the last frame are read
@@ -230,17 +255,39 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   Files->Refresh();
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
-    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     const std::string name = EffectFiles::KeyName(key);
+    if (!Files->Effect(key)) Emission->StopNamed(name);  // its file is gone: as its key would
+    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     if (Emission->Looping(name)) {  // a looping effect's key stops it
       Emission->Stop(name);
       continue;
     }
+    if (Panel) Panel->NotePress(key, RandomSeed);
     LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
         Emission->Start(*effect, origin, name);
     });
   }
+  if (Panel) replayForPanel(origin);
+}
+
+// A change made in the panel, read back by the Refresh above, plays alone: the particles and
+// emissions of before go, and the key's effect starts from the seed of its last press, so
+// that what differs is what the change did. The generator is put back as a replay leaves it.
+void TOGL::replayForPanel(const TVecteur& origin) {
+  const std::optional<InspectorReplay> replay = Panel->TakeReplay(RandomSeed);
+  if (!replay || !Files->Effect(replay->Key)) return;
+  Effets->Clear();
+  Emission->StopAll();
+  const int32_t key = replay->Key;
+  const std::string name = EffectFiles::KeyName(key);
+  const uint32_t resume = RandomSeed;
+  RandomSeed = replay->Seed;
+  LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
+    if (const EffectDescription* effect = Files->Effect(key))
+      Emission->Start(*effect, origin, name);
+  });
+  RandomSeed = resume;
 }
 
 // After the playback keys, so that a step moves the emission as it moves the particles, and c
@@ -250,8 +297,17 @@ void TOGL::runEmitters() {
   Emission->Run();
 }
 
+// With the display off, a drawing cut short still says so on a line of its own.
 void TOGL::drawHud() {
-  if (!Display.Shown) return;
+  if (!Display.Shown) {
+    const std::string cut = DrawingBudgetLine(Effets->LastPass);
+    if (!cut.empty()) DrawShadowedText(8, 20, cut, 1, 0.7f, 0.2f);
+    return;
+  }
+  Display.Draw(Facts());
+}
+
+HudFacts TOGL::Facts() const {
   HudFacts facts;
   facts.Counts = Effets->Counts();
   facts.Paused = Playback.Paused();
@@ -266,7 +322,19 @@ void TOGL::drawHud() {
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
   facts.Emitting = Emission->Lines();
-  Display.Draw(facts);
+  facts.Fenced = timesFenced_;
+  return facts;
+}
+
+// Over the display, so that a screenshot (p) shows it.
+void TOGL::drawPanel() {
+  if (!Panel || !Panel->Shown()) return;
+  InspectorFacts facts;
+  facts.Files = Files;
+  facts.Emitting = Emission->Lines();
+  const EffetsCounts counts = Effets->Counts();
+  facts.LiveParticles = counts.Started + counts.Waiting;
+  Panel->Draw(facts);
 }
 
 // The path goes to stdout so that a script can pick the picture up; a failure is said on
@@ -296,12 +364,18 @@ void TOGL::setOverlay() {
 }
 
 void TOGL::Frame() {
-  const double start = clock_.Now();
-  if (framed_) times_.Add(start - frameStart_, effectsSeconds_);
+  const auto start = std::chrono::steady_clock::now();
+  if (framed_) {
+    times_.Add(std::chrono::duration<double>(start - frameStart_).count(), effectsSeconds_);
+  }
+  if (Display.Shown != timesFenced_) {  // the last pass was measured the other way
+    times_ = FrameTimes();
+    timesFenced_ = Display.Shown;
+  }
   framed_ = true;
   frameStart_ = start;
   handleViewKeys();
-  ClearToBackground(Shown, Overdraw);
+  ClearToBackground(Shown);
   SetProjection();
   ResetModelView();
   Camera->Update();
@@ -313,6 +387,7 @@ void TOGL::Frame() {
   setOverlay();
   if (Overdraw) DrawOverdrawLegend(Layers);
   drawHud();
+  drawPanel();
   saveScreenshotIfAsked();  // the finished frame, before the swap leaves the buffer undefined
   Present();
 }

@@ -5,6 +5,7 @@
 // the heads-up display and the overdraw view's legend are the overlay's drawing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/Controls.h"
 #include "app/Hud.h"
 #include "app/LastEffect.h"
+#include "app/ParticleFraming.h"
 #include "app/Views.h"
 #include "camera/Camera.h"
 #include "effects/Emitter.h"
@@ -23,6 +25,20 @@
 #include "services/PlaybackClock.h"
 
 class EffectFiles;
+class Inspector;
+
+// The most particles of effect files drawn in a frame, a fifth of the 20,000 the emitters and a
+// file may keep alive: it bounds the cost a frame of many small quads. The built-in effects
+// never come near it.
+constexpr int32_t kMostFileParticlesDrawn = 4000;
+// The most pixels they may cover in a frame, in windows: 4,000 alpha-blended quads over the
+// whole window took 23 s a frame on the software renderer of a loaded machine, about 5.7 ms a
+// window's worth, so 64 windows keep a frame, and Escape and c, within about 0.4 s there.
+constexpr long double kMostFileWindowsDrawn = 64;
+
+// "drawn 4,000 of 20,000 file particles: over the drawing budget", or "" when nothing was cut.
+std::string DrawingBudgetLine(const TEffets::PassFigures& figures);
+std::string WithThousands(int64_t number);  // 20000 -> "20,000"
 
 class TOGL {
  public:
@@ -38,6 +54,7 @@ class TOGL {
   TOGL& operator=(const TOGL&) = delete;
 
   void Frame();
+  HudFacts Facts() const;  // what the display shows now
   void SetProjection();
   void ResetModelView();
   void SetDepthTest();
@@ -49,6 +66,7 @@ class TOGL {
   uint8_t DebugMode = 0;            // 0 normal, 1 everything after the cubes drawn as outlines
   EffectFiles* Files = nullptr;     // borrowed; when set, F5 to F12 play the effects it reads
   bool CubesShown = true;           // false only off screen: a baked sheet shows the effect alone
+  Inspector* Panel = nullptr;       // borrowed; when set, i opens and closes it
 
   // The effect files that emit over time or loop; F5 to F12 start them and c stops them.
   std::unique_ptr<Emitters> Emission;
@@ -61,6 +79,7 @@ class TOGL {
   Background Shown = Background::Grey;   // b goes through them; a filmstrip sets it
   bool Overdraw = false;                 // o: the overdraw view
   OverdrawFigures Layers;                // measured on the last frame drawn with it
+  ParticleFraming Framing;               // f: the camera on the live particles, and back
 
  private:
   TOGL(WindowHost& window, TInputs& inputs, const Clock& clock);
@@ -75,14 +94,20 @@ class TOGL {
   void setOverlay();
   void spawn(const char* name, std::function<void()> spawner);
   void drawHud();
+  void drawPanel();
+  void replayForPanel(const TVecteur& origin);
   void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed
+  // Wall time, whatever clock the scene runs on: what the frames and the passes cost. While the
+  // display is shown, the effects pass is fenced by glFinish on both sides, so that it counts
+  // the GL work it causes and nothing drawn before it; the means start again when it shows.
   FrameTimes times_;
   OverdrawView overdraw_;
-  bool framed_ = false;        // a frame has started before this one
-  double frameStart_ = 0;      // the previous frame's start on clock_
-  double effectsSeconds_ = 0;  // the latest effects pass
-  long double aspect_;         // width over height of the last framebuffer that had an area
+  bool framed_ = false;                               // a frame has started before this one
+  std::chrono::steady_clock::time_point frameStart_;  // the previous frame's start
+  double effectsSeconds_ = 0;                         // the latest effects pass
+  bool timesFenced_ = false;  // the passes in times_ were fenced (the display was shown)
+  long double aspect_;        // width over height of the last framebuffer that had an area
 };

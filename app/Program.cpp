@@ -8,6 +8,8 @@
 
 #include "app/EffectFiles.h"
 #include "app/Environment.h"
+#include "app/InputGate.h"
+#include "app/Inspector.h"
 #include "maths/Numeric.h"
 #include "platform/GlfwInput.h"
 #include "platform/GlfwWindow.h"
@@ -63,7 +65,10 @@ int RunTestParticules(const ProgramOptions& options) {
   GlfwKeyboard keyboard(window);
   GlfwMouse mouse(window);
   GlfwClock clock;
-  auto inputs = std::make_unique<TInputs>(keyboard, mouse);
+  // The scene reads the keyboard and mouse through the inspector's gates.
+  GatedKeyboard gatedKeyboard(keyboard);
+  GatedMouse gatedMouse(mouse);
+  auto inputs = std::make_unique<TInputs>(gatedKeyboard, gatedMouse);
   auto scene = TOGL::Create(window, *inputs, clock);
   if (!scene) return reportNoWindow(window.Error());
   reportPictureFailures(*scene->Effets);
@@ -72,6 +77,8 @@ int RunTestParticules(const ProgramOptions& options) {
       kEffectFolder, watcher, [](const std::string& line) { say(stderr, line); },
       [](const std::string& line) { say(stdout, line); }, &clock);
   scene->Files = &files;
+  Inspector panel(window.Handle(), gatedMouse, gatedKeyboard);
+  scene->Panel = &panel;
   RunLoop(*inputs, *scene);
   scene.reset();
   inputs.reset();

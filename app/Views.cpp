@@ -93,13 +93,15 @@ bool ParseBackground(std::string_view name, Background& background) {
   return false;
 }
 
-void ClearToBackground(Background background, bool stencil) {
+void ClearToBackground(Background background) {
   GLfloat level = kGrey;
   if (background == Background::Black) level = 0;
   if (background == Background::White) level = 1;
   if (background == Background::Checker) level = kCheckerDark;
   glClearColor(level, level, level, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0));
+  // The stencil buffer too, used or not: the window has one (for the overdraw view), and on
+  // the software renderer a clear that leaves it costs more than one of all three buffers.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (background == Background::Checker) drawCheckerboard();
 }
 

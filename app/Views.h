@@ -15,10 +15,11 @@ Background NextBackground(Background background);
 // A name as BackgroundName gives it; false for any other word.
 bool ParseBackground(std::string_view name, Background& background);
 
-// Clears the colour and depth buffers, and the stencil buffer when asked (the overdraw view
-// counts in it), and paints the background. The checkerboard's squares are 32 units of the
-// 1024 x 768 overlay, so they scale with the window. Leaves the matrices and state as found.
-void ClearToBackground(Background background, bool stencil);
+// Clears the colour, depth and stencil buffers (the overdraw view counts in the stencil; a
+// clear of all three is the cheapest), and paints the background. The checkerboard's squares are 32
+// units of the 1024 x 768 overlay, so they scale with the window. Leaves the matrices and state as
+// found.
+void ClearToBackground(Background background);
 
 // What the overdraw view measures on a drawn frame.
 struct OverdrawFigures {

@@ -130,6 +130,15 @@ const Choice<ParticleBlend> kBlends[] = {{"add", ParticleBlend::Add},
                                          {"alpha", ParticleBlend::Alpha},
                                          {"premultiplied", ParticleBlend::Premultiplied}};
 const Choice<bool> kSorts[] = {{"none", false}, {"far_first", true}};
+const Choice<Facing> kFacings[] = {{"camera", Facing::Camera},
+                                   {"ground", Facing::Ground},
+                                   {"upright", Facing::Upright},
+                                   {"velocity", Facing::Velocity}};
+const Choice<GroundHit> kGroundHits[] = {
+    {"bounce", GroundHit::Bounce}, {"die", GroundHit::Die}, {"stick", GroundHit::Stick}};
+const CurveField kSpeedCurve = {"speed_over_life",    1,      {0, 1000, ""}, "speed",
+                                "[[0, 1], [1, 0.2]]", nullptr};
+constexpr size_t kMostChoices = 16;
 
 // Each group that sorts its particles gets a number of its own for the engine, new at every
 // reading, so that two groups, or two versions of one file, never sort into each other.
@@ -240,9 +249,226 @@ class Reader {
       if (const toml::node* n = table.get(name)) readColour(*n, name, group.CornerColours[k]);
     }
     readChanges(table, group);
+    readShapeAndDirection(table, group);
     readFamily(table, group, number - 1);
     orderDraws(table, group);
     return group;
+  }
+
+  // ---- Shape and direction: facing, spin rate, orbit axis, speed over life, turbulence,
+  // ground hits, start shapes ----
+  void readShapeAndDirection(const toml::table& table, EffectGroup& group) {
+    auto rules = std::make_shared<MotionRules>();
+    bool moves = false;
+    if (const toml::node* n = table.get("facing")) moves |= readFacing(*n, table, group, *rules);
+    if (const toml::node* n = table.get("stretch")) {
+      rules->Stretch = static_cast<double>(inRange(*n, "stretch", kSeconds));
+      if (rules->Face != Facing::Velocity) {
+        fail(n->source(), "'stretch' lengthens a streak: it needs facing = \"velocity\"");
+      }
+    }
+    if (const toml::node* n = table.get("spin_rate")) {
+      if (const toml::node* step = table.get("spin_step")) {
+        fail(step->source(),
+             "a group takes 'spin_rate' (degrees a second) or 'spin_step' "
+             "(degrees an update), not both");
+      }
+      value(*n, "spin_rate", kDistance, group.SpinRate);
+      group.SpinRateOn = moves = true;
+    }
+    if (const toml::node* n = table.get("orbit_axis")) {
+      if (const toml::node* step = table.get("spin_step")) {
+        fail(step->source(), "'orbit_axis' turns the orbit with 'spin_rate', not 'spin_step'");
+      }
+      rules->OrbitAxis = direction(*n, "orbit_axis");
+      rules->Orbit = moves = true;
+    }
+    if (const toml::node* n = table.get("speed_over_life")) {
+      readCurve(*n, kSpeedCurve, rules->SpeedOverLife);
+      moves = true;
+    }
+    if (const toml::node* n = table.get("turbulence")) {
+      readTurbulence(*n, rules->Swirl);
+      moves = true;
+    }
+    if (const toml::node* n = table.get("collide")) {
+      readGround(*n, rules->Ground);
+      moves = true;
+    }
+    if (const toml::node* n = table.get("shape")) readShape(*n, group.Shape);
+    if (group.Velocity.Form == EffectVector::Shape::Outward &&
+        group.Shape.Form == StartShape::Kind::None) {
+      fail(table.get("velocity")->source(),
+           "'velocity.outward' points away from the group's 'shape': give a 'shape'");
+    }
+    if (moves) group.Motion = std::move(rules);
+  }
+
+  // Whether the facing needs the particle's extension: camera and ground are the billboard's.
+  bool readFacing(const toml::node& node, const toml::table& table, EffectGroup& group,
+                  MotionRules& rules) {
+    if (const toml::node* b = table.get("billboard")) {
+      fail(b->source(), "'facing' says what 'billboard' says and more: give only 'facing'");
+    }
+    if (const toml::table* plane = node.as_table()) {
+      onlyKeys(*plane, {"normal"}, "facing.");
+      rules.Face = Facing::Normal;
+      rules.Normal = direction(need(*plane, "normal", "facing."), "facing.normal");
+      PlaneAxes(rules);
+      return true;
+    }
+    if (!node.is_string()) {
+      fail(node.source(),
+           "'facing' must be one of 'camera', 'ground', 'upright', 'velocity', "
+           "or { normal = [x, y, z] }");
+    }
+    rules.Face = choice(node, "facing", kFacings);
+    group.Billboard = rules.Face != Facing::Ground;  // the others turn from the camera's view
+    return rules.Face == Facing::Upright || rules.Face == Facing::Velocity;
+  }
+
+  // Three fixed numbers, not all 0, made one unit long.
+  TVecteur direction(const toml::node& node, const std::string& name) {
+    const toml::array* three = node.as_array();
+    if (!three || three->size() != 3) fail(node.source(), named(name) + " must be [x, y, z]");
+    long double v[3];
+    for (size_t k = 0; k < 3; ++k) v[k] = inRange((*three)[k], name, kDistance);
+    const long double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 1e-9L)) fail(node.source(), named(name) + " needs a direction, not [0, 0, 0]");
+    return VecMake(v[0] / length, v[1] / length, v[2] / length);
+  }
+
+  void readTurbulence(const toml::node& node, Turbulence& swirl) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+      fail(node.source(),
+           "'turbulence' must be a table such as { strength = 1, scale = 2, speed = 0.5 }");
+    }
+    onlyKeys(*table, {"strength", "scale", "speed"}, "turbulence.");
+    swirl.On = true;
+    swirl.Strength = static_cast<double>(
+        inRange(need(*table, "strength", "turbulence."), "turbulence.strength", {0, 1e4L, ""}));
+    if (const toml::node* n = table->get("scale")) {
+      swirl.Scale = static_cast<double>(inRange(*n, "turbulence.scale", {1e-3L, 1e6L, ""}));
+    }
+    if (const toml::node* n = table->get("speed")) {
+      swirl.Speed = static_cast<double>(inRange(*n, "turbulence.speed", {0, 1e3L, ""}));
+    }
+  }
+
+  void readGround(const toml::node& node, GroundPlane& ground) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+      fail(node.source(),
+           "'collide' must be a table such as { height = 0, bounce = 0.4, "
+           "friction = 0.3, on_hit = \"bounce\" }");
+    }
+    onlyKeys(*table, {"height", "bounce", "friction", "on_hit"}, "collide.");
+    ground.On = true;
+    if (const toml::node* n = table->get("height")) {
+      ground.Height = static_cast<double>(inRange(*n, "collide.height", kDistance));
+    }
+    if (const toml::node* n = table->get("bounce")) {
+      ground.Bounce = static_cast<double>(inRange(*n, "collide.bounce", kUnit));
+    }
+    if (const toml::node* n = table->get("friction")) {
+      ground.Friction = static_cast<double>(inRange(*n, "collide.friction", kUnit));
+    }
+    if (const toml::node* n = table->get("on_hit")) {
+      ground.OnHit = choice(*n, "collide.on_hit", kGroundHits);
+    }
+  }
+
+  // One of sphere = r, circle = r, box = [x, y, z], cone = degrees (with radius = r); and
+  // surface = true to start on its surface.
+  void readShape(const toml::node& node, StartShape& shape) {
+    const toml::table* table = node.as_table();
+    constexpr const char* kForms =
+        "'shape' must be one of { sphere = r }, { circle = r }, { box = [x, y, z] } or "
+        "{ cone = degrees, radius = r }, each with surface = true or false";
+    if (!table) fail(node.source(), kForms);
+    onlyKeys(*table, {"sphere", "circle", "box", "cone", "radius", "surface"}, "shape.");
+    const Range size{0, kFarthest, ""};
+    int forms = 0;
+    if (const toml::node* n = table->get("sphere")) {
+      shape.Form = StartShape::Kind::Sphere;
+      shape.Radius = inRange(*n, "shape.sphere", size);
+      ++forms;
+    }
+    if (const toml::node* n = table->get("circle")) {
+      shape.Form = StartShape::Kind::Circle;
+      shape.Radius = inRange(*n, "shape.circle", size);
+      shape.Surface = true;  // a ring, unless surface = false makes it a disc
+      ++forms;
+    }
+    if (const toml::node* n = table->get("box")) {
+      shape.Form = StartShape::Kind::Box;
+      const toml::array* three = n->as_array();
+      if (!three || three->size() != 3) fail(n->source(), "'shape.box' must be [x, y, z]");
+      shape.Size =
+          VecMake(inRange((*three)[0], "shape.box", size), inRange((*three)[1], "shape.box", size),
+                  inRange((*three)[2], "shape.box", size));
+      ++forms;
+    }
+    const toml::node* radius = table->get("radius");
+    if (const toml::node* n = table->get("cone")) {
+      shape.Form = StartShape::Kind::Cone;
+      shape.Degrees = inRange(*n, "shape.cone", {0, 180, ""});
+      if (radius) shape.Radius = inRange(*radius, "shape.radius", size);
+      ++forms;
+    } else if (radius) {
+      fail(radius->source(), "'shape.radius' is the base of a cone: it needs 'shape.cone'");
+    }
+    const toml::node* surface = table->get("surface");
+    if (surface) boolean(*surface, "shape.surface");
+    if (forms != 1) fail(node.source(), kForms);
+    if (surface) shape.Surface = boolean(*surface, "shape.surface");
+  }
+
+  // velocity = { outward = speed }: a number or a random value.
+  void readOutward(const toml::table& table, EffectVector& vector) {
+    onlyKeys(table, {"outward"}, "velocity.");
+    vector.Form = EffectVector::Shape::Outward;
+    value(*table.get("outward"), "velocity.outward", kDistance, vector.Speed);
+  }
+
+  // picture = { choose = [...], weights = [...] }: each a picture's name or path, or a flipbook.
+  void readChoices(const toml::table& table, EffectGroup& group) {
+    onlyKeys(table, {"choose", "weights"}, "picture.");
+    const toml::node& node = *table.get("choose");
+    const toml::array* list = node.as_array();
+    if (!list || list->empty() || list->size() > kMostChoices) {
+      fail(node.source(), "'picture.choose' must list 1 to " + std::to_string(kMostChoices) +
+                              " pictures, such as [\"a.png\", \"b.png\"]");
+    }
+    for (const toml::node& entry : *list) {
+      EffectGroup scratch;  // holds the entry's own files
+      PictureChoice choice;
+      if (const toml::table* book = entry.as_table()) {
+        readFlipbook(*book, scratch);
+      } else if (entry.is_string()) {
+        choice.Picture = pictureOrFile(entry, "picture.choose", scratch, &GroupPictures::Shown);
+      } else {
+        fail(entry.source(),
+             "each of 'picture.choose' must be a picture's name or path in "
+             "quotes, or a flipbook { file = \"...\", ... }");
+      }
+      choice.Files = std::move(scratch.Files);
+      group.Choices.push_back(std::move(choice));
+    }
+    const toml::node* weights = table.get("weights");
+    if (!weights) return;
+    const toml::array* numbers = weights->as_array();
+    if (!numbers || numbers->size() != list->size()) {
+      fail(weights->source(), "'picture.weights' must give one number to each of the " +
+                                  std::to_string(list->size()) + " pictures");
+    }
+    long double sum = 0;
+    for (size_t k = 0; k < numbers->size(); ++k) {
+      group.Choices[k].Weight = inRange((*numbers)[k], "picture.weights", {0, 1e6L, ""});
+      sum += group.Choices[k].Weight;
+    }
+    if (!(sum > 0)) fail(weights->source(), "'picture.weights' must not all be 0");
   }
 
   // looping = true: the effect starts again every round, as long as its longest emission.
@@ -273,7 +499,7 @@ class Reader {
     emit.Rate = positive(need(*table, "rate", "emit."), "emit.rate");
     if (emit.Rate > 10000) {
       fail(table->get("rate")->source(),
-           "'emit.rate' must be at most 10000 a second, not " + show(emit.Rate));
+           "'emit.rate' must be at most 10000 a second, not " + NumberApart(emit.Rate, 10000));
     }
     if (const toml::node* n = table->get("jitter")) emit.Jitter = inRange(*n, "emit.jitter", kUnit);
     const toml::node* duration = table->get("duration");
@@ -376,7 +602,7 @@ class Reader {
     }
     const long double value = number(node, label);
     if (value < range.Low || value > range.High) {
-      fail(node.source(), label + " must be " + within(range) + ", not " + show(value));
+      fail(node.source(), label + " must be " + within(range) + ", not " + outOf(value, range));
     }
     return value;
   }
@@ -440,10 +666,27 @@ class Reader {
     const toml::table* table = node.as_table();
     if (!table) fail(node.source(), "'size' must be a table such as { divisor = 800 }");
     onlyKeys(*table, partsOf("size"), "size.");
-    group.SizeDivisor = positive(need(*table, "divisor", "size."), "size.divisor");
     group.SizePicture = group.Picture;
     if (const toml::node* n = table->get("picture")) group.SizePicture = sizingPicture(*n, group);
+    group.SizeByChoice = !group.Choices.empty() && !table->contains("picture");
     group.SizeScale.Fixed = 1;
+    if (const toml::node* across = table->get("across")) {
+      // The longer side in world units: the picture's pixels set only its proportions.
+      for (const char* other : {"divisor", "scale"}) {
+        if (const toml::node* n = table->get(other)) {
+          fail(n->source(),
+               "'size' takes 'across' (world units) or 'divisor' and 'scale' "
+               "(picture pixels a unit), not both");
+        }
+      }
+      value(*across, "size.across", {0, 10000, ""}, group.SizeAcross);
+      if (across->is_number() && group.SizeAcross.Fixed == 0) {
+        fail(across->source(), "'size.across' must be more than 0");
+      }
+      group.SizeAcrossOn = true;
+      return;
+    }
+    group.SizeDivisor = positive(need(*table, "divisor", "size."), "size.divisor");
     if (const toml::node* n = table->get("scale")) {
       value(*n, "size.scale", {1e-3L, 1e3L, ""}, group.SizeScale);
     }
@@ -528,6 +771,8 @@ class Reader {
     }
     if (form->contains("cycle")) {
       readCycle(*form, name, kDistance, vector);
+    } else if (form->contains("outward") && std::string_view(name) == "velocity") {
+      readOutward(*form, vector);
     } else {
       readThrow(*form, name, vector);
     }
@@ -1012,6 +1257,10 @@ class Reader {
   // 'picture': one of the fifteen by name, a picture file of the user's own, or a flipbook.
   size_t shownPicture(const toml::node& node, EffectGroup& group) {
     if (const toml::table* table = node.as_table()) {
+      if (table->contains("choose")) {
+        readChoices(*table, group);
+        return group.Choices.front().Files ? 0 : group.Choices.front().Picture;
+      }
       readFlipbook(*table, group);
       return 0;
     }
@@ -1050,7 +1299,12 @@ class Reader {
   PictureFile pictureFile(const toml::node& node, const std::string& name,
                           const std::string& path) {
     constexpr size_t kLongestPath = 4096;
-    if (path.empty() || path.size() > kLongestPath || path.find('\0') != std::string::npos) {
+    if (const size_t nul = path.find('\0'); nul != std::string::npos) {
+      fail(node.source(), named(name) + " holds a NUL character (\\0) after " +
+                              QuoteForMessage(path.substr(0, nul)) +
+                              ", which no file name can hold");
+    }
+    if (path.empty() || path.size() > kLongestPath) {
       fail(node.source(), named(name) + " must be one of the fifteen pictures (" + pictureList() +
                               ") or the path of a picture file, at most " +
                               std::to_string(kLongestPath) + " bytes");
@@ -1106,6 +1360,22 @@ class Reader {
     if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
   }
 
+  // Frames are whole: { random = [k, k + 1] } can only draw k, and the way to draw k or k + 1
+  // is [k, k + 2], not the 'between' of the other fields, which a frame does not take.
+  void refuseSingleFrame(const toml::node& node, const std::string& name) {
+    const toml::node* draw = node.as_table()->get("random");
+    const toml::array* pair = draw ? draw->as_array() : nullptr;
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) return;
+    const int64_t low = (*pair)[0].as_integer()->get();
+    const int64_t high = (*pair)[1].as_integer()->get();
+    if (high - low != 1 || low < 0 || low > INT32_MAX - 2) return;
+    fail(draw->source(),
+         named(name) + " = { random = [" + std::to_string(low) + ", " + std::to_string(high) +
+             "] } can only draw frame " + std::to_string(low) + " (high is excluded); for frame " +
+             std::to_string(low) + " or " + std::to_string(high) + " write { random = [" +
+             std::to_string(low) + ", " + std::to_string(low + 2) + "] }");
+  }
+
   void readStartFrame(const toml::node& node, Flipbook& book) {
     const std::string name = "picture.start_frame";
     if (node.is_integer()) {
@@ -1113,6 +1383,7 @@ class Reader {
     } else if (const auto* text = node.as_string(); text && text->get() == "random") {
       drawn_.push_back({name, node.source(), &book.StartFrame, EffectDraw{0, book.Frames}});
     } else if (node.is_table()) {
+      refuseSingleFrame(node, name);
       value(node, name, {0, static_cast<long double>(book.Frames - 1), ""}, book.StartFrame);
     } else {
       fail(node.source(),

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "effects/ChildEvents.h"
+#include "effects/Motion.h"
 #include "effects/OverLife.h"
+#include "effects/StartShape.h"
 #include "effects/Trail.h"
 #include "maths/Vecteur.h"
 #include "particles/Particule.h"
@@ -32,6 +34,7 @@ struct EffectVector {
     Components,  // x, y, z each an EffectValue
     Cycle,       // fixed vectors taken in turn by the particle's index
     Throw,       // (Speed cos Heading, Rise sin Elevation, Speed sin Heading), angles in degrees
+    Outward,     // Speed along the group's shape's outward direction at the particle's start
   };
   Shape Form = Shape::Components;
   std::array<EffectValue, 3> Components;
@@ -40,6 +43,14 @@ struct EffectVector {
 };
 
 struct GroupPictures;  // effects/FilePictures.h
+
+// One picture of picture = { choose = [...] }: one of the fifteen, or a file or a flipbook of
+// the user's own (Files), drawn with a chance of Weight over the weights' sum.
+struct PictureChoice {
+  size_t Picture = 0;  // into TEffets::PictureNames(), when Files is null
+  std::shared_ptr<GroupPictures> Files;
+  long double Weight = 1;
+};
 
 struct EffectDraw {
   int32_t Low = 0;
@@ -87,6 +98,17 @@ struct EffectGroup {
   uint32_t FarFirstSet = 0;  // not 0: drawn far to near among the particles of this number
   EffectValue DelayDrawn;    // a drawn start delay, when its Draw is not -1
   EffectEmission Emit;       // Count particles over Emit.Seconds, when Emit.On
+
+  // Shape and direction; none of them by default. Each particle draws, after the draws of
+  // 'draws': one number for Choices, kShapeDraws for Shape, one for the turbulence's seed.
+  std::shared_ptr<const MotionRules> Motion;  // null: moved and faced as the engine does
+  EffectValue SpinRate;                       // degrees a second, when SpinRateOn
+  bool SpinRateOn = false;
+  StartShape Shape;                    // where the particles start about Position
+  std::vector<PictureChoice> Choices;  // picture = { choose = [...] }; empty: 'picture' alone
+  bool SizeByChoice = false;           // each choice sizes its own quad (no 'size.picture')
+  EffectValue SizeAcross;              // the sizing picture's longer side, world units,
+  bool SizeAcrossOn = false;           // when SizeAcrossOn
 
   // Effects that make effects (effects/Children, effects/Trail).
   std::string Name;                        // 'name': how events name the group; "" when none

@@ -97,8 +97,10 @@ std::string DescribePath(const ValuePath& path) {
   for (const ValueStep& step : path) {
     if (const auto* key = std::get_if<std::string>(&step)) {
       text += (text.empty() ? "" : ".") + *key;
-    } else {
-      text += "[" + std::to_string(std::get<size_t>(step)) + "]";
+    } else {  // appended: operator+ on a literal draws GCC 12's -Wrestrict
+      text += '[';
+      text += std::to_string(std::get<size_t>(step));
+      text += ']';
     }
   }
   return text;

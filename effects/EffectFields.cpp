@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* kBlendWords[] = {"add", "alpha", "premultiplied"};
 constexpr const char* kSortWords[] = {"none", "far_first"};
+constexpr const char* kFacingWords[] = {"camera", "ground", "upright", "velocity"};
+constexpr const char* kHitWords[] = {"bounce", "die", "stick"};
 
 constexpr FieldRange kCountRange{1, 10000, ""};
 constexpr FieldRange kAcrossRange{1, 64, ""};  // columns or rows of a flipbook
@@ -24,7 +26,7 @@ const EffectField kFields[] = {
   {"count", K::Whole, kCountRange, "", "Particles", "particles in the group (20000 for the whole file)"},
   {"first_index", K::Whole, {0, 1000000, ""}, "0", "Particles", "index of the first particle; the indices run on from it"},
   {"kind", K::Whole, {INT32_MIN, INT32_MAX, ""}, "0", "Particles", "a tag kept on the particle; nothing reads it"},
-  {"picture", K::Picture, {}, "", "Picture", "one of the fifteen pictures, a picture file's path, or a flipbook"},
+  {"picture", K::Picture, {}, "", "Picture", "one of the fifteen pictures, a picture file's path, a flipbook, or { choose = [...], weights = [...] }"},
   {"picture.file", K::Path, {}, "", "Picture", "the flipbook's picture file"},
   {"picture.columns", K::Whole, kAcrossRange, "", "Picture", "frames across the flipbook"},
   {"picture.rows", K::Whole, kAcrossRange, "", "Picture", "frames down the flipbook"},
@@ -37,6 +39,7 @@ const EffectField kFields[] = {
   {"size.divisor", K::Number, kPositive, "", "Picture", "picture pixels per world unit"},
   {"size.picture", K::Picture, {}, "the shown picture", "Picture", "the picture whose pixel size counts"},
   {"size.scale", K::Value, {1e-3L, 1e3L, ""}, "1", "Picture", "multiplies the divisor (a 32-bit float)"},
+  {"size.across", K::Value, {0, 10000, "", true}, "", "Picture", "the picture's longer side in world units, instead of divisor and scale"},
   {"billboard", K::Flag, {}, "true", "Picture", "faces the camera; false lies flat"},
   {"lifetime", K::Value, kSecondsRange, "", "Life", "seconds the particle lives"},
   {"fade_in", K::Value, kSecondsRange, "0", "Life", "seconds the opacity rises over"},
@@ -69,6 +72,27 @@ const EffectField kFields[] = {
   {"emit.rate", K::Number, {0, 10000, "", true}, "", "Particles", "particles a second"},
   {"emit.duration", K::Number, {0, 60, " s", true}, "count / rate", "Particles", "seconds the emission lasts"},
   {"emit.jitter", K::Number, kUnitRange, "0", "Particles", "each start moved later by up to this share of the period"},
+  {"facing", K::Choice, {}, "as billboard", "Drawing", "which way the quad turns, or { normal = [x, y, z] }: a fixed plane", kFacingWords},
+  {"stretch", K::Number, kSecondsRange, "0", "Drawing", "seconds of motion added to a velocity streak's length"},
+  {"spin_rate", K::Value, kDistanceRange, "none", "Motion", "degrees a second added to the spin, whatever the frame rate"},
+  {"orbit_axis", K::Vector, kDistanceRange, "[0, 1, 0]", "Motion", "fixed: the axis the spin turns orbit_offset about"},
+  {"speed_over_life", K::Curve, {0, 1000, ""}, "", "Over life", "multiplies the speed along the velocity"},
+  {"turbulence", K::Table, {}, "", "Motion", "a smooth swirl that moves the particle"},
+  {"turbulence.strength", K::Number, {0, 1e4L, ""}, "", "Motion", "its typical speed, units a second"},
+  {"turbulence.scale", K::Number, {1e-3L, 1e6L, ""}, "1", "Motion", "the size of a swirl, world units"},
+  {"turbulence.speed", K::Number, {0, 1e3L, ""}, "0", "Motion", "how fast the swirl changes, waves a second"},
+  {"collide", K::Table, {}, "", "Motion", "a ground plane the particle never goes below"},
+  {"collide.height", K::Number, kDistanceRange, "0", "Motion", "the plane's height"},
+  {"collide.bounce", K::Number, kUnitRange, "0.4", "Motion", "share of the speed into the plane sent back"},
+  {"collide.friction", K::Number, kUnitRange, "0.3", "Motion", "share of the speed along the plane lost at a hit"},
+  {"collide.on_hit", K::Choice, {}, "\"bounce\"", "Motion", "what a hit does", kHitWords},
+  {"shape", K::Table, {}, "", "Motion", "where the particles start about position"},
+  {"shape.sphere", K::Number, {0, 1e6L, ""}, "", "Motion", "a ball of this radius"},
+  {"shape.circle", K::Number, {0, 1e6L, ""}, "", "Motion", "a horizontal ring of this radius"},
+  {"shape.box", K::Vector, {0, 1e6L, ""}, "", "Motion", "fixed: a box of these edges"},
+  {"shape.cone", K::Number, {0, 180, ""}, "", "Motion", "a cone of this half opening in degrees, up"},
+  {"shape.radius", K::Number, {}, "0", "Motion", "the cone's base, 0 to 1e6"},
+  {"shape.surface", K::Flag, {}, "false", "Motion", "starts on the surface (true for a circle)"},
   {"name", K::Path, {}, "none", "Children", "how events name the group"},
   {"child", K::Flag, {}, "false", "Children", "made only by other groups' events, never at the key"},
   {"on_birth", K::Table, {}, "none", "Children", "children where the particle starts"},

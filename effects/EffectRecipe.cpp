@@ -1,6 +1,7 @@
 #include "effects/EffectRecipe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -9,6 +10,8 @@
 #include "effects/Children.h"
 #include "effects/FileParticle.h"
 #include "effects/FilePictures.h"
+#include "effects/Motion.h"
+#include "effects/StartShape.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 
@@ -34,6 +37,8 @@ TVecteur vectorOf(const EffectVector& vector, int32_t index, const Draws& drawn)
       return VecMake(speed * std::cos(heading), valueOf(vector.Rise, drawn) * std::sin(elevation),
                      speed * std::sin(heading));
     }
+    case EffectVector::Shape::Outward:  // made from the shape's start by the recipe
+      return {};
     case EffectVector::Shape::Components:
       break;
   }
@@ -48,15 +53,25 @@ struct PixelSize {
 
 // What the size counts: 'size.picture' when given, else the shown picture, one frame of it
 // for a flipbook. A picture file not loaded (a description read but not loaded) counts 0.
-PixelSize sizingPixels(const TEffets& effets, const EffectGroup& group) {
-  const TGLTexture& named = *effets.Picture(group.SizePicture);
-  if (!group.Files) return {named.Width, named.Height};
-  const GroupPictures& files = *group.Files;
+// A group that chooses its picture sizes each particle by the one it drew, unless
+// 'size.picture' names one.
+PixelSize sizingPixels(const TEffets& effets, size_t picture, const GroupPictures* given) {
+  const TGLTexture& named = *effets.Picture(picture);
+  if (!given) return {named.Width, named.Height};
+  const GroupPictures& files = *given;
   const PictureFile& file = files.SizeGiven ? files.Sizing : files.Shown;
   if (file.Path.empty()) return {named.Width, named.Height};
   if (!file.Loaded) return {};
   if (files.SizeGiven || !files.Book) return {file.Loaded->Width(), file.Loaded->Height()};
   return {file.Loaded->Width() / files.Book->Columns, file.Loaded->Height() / files.Book->Rows};
+}
+
+// The longer side Across world units, the other in the picture's proportions.
+void sizeAcross(TParticule& p, const PixelSize& sizing, long double across) {
+  const int32_t longer = std::max(sizing.Width, sizing.Height);
+  if (longer <= 0) return;  // a picture not loaded: nothing to show
+  p.Width = static_cast<float>(across * sizing.Width / longer);
+  p.Height = static_cast<float>(across * sizing.Height / longer);
 }
 
 FileParticle& extensionOf(TParticule& p) {
@@ -89,6 +104,67 @@ long double drawBetween(const EffectDraw& draw) {
   constexpr uint32_t kSpan = UINT32_MAX;
   const long double share = static_cast<long double>(RandomBelow(kSpan)) / kSpan;
   return draw.From + (draw.To - draw.From) * share;
+}
+
+long double drawShare() {
+  EffectDraw share;
+  share.Real = true;
+  share.To = 1;
+  return drawBetween(share);
+}
+
+// The draws made after the group's own, in this order, only by the groups that use them.
+struct LaterDraws {
+  const PictureChoice* Choice = nullptr;
+  ShapeStart Start{{}, VecMake(0, 1, 0)};
+  uint32_t Seed = 0;
+};
+
+const PictureChoice* drawChoice(const std::vector<PictureChoice>& choices) {
+  long double sum = 0;
+  for (const PictureChoice& choice : choices) sum += choice.Weight;
+  long double at = drawShare() * sum;
+  for (const PictureChoice& choice : choices) {
+    if (at < choice.Weight) return &choice;
+    at -= choice.Weight;
+  }
+  for (auto c = choices.rbegin(); c != choices.rend(); ++c) {  // rounding past the last
+    if (c->Weight > 0) return &*c;
+  }
+  return &choices.back();
+}
+
+LaterDraws drawLater(const EffectGroup& group) {
+  LaterDraws later;
+  if (!group.Choices.empty()) later.Choice = drawChoice(group.Choices);
+  if (group.Shape.Form != StartShape::Kind::None) {
+    std::array<long double, kShapeDraws> shares{};
+    for (long double& share : shares) share = drawShare();
+    later.Start = StartIn(group.Shape, shares);
+  }
+  if (group.Motion && group.Motion->Swirl.On) later.Seed = RandomBelow(UINT32_MAX);
+  return later;
+}
+
+// The group's motion rules with the particle's own numbers; the orbit about another axis
+// than the vertical is carried by the extension, not by the engine's offset and spin.
+void startMotion(TParticule& p, const EffectGroup& group, const Draws& drawn,
+                 const LaterDraws& later) {
+  MotionState& motion = static_cast<FileParticle&>(*p.Extension).Motion;
+  motion.Rules = group.Motion;
+  if (group.Motion->Swirl.On) {
+    SeedSwirl(motion, later.Seed);
+    motion.Swirled = SwirlAt(group.Motion->Swirl, motion.Phases, p.Position, 0);
+  }
+  motion.SpinOn = group.SpinRateOn;
+  motion.SpinStart = p.SpinAngle;
+  motion.SpinRate = static_cast<double>(valueOf(group.SpinRate, drawn));
+  if (group.Motion->Orbit) {
+    motion.Offset = p.OrbitOffset;
+    p.OrbitOffset = {};
+    p.SpinAngle = 0;
+  }
+  StartMotion(motion, p);
 }
 
 // The particle's share of its group's changes over life, with its own drawn numbers.
@@ -149,8 +225,12 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
     drawn.push_back(draw.Real ? drawBetween(draw)
                               : static_cast<long double>(RandomBetween(draw.Low, draw.High)));
   }
+  const LaterDraws later = drawLater(group);
   p->Billboard = group.Billboard ? 1 : 0;
   p->Position = VecAdd(position, vectorOf(group.Position, index, drawn));
+  if (group.Shape.Form != StartShape::Kind::None) {
+    p->Position = VecAdd(p->Position, later.Start.Offset);
+  }
   p->OrbitOffset = vectorOf(group.OrbitOffset, index, drawn);
   p->SpinAngle = static_cast<float>(valueOf(group.SpinAngle, drawn));
   p->SpinStep = static_cast<float>(valueOf(group.SpinStep, drawn));
@@ -158,7 +238,9 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
     p->CornerColours[k] = vectorOf(group.CornerColours[k], index, drawn);
   }
   p->MaxAlpha = static_cast<float>(valueOf(group.MaxAlpha, drawn));
-  p->Velocity = vectorOf(group.Velocity, index, drawn);
+  p->Velocity = group.Velocity.Form == EffectVector::Shape::Outward
+                    ? VecScale(later.Start.Outward, valueOf(group.Velocity.Speed, drawn))
+                    : vectorOf(group.Velocity, index, drawn);
   p->Acceleration = vectorOf(group.Acceleration, index, drawn);
   p->Lifetime = static_cast<double>(valueOf(group.Lifetime, drawn));
   p->FadeIn = static_cast<double>(valueOf(group.FadeIn, drawn));
@@ -171,23 +253,31 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->StartDelay = static_cast<double>(delay);
   p->ShiftX = static_cast<float>(valueOf(group.ShiftX, drawn));
   p->ShiftY = static_cast<float>(valueOf(group.ShiftY, drawn));
-  // The scale is a 32-bit float, as in the built-in recipes, before it divides the picture.
-  const auto scale = static_cast<float>(valueOf(group.SizeScale, drawn));
-  const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
-  const PixelSize sizing = sizingPixels(effets, group);
-  // The reader keeps a divisor of 0.1 pixel a unit or more; a picture larger than 1,000
-  // pixels could still pass 10,000 units, where the quad would only draw garbage.
-  constexpr long double kWidestQuad = 10000;
-  p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
-  p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
-  p->Texture = effets.Picture(group.Picture);
+  const size_t picture = later.Choice ? later.Choice->Picture : group.Picture;
+  const GroupPictures* files = later.Choice ? later.Choice->Files.get() : group.Files.get();
+  const PixelSize sizing = group.SizeByChoice
+                               ? sizingPixels(effets, picture, files)
+                               : sizingPixels(effets, group.SizePicture, group.Files.get());
+  if (group.SizeAcrossOn) {
+    sizeAcross(*p, sizing, valueOf(group.SizeAcross, drawn));
+  } else {
+    // The scale is a 32-bit float, as in the built-in recipes, before it divides the picture.
+    const auto scale = static_cast<float>(valueOf(group.SizeScale, drawn));
+    const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
+    // The reader keeps a divisor of 0.1 pixel a unit or more; a picture larger than 1,000
+    // pixels could still pass 10,000 units, where the quad would only draw garbage.
+    p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
+    p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
+  }
+  p->Texture = effets.Picture(picture);
   p->FarFirstSet = group.FarFirstSet;
   p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
   if (parent) takeFromParent(*p, *parent);
-  if (group.ChangesOverLife() || tally || group.MakesOrTrails()) {
+  if (group.ChangesOverLife() || tally || group.Motion || group.MakesOrTrails()) {
     p->Extension = lifeExtension(group, drawn, tally);
   }
-  if (group.Files && !group.Files->Shown.Path.empty()) showOwnPicture(*p, *group.Files, drawn);
+  if (group.Motion) startMotion(*p, group, drawn, later);
+  if (files && !files->Shown.Path.empty()) showOwnPicture(*p, *files, drawn);
   if (group.MakesOrTrails()) attachFamily(*p, group, effets, source);
   effets.Add(std::move(p));
 }

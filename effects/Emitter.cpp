@@ -1,6 +1,8 @@
 #include "effects/Emitter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -46,6 +48,7 @@ struct Emitters::Running {
   std::vector<int64_t> Made;            // per group with 'emit', over every round
   std::vector<long double> NextAt;      // per group with 'emit', seconds after Origin
   int64_t Particles = 0;                // made in all
+  long double Credit = 0;               // particles it may still make of the room dealt by rate
   std::shared_ptr<ChildSource> Source;  // what its particles' events make; null: none
 };
 
@@ -90,7 +93,7 @@ void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
   const double now = clock_.Now();
   running->Origin = running->LastRun = now;
   effets_.BeginSpawn();
-  const bool emitting = runOne(*running, now);
+  const bool emitting = runOne(*running, now, INT64_MAX);
   if (emitting) running_.push_back(std::move(running));
 }
 
@@ -123,9 +126,10 @@ void Emitters::beginRound(Running& running) {
   ++running.Rounds;
 }
 
-// Makes what is due; false once the effect has made all it will make.
-bool Emitters::runOne(Running& running, double now) {
+// Makes what is due, at most most particles; false once the effect has made all it will make.
+bool Emitters::runOne(Running& running, double now, int64_t most) {
   const EffectDescription& effect = *running.Effect;
+  const int64_t before = running.Particles;
   if (running.Waited) running.Origin += now - running.LastRun;
   running.Waited = false;
   running.LastRun = now;
@@ -134,7 +138,7 @@ bool Emitters::runOne(Running& running, double now) {
           running.Origin + static_cast<double>(running.Rounds * effect.RoundSeconds) <= now)) {
     int32_t round = 0;
     for (const EffectGroup& group : effect.Groups) round += group.Emit.On ? 0 : group.Count;
-    if (*live_ + round > mostLive_ && round > 0) {
+    if ((*live_ + round > mostLive_ || running.Particles - before + round > most) && round > 0) {
       running.Waited = true;
       return true;
     }
@@ -146,7 +150,7 @@ bool Emitters::runOne(Running& running, double now) {
     if (!group.Emit.On) continue;
     while ((effect.Looping || running.Made[g] < group.Count) &&
            running.Origin + static_cast<double>(running.NextAt[g]) <= now) {
-      if (*live_ >= mostLive_) {
+      if (*live_ >= mostLive_ || running.Particles - before >= most) {
         running.Waited = true;
         return true;
       }
@@ -165,12 +169,55 @@ bool Emitters::runOne(Running& running, double now) {
   return more;
 }
 
+long double Emitters::rateOf(const Running& running) {
+  const EffectDescription& effect = *running.Effect;
+  long double rate = 0;
+  for (const EffectGroup& group : effect.Groups) {
+    if (group.Emit.On) {
+      rate += group.Emit.Rate;
+    } else if (effect.Looping && effect.RoundSeconds > 0) {
+      rate += group.Count / effect.RoundSeconds;
+    }
+  }
+  return rate;
+}
+
+// Without a wait, each effect makes all that is due, as it always did. Once one waited for
+// room, the room is dealt by rate: each effect still waiting earns its share of it as credit
+// (fractions carry to the next frame) and makes what its credit allows; what rounding leaves
+// goes to those still waiting, by turns, on credit. An effect that made all it had due starts
+// again from no credit, so the room it did not need goes to the others.
 void Emitters::Run() {
   if (running_.empty() && room_->Queue.empty()) return;
   const double now = clock_.Now();
   effets_.BeginSpawn();
   room_->MakeWaiting();
-  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return !runOne(*r, now); });
+  const bool crowded = std::any_of(running_.begin(), running_.end(),
+                                   [](const std::unique_ptr<Running>& r) { return r->Waited; });
+  std::vector<bool> done(running_.size(), false);
+  if (crowded) {
+    const int64_t room = std::max<int64_t>(0, mostLive_ - *live_);
+    long double total = 0;
+    for (const auto& r : running_) total += rateOf(*r);
+    for (size_t i = 0; i < running_.size(); ++i) {
+      Running& r = *running_[i];
+      if (total > 0) r.Credit += room * rateOf(r) / total;
+      const int64_t before = r.Particles;
+      done[i] = !runOne(r, now, std::max<int64_t>(0, static_cast<int64_t>(std::floor(r.Credit))));
+      r.Credit = r.Waited ? r.Credit - static_cast<long double>(r.Particles - before) : 0;
+    }
+  }
+  const size_t count = running_.size();
+  const size_t first = crowded ? firstServed_++ % count : 0;
+  for (size_t n = 0; n < count; ++n) {
+    Running& r = *running_[(first + n) % count];
+    if (done[(first + n) % count] || (crowded && !r.Waited)) continue;
+    const int64_t before = r.Particles;
+    done[(first + n) % count] = !runOne(r, now, INT64_MAX);
+    r.Credit = r.Waited ? r.Credit - static_cast<long double>(r.Particles - before) : 0;
+  }
+  size_t i = 0;
+  std::erase_if(running_, [&](const std::unique_ptr<Running>&) { return done[i++]; });
 }
 
 bool Emitters::Looping(const std::string& Name) const {
@@ -183,6 +230,10 @@ void Emitters::Stop(const std::string& Name) {
   std::erase_if(running_, [&](const std::unique_ptr<Running>& r) {
     return r->Name == Name && r->Effect->Looping;
   });
+}
+
+void Emitters::StopNamed(const std::string& Name) {
+  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return r->Name == Name; });
 }
 
 void Emitters::StopAll() {

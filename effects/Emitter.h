@@ -36,10 +36,13 @@ class Emitters {
 
   bool Looping(const std::string& Name) const;  // a looping effect started under Name runs
   void Stop(const std::string& Name);           // ends its emission; the particles made live on
+  void StopNamed(const std::string& Name);      // ends every emission under Name, looping or not
   void StopAll();  // ends every emission, and drops the children waiting for room
 
   // Makes the particles whose time has come, the children waiting for room first; once per
-  // frame, before they are animated.
+  // frame, before they are animated. While emission waits for room under MostLive, the room
+  // there is goes to the effects in proportion to their rates (particles a second), not in the
+  // order they started.
   void Run();
 
   size_t Count() const;                    // effects still emitting
@@ -56,7 +59,8 @@ class Emitters {
  private:
   struct Running;
 
-  bool runOne(Running& running, double now);
+  bool runOne(Running& running, double now, int64_t most);  // most: particles it may make now
+  static long double rateOf(const Running& running);        // particles a second
   void beginRound(Running& running);
   void schedule(Running& running, size_t group);
 
@@ -66,4 +70,5 @@ class Emitters {
   std::shared_ptr<int32_t> live_;    // every particle made here holds a place in it
   std::shared_ptr<ChildRoom> room_;  // the same count, and the children waiting for room in it
   std::vector<std::unique_ptr<Running>> running_;  // in the order started
+  size_t firstServed_ = 0;                         // turns in who gets the room left over
 };

@@ -14,6 +14,7 @@ TVecteur colourOf(const LifeChanges& life, const TParticule& particle) {
 
 void FileParticle::Updated(TParticule& Particle, double Step) {
   Picture.Show(Particle);
+  ApplyMotion(Motion, Particle, Step);
   ApplyDrag(Life, Particle, Step);
   if (Trail) Trail->Add(Particle.Age, Particle.Position);
   if (Family) Family->Updated(Particle, Step, colourOf(Life, Particle));
@@ -21,6 +22,7 @@ void FileParticle::Updated(TParticule& Particle, double Step) {
 
 void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
   ApplyLifeLook(Life, Particle, Look);
+  FaceQuad(Motion, Particle, Look);
 }
 
 // The trail takes the particle's colour and opacity of the moment, before the trail's curves.

@@ -10,6 +10,7 @@
 #include "effects/Children.h"
 #include "effects/FilePictures.h"
 #include "effects/LiveTally.h"
+#include "effects/Motion.h"
 #include "effects/OverLife.h"
 #include "effects/Trail.h"
 #include "particles/Particule.h"
@@ -25,4 +26,12 @@ class FileParticle final : public ParticleExtension {
   LiveTally Tally;          // its place among an emitter's live particles, when an emitter made it
   std::unique_ptr<ParticleFamily> Family;  // the children it makes at its events, or none
   std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
+  MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing
+
+  // Whether the particle reached the ground plane in its last update, and where: read it after
+  // Updated, to make something of the hit (it is cleared at every update).
+  bool HitGround(TVecteur& Point) const {
+    if (Motion.Hit) Point = Motion.HitPoint;
+    return Motion.Hit;
+  }
 };

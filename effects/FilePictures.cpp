@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "effects/MessageText.h"
 #include "particles/Particule.h"
+#include "texture/ReaderSupport.h"
 
 namespace {
 
@@ -40,6 +43,34 @@ bool splits(const CachedPicture& picture, const Flipbook& book) {
          picture.Width() >= book.Columns && picture.Height() >= book.Rows;
 }
 
+// The group's own pictures and those of each picture it chooses from.
+std::vector<GroupPictures*> picturesOf(const EffectGroup& group) {
+  std::vector<GroupPictures*> all;
+  if (group.Files) all.push_back(group.Files.get());
+  for (const PictureChoice& choice : group.Choices) {
+    if (choice.Files) all.push_back(choice.Files.get());
+  }
+  return all;
+}
+
+bool loadGroup(GroupPictures& pictures, const std::string& File, PictureCache& Cache,
+               EffectFileError& Error) {
+  if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error) ||
+      !load(pictures.Trail, File, Cache, Error)) {
+    return false;
+  }
+  if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
+    const CachedPicture& shown = *pictures.Shown.Loaded;
+    return refuse(pictures.Shown, File,
+                  "picture " + inQuotes(shown.Path()) + " is " + std::to_string(shown.Width()) +
+                      " x " + std::to_string(shown.Height()) + " pixels, which " +
+                      std::to_string(pictures.Book->Columns) + " columns and " +
+                      std::to_string(pictures.Book->Rows) + " rows do not split into equal frames",
+                  Error);
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t FlipbookFrame(const Flipbook& Book, int32_t Start, double Age, double Lifetime) {
@@ -66,10 +97,10 @@ void ParticlePicture::Show(TParticule& Particle) const {
 std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   std::vector<std::string> paths;
   for (const EffectGroup& group : Description.Groups) {
-    if (!group.Files) continue;
-    for (const PictureFile* picture :
-         {&group.Files->Shown, &group.Files->Sizing, &group.Files->Trail}) {
-      if (!picture->Path.empty()) paths.push_back(picture->Path);
+    for (const GroupPictures* files : picturesOf(group)) {
+      for (const PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
+        if (!picture->Path.empty()) paths.push_back(picture->Path);
+      }
     }
   }
   std::sort(paths.begin(), paths.end());
@@ -77,24 +108,66 @@ std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   return paths;
 }
 
-bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
-                        PictureCache& Cache, EffectFileError& Error) {
-  for (EffectGroup& group : Description.Groups) {
-    if (!group.Files) continue;
-    GroupPictures& pictures = *group.Files;
-    if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error) ||
-        !load(pictures.Trail, File, Cache, Error)) {
-      return false;
+namespace {
+
+// What the rest of the file asks of the pictures already read, counted without reading more:
+// false when a later group names a picture not read yet.
+bool countRest(EffectDescription& description, size_t from, PictureTally& own) {
+  std::map<std::string, std::shared_ptr<CachedPicture>> read;
+  for (size_t g = 0; g < from; ++g) {
+    for (const GroupPictures* files : picturesOf(description.Groups[g])) {
+      for (const PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
+        if (picture->Loaded) read[picture->Path] = picture->Loaded;
+      }
     }
-    if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
-      const CachedPicture& shown = *pictures.Shown.Loaded;
-      return refuse(pictures.Shown, File,
-                    "picture " + inQuotes(shown.Path()) + " is " + std::to_string(shown.Width()) +
-                        " x " + std::to_string(shown.Height()) + " pixels, which " +
-                        std::to_string(pictures.Book->Columns) + " columns and " +
-                        std::to_string(pictures.Book->Rows) +
-                        " rows do not split into equal frames",
-                    Error);
+  }
+  bool all = true;
+  for (size_t g = from; g < description.Groups.size(); ++g) {
+    for (GroupPictures* files : picturesOf(description.Groups[g])) {
+      for (PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
+        if (picture->Path.empty()) continue;
+        const auto found = read.find(picture->Path);
+        if (found == read.end()) {
+          all = false;
+        } else {
+          picture->Loaded = found->second;  // the description is let go once refused
+        }
+      }
+      if (!files->Book || !files->Shown.Loaded || splits(*files->Shown.Loaded, *files->Book)) {
+        own.AddGroup(*files);
+      }
+    }
+  }
+  return all;
+}
+
+std::string overBudget(uint64_t own, bool whole, uint64_t others, uint64_t budget) {
+  std::string reason = "its pictures need " + std::string(whole ? "" : "at least ") +
+                       BytesInWords(own) + " in memory";
+  if (others > 0) reason += " beside the " + BytesInWords(others) + " of the other bound files";
+  return reason + "; the budget for the pictures of all bound effect files is " +
+         BudgetInWords(budget);
+}
+
+}  // namespace
+
+bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
+                        PictureCache& Cache, EffectFileError& Error, const PictureTally* Bound,
+                        uint64_t Budget) {
+  PictureTally all = Bound ? *Bound : PictureTally{};
+  PictureTally own;
+  for (size_t g = 0; g < Description.Groups.size(); ++g) {
+    for (GroupPictures* files : picturesOf(Description.Groups[g])) {
+      GroupPictures& pictures = *files;
+      if (!loadGroup(pictures, File, Cache, Error)) return false;
+      all.AddGroup(pictures);
+      own.AddGroup(pictures);
+      if (all.Bytes() > Budget) {
+        const bool whole = countRest(Description, g + 1, own);
+        const PictureFile& at = pictures.Shown.Path.empty() ? pictures.Sizing : pictures.Shown;
+        const uint64_t others = Bound ? Bound->Bytes() : 0;
+        return refuse(at, File, overBudget(own.Bytes(), whole, others, Budget), Error);
+      }
     }
   }
   return true;

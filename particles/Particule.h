@@ -134,6 +134,7 @@ class DrawingPass {
   void BeginCounting();  // the counting state (pushed, and popped by End)
   void End();            // back to the state of a particle drawn alone
   bool Counting() const { return counting_; }
+  int32_t Quads = 0;  // drawn or queued in this pass: particles that showed something
 
   bool Batching() const { return batch_ != nullptr; }
   // The batch to add a quad of this picture and blend to, drawn first if it holds others.
@@ -178,6 +179,7 @@ class TParticule {
   void Animate();
   // The same within a pass of the manager, which ends the pass after its last particle.
   void Animate(DrawingPass& Pass);
+  void AnimateUnseen();  // the update alone: a pass over its drawing budget leaves it out
 
   double Age = 0;         // seconds of update time since the start (delay excluded)
   int32_t Kind;           // effect group tag, 1 to 5; never read by the engine
@@ -211,6 +213,7 @@ class TParticule {
   // Not 0: drawn from the farthest to the nearest among the particles of the same number,
   // which alpha blending needs (TEffets::UpdateAll); 0: in the order the particles came in.
   uint32_t FarFirstSet = 0;
+  bool Added = false;  // came in through TEffets::Add (an effect file's): its drawing is budgeted
 
  private:
   void draw(DrawingPass& pass) const;

@@ -3,7 +3,7 @@
 # Packages the program needs to build and run.
 RUN_PACKAGES=(g++ cmake ninja-build pkg-config libglfw3-dev libgl-dev libgl1-mesa-dev
   libglu1-mesa-dev freeglut3-dev libpng-dev libjpeg-dev libx11-dev libegl-dev libegl1-mesa-dev
-  xvfb xauth xdotool x11-utils imagemagick libtomlplusplus-dev)
+  xvfb xauth xdotool x11-utils imagemagick libtomlplusplus-dev libimgui-dev libstb-dev)
 # And what the tests, fuzzers and benchmarks need on top.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev x11-apps
   libfreetype-dev fonts-dejavu-core x11-xserver-utils libxtst-dev x11-xkb-utils)

@@ -27,11 +27,12 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   facts.Shown = Background::Checker;
   facts.Overdraw = true;
   facts.Layers = {0.234, 3.2149, 255};
+  facts.Fenced = true;
   const std::vector<std::string> lines = Hud().Lines(facts);
   ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
   EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
   EXPECT_EQ(lines[1], "paused at x1/16, looping the last effect");
-  EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %)");
+  EXPECT_EQ(lines[2], "frame 20.00 ms (mean of 60), effects 5.00 ms (25 %, timed to glFinish)");
   EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000, t = 1.217 s, frame 73");
   EXPECT_EQ(lines[4],
             "background checker, overdraw 23.4 % covered, 3.21 layers on average there, "

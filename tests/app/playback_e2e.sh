@@ -261,5 +261,48 @@ case_options() {
   : >"$ERR"
 }
 
+# f frames the live particles: a column risen out of the top of the starting view, paused,
+# comes whole into the middle of the window; f again gives the same picture as before.
+case_frame() {
+  start_private_xvfb || fail "no X server"
+  mkdir -p "$OUT/run/Modeles/Effets"
+  ln -s "$ROOT/Modeles/Particules" "$OUT/run/Modeles/Particules"
+  cp "$ROOT/tests/tools/framing/column.toml" "$OUT/run/Modeles/Effets/F5.toml"
+  cd "$OUT/run"
+  launch_program "$PROGRAM" "$ERR" >"$STDOUT" || fail "the window did not open"
+  wait_for_picture "$OUT/start.png" || fail "no first picture"
+  slow_down 2
+  xdotool key F5
+  wait_for risen 60 particle -gt 0 0 0 1024 3
+  xdotool key space
+  wait_until_still "$OUT/paused.png" || fail "the picture never stood still"
+  local over under
+  over=$(count paused particle 0 0 1024 384)
+  under=$(count paused particle 0 384 1024 768)
+  [ "$over" -gt $((4 * under)) ] || fail "the column is not above the middle: $over over, $under under"
+  xdotool key f
+  wait_for_change framed paused 30
+  wait_until_still "$OUT/framed.png" || fail "the framed picture never stood still"
+  # The box of what the particles draw: neither the grey ground nor the white cube lines.
+  local box width height x y
+  box=$(convert "$OUT/framed.png" -fuzz 2% -fill black -opaque 'rgb(128,128,128)' \
+    -fill black -opaque white -fill white +opaque black -format '%@' info:)
+  IFS='x+' read -r width height x y <<<"$box"
+  echo "framed: the particles drawn in $box"
+  local top=$y bottom=$((768 - y - height)) left=$x right=$((1024 - x - width))
+  [ "$top" -gt 0 ] && [ "$bottom" -gt 0 ] || fail "the framed column is cut ($box)"
+  [ $((height * 10)) -gt $((768 * 8)) ] || fail "the framed column does not fill the height ($box)"
+  [ $(((top - bottom) * (top - bottom))) -lt $((77 * 77)) ] ||
+    fail "the framed column is not centred up and down: $top over it, $bottom under it"
+  [ $(((left - right) * (left - right))) -lt $((102 * 102)) ] ||
+    fail "the framed column is not centred left and right: $left, $right"
+  xdotool key f
+  wait_for_change back framed 30
+  wait_until_still "$OUT/back.png" || fail "the picture never stood still after f again"
+  [ "$(pixels_differing "$OUT/paused.png" "$OUT/back.png")" = 0 ] ||
+    fail "f again did not give the camera of before back"
+  stop
+}
+
 "case_$CASE"
 echo "PASS: $CASE"

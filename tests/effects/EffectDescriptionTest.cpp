@@ -42,7 +42,8 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       "lifetime, fade_in, fade_out, max_alpha, start_delay, position, orbit_offset, velocity, "
       "acceleration, spin_angle, spin_step, shift, colour0, colour1, colour2, colour3, draws, "
       "colour_over_life, alpha_over_life, size_over_life, roll, roll_rate, drag, blend, sort, "
-      "emit, name, child, on_birth, on_death, while_alive, trail)";
+      "emit, facing, stretch, spin_rate, orbit_axis, speed_over_life, turbulence, collide, "
+      "shape, name, child, on_birth, on_death, while_alive, trail)";
   const std::string g = kGroup;  // five lines: what a case adds starts on line 6
   const std::string draws2 =
       g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
@@ -78,7 +79,9 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "picture, size, billboard, lifetime, fade_in, fade_out, max_alpha, start_delay, position, "
        "orbit_offset, velocity, acceleration, spin_angle, spin_step, shift, colour0, colour1, "
        "colour2, colour3, draws, colour_over_life, alpha_over_life, size_over_life, roll, "
-       "roll_rate, drag, blend, sort, emit, name, child, on_birth, on_death, while_alive, trail)"},
+       "roll_rate, drag, blend, sort, emit, facing, stretch, spin_rate, orbit_axis, "
+       "speed_over_life, turbulence, collide, shape, name, child, on_birth, on_death, "
+       "while_alive, trail)"},
       {g + "velocity = { speed = 2, pitch = 3 }\n",
        "F5.toml:6:25: unknown field 'velocity.pitch' (the fields of 'velocity' are speed, rise, "
        "heading, elevation)"},
@@ -526,6 +529,177 @@ TEST(EffectDescriptionTest, NewFieldsMeanWhatTheySay) {
   EXPECT_NE(smoke.FarFirstSet, 0u);
   EXPECT_NE(counted.FarFirstSet, 0u);
   EXPECT_NE(smoke.FarFirstSet, counted.FarFirstSet) << "each group sorts on its own";
+}
+
+// Shape and direction: every new field's faults, each with its line and column.
+TEST(EffectDescriptionTest, WrongShapeAndDirectionFieldsAreToldWhereAndWhat) {
+  const std::string g = kGroup;  // what a case adds starts on line 6
+  const std::string sized =
+      "[[group]]\ncount = 3\npicture = \"lumiere1.png\"\nlifetime = 1.5\n";  // line 5: size
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {g + "facing = \"sideways\"\n",
+       "F5.toml:6:10: 'facing' must be one of 'camera', 'ground', 'upright', 'velocity'"},
+      {g + "facing = 3\n",
+       "F5.toml:6:10: 'facing' must be one of 'camera', 'ground', 'upright', 'velocity', or "
+       "{ normal = [x, y, z] }"},
+      {g + "facing = { normal = [0, 0, 0] }\n",
+       "F5.toml:6:21: 'facing.normal' needs a direction, not [0, 0, 0]"},
+      {g + "facing = { normal = [0, 1] }\n", "F5.toml:6:21: 'facing.normal' must be [x, y, z]"},
+      {g + "facing = { normals = [0, 1, 0] }\n",
+       "F5.toml:6:12: unknown field 'facing.normals': did you mean 'facing.normal'?"},
+      {g + "billboard = false\nfacing = \"ground\"\n",
+       "F5.toml:6:13: 'facing' says what 'billboard' says and more: give only 'facing'"},
+      {g + "stretch = 0.1\n",
+       "F5.toml:6:11: 'stretch' lengthens a streak: it needs facing = \"velocity\""},
+      {g + "facing = \"velocity\"\nstretch = -1\n",
+       "F5.toml:7:11: 'stretch' must be from 0 to 60 s, not -1"},
+      {g + "spin_rate = \"fast\"\n",
+       "F5.toml:6:13: 'spin_rate' must be a number, { random = [low, high] } or "
+       "{ between = [low, high] }"},
+      {g + "spin_step = 1\nspin_rate = 60\n",
+       "F5.toml:6:13: a group takes 'spin_rate' (degrees a second) or 'spin_step' (degrees an "
+       "update), not both"},
+      {g + "orbit_axis = [0, 0, 0]\n",
+       "F5.toml:6:14: 'orbit_axis' needs a direction, not [0, 0, 0]"},
+      {g + "orbit_axis = [1, 0, 0]\nspin_step = 2\n",
+       "F5.toml:7:13: 'orbit_axis' turns the orbit with 'spin_rate', not 'spin_step'"},
+      {g + "speed_over_life = [[0, -1]]\n",
+       "F5.toml:6:24: stop 1 of 'speed_over_life': speed must be from 0 to 1000, not -1"},
+      {g + "speed_over_life = 2\n",
+       "F5.toml:6:19: 'speed_over_life' must be a list of [t, speed] stops, such as "
+       "[[0, 1], [1, 0.2]]"},
+      {g + "turbulence = 2\n",
+       "F5.toml:6:14: 'turbulence' must be a table such as { strength = 1, scale = 2, "
+       "speed = 0.5 }"},
+      {g + "turbulence = { scale = 2 }\n",
+       "F5.toml:6:14: 'turbulence' needs 'turbulence.strength'"},
+      {g + "turbulence = { strength = 1, scale = 0 }\n",
+       "F5.toml:6:38: 'turbulence.scale' must be from 0.001 to 1e+06, not 0"},
+      {g + "turbulence = { strength = 1, swirl = 2 }\n",
+       "F5.toml:6:30: unknown field 'turbulence.swirl' (the fields of 'turbulence' are strength, "
+       "scale, speed)"},
+      {g + "collide = true\n",
+       "F5.toml:6:11: 'collide' must be a table such as { height = 0, bounce = 0.4, "
+       "friction = 0.3, on_hit = \"bounce\" }"},
+      {g + "collide = { bounce = 1.5 }\n",
+       "F5.toml:6:22: 'collide.bounce' must be from 0 to 1, not 1.5"},
+      {g + "collide = { friction = -0.1 }\n",
+       "F5.toml:6:24: 'collide.friction' must be from 0 to 1, not -0.1"},
+      {g + "collide = { on_hit = \"splash\" }\n",
+       "F5.toml:6:22: 'collide.on_hit' must be one of 'bounce', 'die', 'stick'"},
+      {g + "collide = { height = 1e9 }\n",
+       "F5.toml:6:22: 'collide.height' must be from -1e+06 to 1e+06, not 1e+09"},
+      {g + "shape = \"ball\"\n",
+       "F5.toml:6:9: 'shape' must be one of { sphere = r }, { circle = r }, { box = [x, y, z] } "
+       "or { cone = degrees, radius = r }, each with surface = true or false"},
+      {g + "shape = { sphere = 1, box = [1, 1, 1] }\n",
+       "F5.toml:6:9: 'shape' must be one of { sphere = r }, { circle = r }, { box = [x, y, z] } "
+       "or { cone = degrees, radius = r }, each with surface = true or false"},
+      {g + "shape = { sphere = -1 }\n",
+       "F5.toml:6:20: 'shape.sphere' must be from 0 to 1e+06, not -1"},
+      {g + "shape = { box = [1, 1] }\n", "F5.toml:6:17: 'shape.box' must be [x, y, z]"},
+      {g + "shape = { cone = 200 }\n", "F5.toml:6:18: 'shape.cone' must be from 0 to 180, not 200"},
+      {g + "shape = { circle = 1, radius = 2 }\n",
+       "F5.toml:6:32: 'shape.radius' is the base of a cone: it needs 'shape.cone'"},
+      {g + "shape = { circle = 1, surface = 1 }\n",
+       "F5.toml:6:33: 'shape.surface' must be true or false"},
+      {g + "velocity = { outward = 2 }\n",
+       "F5.toml:6:12: 'velocity.outward' points away from the group's 'shape': give a 'shape'"},
+      {g + "shape = { sphere = 1 }\nvelocity = { outward = 2, up = 1 }\n",
+       "F5.toml:7:27: unknown field 'velocity.up' (the fields of 'velocity' are outward)"},
+      {g + "shape = { sphere = 1 }\nvelocity = { outward = \"fast\" }\n",
+       "F5.toml:7:24: 'velocity.outward' must be a number, { random = [low, high] } or "
+       "{ between = [low, high] }"},
+      {"[[group]]\ncount = 3\npicture = { choose = [] }\n",
+       "F5.toml:3:22: 'picture.choose' must list 1 to 16 pictures, such as [\"a.png\", \"b.png\"]"},
+      {"[[group]]\ncount = 3\npicture = { choose = [3] }\n",
+       "F5.toml:3:23: each of 'picture.choose' must be a picture's name or path in quotes, or a "
+       "flipbook { file = \"...\", ... }"},
+      {"[[group]]\ncount = 3\npicture = { choose = [\"lueur2.png\"], weights = [1, 2] }\n",
+       "F5.toml:3:48: 'picture.weights' must give one number to each of the 1 pictures"},
+      {"[[group]]\ncount = 3\npicture = { choose = [\"lueur2.png\"], weights = [0] }\n",
+       "F5.toml:3:48: 'picture.weights' must not all be 0"},
+      {"[[group]]\ncount = 3\npicture = { choose = [\"lueur2.png\"], weights = [-1] }\n",
+       "F5.toml:3:49: 'picture.weights' must be from 0 to 1e+06, not -1"},
+      {"[[group]]\ncount = 3\npicture = { choose = [{ file = \"a.png\" }] }\n",
+       "F5.toml:3:23: 'picture' needs 'picture.columns'"},
+      {sized + "size = { across = 0 }\n", "F5.toml:5:19: 'size.across' must be more than 0"},
+      {sized + "size = { across = 2, divisor = 40 }\n",
+       "F5.toml:5:32: 'size' takes 'across' (world units) or 'divisor' and 'scale' (picture "
+       "pixels a unit), not both"},
+      {sized + "size = { across = 20000 }\n",
+       "F5.toml:5:19: 'size.across' must be from 0 to 10000, not 20000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readError(c.text), c.message) << c.text;
+}
+
+TEST(EffectDescriptionTest, ShapeAndDirectionFieldsMeanWhatTheySay) {
+  const std::string text =
+      "[[group]]\ncount = 4\n"
+      "picture = { choose = [\"lueur2.png\", \"p/a.png\", { file = \"b.png\", columns = 2, "
+      "rows = 2, fps = 8 }], weights = [1, 2, 0.5] }\n"
+      "size = { across = 1.5 }\nfacing = \"velocity\"\nstretch = 0.05\nlifetime = 2\n"
+      "shape = { cone = 30, radius = 0.5, surface = true }\n"
+      "velocity = { outward = { between = [1, 3] } }\n"
+      "speed_over_life = [[0, 1], [1, 0.2]]\n"
+      "turbulence = { strength = 1, scale = 2 }\n"
+      "collide = { height = -1, on_hit = \"die\" }\n"
+      "[[group]]\ncount = 2\npicture = \"lumiere1.png\"\nsize = { divisor = 100 }\n"
+      "facing = { normal = [0, 0, 2] }\nlifetime = 1\norbit_axis = [3, 0, 4]\n"
+      "spin_rate = { random = [90, 180] }\nshape = { circle = 2 }\n"
+      "[[group]]\ncount = 1\npicture = \"lumiere1.png\"\nsize = { divisor = 100 }\n"
+      "facing = \"ground\"\nlifetime = 1\n";
+  EffectDescription d;
+  EffectFileError error;
+  ASSERT_TRUE(ReadEffectDescription(text, "F5.toml", d, error)) << error.Describe();
+  ASSERT_EQ(d.Groups.size(), 3u);
+  const EffectGroup& streaks = d.Groups[0];
+  ASSERT_EQ(streaks.Choices.size(), 3u);
+  EXPECT_EQ(streaks.Choices[0].Files, nullptr) << "one of the fifteen";
+  ASSERT_NE(streaks.Choices[1].Files, nullptr);
+  EXPECT_EQ(streaks.Choices[1].Files->Shown.Path, "p/a.png");
+  ASSERT_NE(streaks.Choices[2].Files, nullptr);
+  EXPECT_TRUE(streaks.Choices[2].Files->Book.has_value());
+  EXPECT_EQ(streaks.Choices[1].Weight, 2);
+  EXPECT_TRUE(streaks.SizeByChoice);
+  EXPECT_TRUE(streaks.SizeAcrossOn);
+  EXPECT_EQ(streaks.SizeAcross.Fixed, 1.5L);
+  EXPECT_EQ(streaks.Shape.Form, StartShape::Kind::Cone);
+  EXPECT_EQ(streaks.Shape.Degrees, 30);
+  EXPECT_TRUE(streaks.Shape.Surface);
+  EXPECT_EQ(streaks.Velocity.Form, EffectVector::Shape::Outward);
+  EXPECT_EQ(streaks.Velocity.Speed.Draw, 0);
+  ASSERT_NE(streaks.Motion, nullptr);
+  EXPECT_EQ(streaks.Motion->Face, Facing::Velocity);
+  EXPECT_EQ(streaks.Motion->Stretch, 0.05);
+  EXPECT_EQ(streaks.Motion->SpeedOverLife.size(), 2u);
+  EXPECT_TRUE(streaks.Motion->Swirl.On);
+  EXPECT_EQ(streaks.Motion->Swirl.Scale, 2);
+  EXPECT_EQ(streaks.Motion->Swirl.Speed, 0) << "a still field unless told";
+  EXPECT_TRUE(streaks.Motion->Ground.On);
+  EXPECT_EQ(streaks.Motion->Ground.Height, -1);
+  EXPECT_EQ(streaks.Motion->Ground.Bounce, 0.4) << "the defaults of the rest";
+  EXPECT_EQ(streaks.Motion->Ground.OnHit, GroundHit::Die);
+  EXPECT_FALSE(streaks.Motion->Orbit);
+  const EffectGroup& ring = d.Groups[1];
+  ASSERT_NE(ring.Motion, nullptr);
+  EXPECT_EQ(ring.Motion->Face, Facing::Normal);
+  EXPECT_EQ(ring.Motion->Normal.Z, 1) << "made one unit long";
+  EXPECT_TRUE(ring.Motion->Orbit);
+  EXPECT_EQ(ring.Motion->OrbitAxis.X, 0.6L);
+  EXPECT_EQ(ring.Motion->OrbitAxis.Z, 0.8L);
+  EXPECT_TRUE(ring.SpinRateOn);
+  EXPECT_EQ(ring.SpinRate.Draw, 0);
+  EXPECT_EQ(ring.Shape.Form, StartShape::Kind::Circle);
+  EXPECT_TRUE(ring.Shape.Surface) << "a circle is a ring unless surface = false";
+  EXPECT_FALSE(ring.Motion->Ground.On);
+  // facing = "ground" is billboard = false, and needs nothing more.
+  EXPECT_FALSE(d.Groups[2].Billboard);
+  EXPECT_EQ(d.Groups[2].Motion, nullptr);
+  EXPECT_FALSE(d.Groups[2].ChangesOverLife());
 }
 
 }  // namespace

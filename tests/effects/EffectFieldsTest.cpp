@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "effects/EffectDescription.h"
 #include "effects/EffectFields.h"
@@ -29,11 +30,20 @@ const std::map<std::string, std::map<std::string, std::string>> kTableBase = {
     {"emit", {{"rate", "60"}, {"duration", "2"}}},
     {"picture", {{"file", "\"f.png\""}, {"columns", "64"}, {"rows", "64"}, {"fps", "10"}}},
     {"start_delay", {{"every", "10"}, {"step", "0.1"}}},
+    {"turbulence", {{"strength", "1"}}},
+    {"collide", {}},
+    {"shape", {}},
     {"on_birth", {{"group", "\"c\""}, {"count", "1"}}},
     {"on_death", {{"group", "\"c\""}, {"count", "1"}}},
     {"while_alive", {{"group", "\"c\""}, {"rate", "1"}}},
     {"trail", {{"length", "0.4"}, {"width", "0.2"}}},
 };
+
+// What a field needs beside it in its group, and the part of its table it takes the place of.
+const std::map<std::string, std::pair<std::string, std::string>> kCompanion = {
+    {"stretch", {"facing", "\"velocity\""}},
+};
+const std::map<std::string, std::string> kInsteadOf = {{"size.across", "divisor"}};
 
 // The child group that the events of the cases name.
 constexpr char kChild[] =
@@ -49,11 +59,17 @@ std::string groupWith(const std::string& name, const std::string& text) {
   } else {
     const std::string owner = name.substr(0, dot);
     std::map<std::string, std::string> parts = kTableBase.at(owner);
+    if (const auto instead = kInsteadOf.find(name); instead != kInsteadOf.end()) {
+      parts.erase(instead->second);
+    }
     parts[name.substr(dot + 1)] = text;
     std::string inside;
     for (const auto& [key, value] : parts)
       inside += (inside.empty() ? "" : ", ") + key + " = " + value;
     fields[owner] = "{ " + inside + " }";
+  }
+  if (const auto companion = kCompanion.find(name); companion != kCompanion.end()) {
+    fields[companion->second.first] = companion->second.second;
   }
   std::string group = "[[group]]\n";
   for (const auto& [key, value] : fields) group += key + " = " + value + "\n";
@@ -174,7 +190,7 @@ TEST(EffectFieldsTest, TheReferenceNamesEveryField) {
 TEST(EffectFieldsTest, TablesTakeTheirKeysInTheTablesOrder) {
   EXPECT_EQ(FieldKeys(FieldScope::File), (std::vector<std::string_view>{"group", "looping"}));
   EXPECT_EQ(FieldKeys(FieldScope::Group, "size"),
-            (std::vector<std::string_view>{"divisor", "picture", "scale"}));
+            (std::vector<std::string_view>{"divisor", "picture", "scale", "across"}));
   EXPECT_TRUE(FieldKeys(FieldScope::Group, "lifetime").empty());
   ASSERT_NE(FindEffectField("emit.rate"), nullptr);
   EXPECT_EQ(FindEffectField("looping"), nullptr);

@@ -362,8 +362,9 @@ TEST_F(FlipbookTest, TheFireExamplePlaysTheProjectsFlipbook) {
 // over_life from a start frame holds the last frame at the end of the life instead of wrapping
 // back to the first ones; a file that writes loop = true still wraps, and fps still loops.
 TEST(FlipbookWrapTest, OverLifeFromAStartFrameHoldsTheLastFrame) {
-  const std::string grid = "[[group]]\ncount = 1\nsize = { divisor = 100 }\nlifetime = 1\n"
-                           "picture = { file = \"grid.png\", columns = 4, rows = 2, ";
+  const std::string grid =
+      "[[group]]\ncount = 1\nsize = { divisor = 100 }\nlifetime = 1\n"
+      "picture = { file = \"grid.png\", columns = 4, rows = 2, ";
   const struct {
     const char* picture;
     double age;

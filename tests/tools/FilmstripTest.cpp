@@ -71,8 +71,8 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   }
 }
 
-// The example files of change over life, blending, emission and children against their
-// committed strips.
+// The example files of change over life, blending and emission, of shape and direction, and of
+// children, against their committed strips.
 TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
   const struct {
     const char* name;
@@ -81,6 +81,10 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"smoke", {"Modeles/Effets/examples/smoke.toml"}},
       {"fountain", {"Modeles/Effets/examples/fountain.toml"}},
       {"shockwave", {"Modeles/Effets/examples/shockwave.toml", "--times", "0.05:1.25:0.15"}},
+      {"sparks", {"Modeles/Effets/examples/sparks.toml", "--distance", "10", "--tilt", "20"}},
+      {"rain", {"Modeles/Effets/examples/rain.toml", "--distance", "15", "--tilt", "12"}},
+      {"portal",
+       {"Modeles/Effets/examples/portal.toml", "--distance", "12", "--tilt", "10", "--turn", "35"}},
       {"fireworks",
        {"Modeles/Effets/examples/fireworks.toml", "--background", "black", "--distance", "24",
         "--tilt", "10"}},
@@ -296,11 +300,11 @@ TEST(FilmstripTest, BadArgumentsAreRefusedWithAReason) {
       {"F3", "--fit", "--distance", "40"},
       {"F3", "--sheet", "8"},
       {"F3", "--sheet", "0x4"},
-      {"F3", "--sheet", "8x33"},
+      {"F3", "--sheet", "8x65"},
       {"F3", "--sheet", "8x4x2"},
       {"F3", "--sheet", "8x4", "--frame-size", "7"},
       {"F3", "--sheet", "8x4", "--frame-size", "769"},
-      {"F3", "--sheet", "32x2", "--frame-size", "256"},
+      {"F3", "--sheet", "64x16", "--frame-size", "256"},  // 16384 x 4096: past the loader
       {"F3", "--sheet", "2x2", "--times", "0.1,0.2,0.3,0.4,0.5"},
       {"F3", "--sheet", "8x4", "--shrink", "1"},
       {"F3", "--sheet", "8x4", "--columns", "4"},

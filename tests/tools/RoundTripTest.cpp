@@ -1,8 +1,10 @@
-// A baked sheet played back as a flipbook gives the live effect's frames back: the burst is
-// baked, and an effect file made of the note beside the sheet plays it as one particle at the
-// effect's origin, facing the camera, added to a black background, seen from the camera that
-// baked it, at the moments the frames were baked. Compared with the live effect drawn on
-// black by the same camera, so that baking cannot drift.
+// A baked sheet played back by the note beside it gives the live effect's frames back: the
+// note is an effect file of one particle (the flipbook, its blend, its size at the point looked
+// at, its lifetime and start), played by the camera that baked it at the moments the frames
+// were baked, on grey and on black, and compared with the live effect drawn on the same ground
+// by the same camera, reduced alike. An additive effect (the burst) and an alpha-blended one
+// (the smoke), each as a straight sheet and as a premultiplied one, so that every blend the note
+// can say is played, the premultiplied blend's factors among them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,74 +74,105 @@ Picture asSeen(OffscreenScene& rig) {
   return Resample(CentreSquare(frame), kSize);
 }
 
-TEST(RoundTripTest, BakedSheetPlayedAsAFlipbookGivesTheLiveFramesBack) {
+std::string readText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The frames of one run at the times, on that ground, seen as a sheet's frame sees.
+bool capture(const FilmstripOptions& options, const EffectDescription& effect,
+             const std::vector<double>& times, Background ground, std::vector<Picture>& frames,
+             std::string& error) {
+  RunLook look;
+  look.Cubes = false;
+  look.Ground = ground;
+  return RunEffect(
+      options, effect, times, look,
+      [&](OffscreenScene& rig, double) {
+        frames.push_back(asSeen(rig));
+        return true;
+      },
+      error);
+}
+
+TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("tp-round-trip-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
-  FilmstripOptions options;
-  std::string error;
-  ASSERT_TRUE(ParseFilmstripArguments({"F3", "--sheet", "4x2", "--frame-size", "256", "--distance",
-                                       "40", "--turn", "35", "--tilt", "25"},
-                                      options, error))
-      << error;
-  BakedEffect baked;
-  ASSERT_TRUE(BakeEffect(options, baked, error)) << error;
-  std::vector<std::string> written;
-  const std::string sheetPath = (folder / "burst.png").string();
-  ASSERT_TRUE(WriteBake(options, baked, sheetPath, written, error)) << error;
+  std::filesystem::create_directories(folder);
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    const char* blend;
+  } cases[] = {
+      {"burst",
+       {"F3", "--sheet", "4x2", "--distance", "40", "--turn", "35", "--tilt", "25"},
+       "add"},
+      {"burst-premultiplied",
+       {"F3", "--sheet", "4x2", "--distance", "40", "--turn", "35", "--tilt", "25",
+        "--premultiplied"},
+       "premultiplied"},
+      {"smoke", {"Modeles/Effets/examples/smoke.toml", "--sheet", "4x2", "--fit"}, "alpha"},
+      {"smoke-premultiplied",
+       {"Modeles/Effets/examples/smoke.toml", "--sheet", "4x2", "--fit", "--premultiplied"},
+       "premultiplied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmstripOptions options;
+    std::string error;
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--frame-size", std::to_string(kSize)});
+    ASSERT_TRUE(ParseFilmstripArguments(words, options, error)) << error;
+    BakedEffect baked;
+    ASSERT_TRUE(BakeEffect(options, baked, error)) << error;
+    std::vector<std::string> written;
+    const std::string sheetPath = (folder / (std::string(c.name) + ".png")).string();
+    ASSERT_TRUE(WriteBake(options, baked, sheetPath, written, error)) << error;
 
-  // The live effect, as the bake saw it, but drawn here on its own.
-  std::vector<Picture> live;
-  RunLook onBlack;
-  onBlack.Cubes = false;
-  onBlack.Ground = Background::Black;
-  EffectDescription none;
-  ASSERT_TRUE(RunEffect(
-      options, none, baked.Times, onBlack,
-      [&](OffscreenScene& rig, double) {
-        live.push_back(asSeen(rig));
-        return true;
-      },
-      error))
-      << error;
-  ASSERT_EQ(live.size(), baked.Times.size());
+    // The note as it is, saved as an effect file beside the sheet.
+    const std::string note = readText(SheetNotePath(sheetPath));
+    EXPECT_NE(note.find(std::string("blend = \"") + c.blend + "\""), std::string::npos) << note;
+    const std::string effectFile = (folder / (std::string(c.name) + ".toml")).string();
+    std::ofstream(effectFile) << note;
+    FilmstripOptions playback;
+    playback.Key = 0;
+    playback.EffectFile = effectFile;
+    playback.Seed = options.Seed;
+    FilmstripOptions live = options;
+    live.Fit = false;
+    for (FilmstripOptions* camera : {&playback, &live}) {
+      camera->Distance = baked.Distance;
+      camera->Target = baked.Target;
+      camera->Turn = TurnDegrees(options);
+      camera->Tilt = TiltDegrees(options);
+    }
+    EffectDescription liveEffect;
+    if (!options.EffectFile.empty()) liveEffect = described(options.EffectFile);
 
-  // The flipbook: the note pasted into a group of one particle, as wide as the view is at
-  // the origin, playing the frames at their own pace.
-  std::ifstream noteFile(SheetNotePath(sheetPath));
-  std::stringstream note;
-  note << noteFile.rdbuf();
-  const double across = 2 * *options.Distance * HalfViewTangent();
-  char size[64];
-  std::snprintf(size, sizeof size, "size = { divisor = %.9g }\n", kSize / across);
-  const std::filesystem::path effectFile = folder / "flipbook.toml";
-  std::ofstream(effectFile) << "[[group]]\ncount = 1\n" << note.str() << size << "lifetime = 60\n";
-  FilmstripOptions playback = options;
-  playback.Key = 0;
-  playback.EffectFile = effectFile.string();
-  std::vector<Picture> played;
-  ASSERT_TRUE(RunEffect(
-      playback, described(effectFile.string()), baked.Times, onBlack,
-      [&](OffscreenScene& rig, double) {
-        played.push_back(asSeen(rig));
-        return true;
-      },
-      error))
-      << error;
-  ASSERT_EQ(played.size(), live.size());
-
-  for (size_t i = 0; i < live.size(); ++i) {
-    const Difference d = compare(played[i], live[i]);
-    RecordProperty("frame_" + std::to_string(i) + "_mean", std::to_string(d.Mean));
-    EXPECT_LE(d.Mean, kMostMeanDifference) << "frame " << i << " at " << baked.Times[i] << " s";
-    EXPECT_LE(d.ShareBeyond, kMostShareBeyond) << "frame " << i;
-    EXPECT_LE(d.Largest, kMostDifference) << "frame " << i;
-    std::printf("frame %zu at %.3f s: mean %.3f, beyond %d: %.5f, largest %d\n", i, baked.Times[i],
-                d.Mean, kBeyond, d.ShareBeyond, d.Largest);
+    for (const Background ground : {Background::Grey, Background::Black}) {
+      SCOPED_TRACE(BackgroundName(ground));
+      std::vector<Picture> seen, played;
+      ASSERT_TRUE(capture(live, liveEffect, baked.Times, ground, seen, error)) << error;
+      ASSERT_TRUE(capture(playback, described(effectFile), baked.Times, ground, played, error))
+          << error;
+      ASSERT_EQ(played.size(), seen.size());
+      for (size_t i = 0; i < seen.size(); ++i) {
+        const Difference d = compare(played[i], seen[i]);
+        EXPECT_LE(d.Mean, kMostMeanDifference) << "frame " << i << " at " << baked.Times[i] << " s";
+        EXPECT_LE(d.ShareBeyond, kMostShareBeyond) << "frame " << i;
+        EXPECT_LE(d.Largest, kMostDifference) << "frame " << i;
+        std::printf("%s on %s, frame %zu at %.3f s: mean %.3f, beyond %d: %.5f, largest %d\n",
+                    c.name, BackgroundName(ground), i, baked.Times[i], d.Mean, kBeyond,
+                    d.ShareBeyond, d.Largest);
+      }
+      // The comparison is not blind: a frame played one place late differs.
+      const Difference shifted = compare(played[2], seen[3]);
+      EXPECT_GT(shifted.ShareBeyond, kMostShareBeyond);
+    }
   }
-  // The comparison is not blind: a frame played one place late differs.
-  const Difference shifted = compare(played[2], live[3]);
-  EXPECT_GT(shifted.ShareBeyond, kMostShareBeyond);
   std::filesystem::remove_all(folder);
 }
 

@@ -134,7 +134,7 @@ TEST(SpriteSheetTest, RecoveredAlphaCompositesBackToTheRendersOfKnownCoverage) {
   }
 }
 
-TEST(SpriteSheetTest, SheetReadsLeftToRightFromTheTopRowAndItsNoteIsTheFlipbookField) {
+TEST(SpriteSheetTest, SheetReadsLeftToRightFromTheTopRowAndItsNoteIsAnEffectFile) {
   std::vector<Picture> frames;
   for (int i = 0; i < 5; ++i) frames.emplace_back(4, 4, static_cast<uint8_t>(10 * (i + 1)), 0, 0);
   const Picture sheet = LayOutSheet(frames, 3, 2);
@@ -166,14 +166,25 @@ TEST(SpriteSheetTest, SheetReadsLeftToRightFromTheTopRowAndItsNoteIsTheFlipbookF
   } catch (const toml::parse_error& problem) {
     FAIL() << problem.description() << "\n" << note;
   }
-  ASSERT_TRUE(read["picture"].is_table()) << note;
-  const toml::table& picture = *read["picture"].as_table();
+  ASSERT_TRUE(read["group"][0]["picture"].is_table()) << note;
+  const toml::table& picture = *read["group"][0]["picture"].as_table();
   EXPECT_EQ(picture["file"].value<std::string>(), "odd \"name\".png");
   EXPECT_EQ(picture["columns"].value<int>(), 3);
   EXPECT_EQ(picture["rows"].value<int>(), 2);
   EXPECT_EQ(picture["frames"].value<int>(), 5);
   EXPECT_EQ(picture["fps"].value<int>(), 10);
   EXPECT_EQ(picture.size(), 5u) << note;
+  // The whole group: one particle, the live size at the point looked at, the blend of the
+  // burst (it adds light), every frame once.
+  const toml::table& group = *read["group"][0].as_table();
+  EXPECT_EQ(group["count"].value<int>(), 1);
+  EXPECT_NEAR(group["size"]["divisor"].value_or(0.0), 8 / (2 * 30 * std::tan(M_PI / 8)), 1e-4);
+  EXPECT_EQ(group["blend"].value<std::string>(), "add");
+  EXPECT_NEAR(group["lifetime"].value_or(0.0), 0.5, 1e-9);
+  EXPECT_EQ(group["start_delay"].value_or(0.0), 0.05) << "frame 0 shows from 0.05 to 0.15 s";
+  EffectDescription played;
+  EffectFileError problem;
+  EXPECT_TRUE(ReadEffectDescription(note, "odd.txt", played, problem)) << problem.Describe();
   EXPECT_EQ(note.rfind("# odd \"name\".png: 5 frames of 8 x 8 pixels, 3 columns x 2 rows, "
                        "10 frames a second\n",
                        0),
@@ -182,16 +193,20 @@ TEST(SpriteSheetTest, SheetReadsLeftToRightFromTheTopRowAndItsNoteIsTheFlipbookF
   EXPECT_EQ(SheetNotePath("out/fire.png"), "out/fire.txt");
 }
 
-TEST(SpriteSheetTest, FramesSpreadOverTheLifeAtWholeFramesASecond) {
-  int fps = 0;
-  const std::vector<double> times = SpreadOverLife(32, 2.5, fps);
-  EXPECT_EQ(fps, 13);
-  ASSERT_EQ(times.size(), 32u);
-  EXPECT_NEAR(times.front(), 0.5 / 13, 1e-6) << "the first frame is not the empty spawn frame";
-  EXPECT_LE(times.back(), 2.5);
-  for (size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0 / 13, 1e-5);
-  EXPECT_EQ(SpreadOverLife(4, 30, fps).size(), 4u);
-  EXPECT_EQ(fps, 1);
+// The frames cover the whole life, however long: 4 frames of a 20 s life at 0.2 a second.
+TEST(SpriteSheetTest, FramesSpreadOverTheWholeLife) {
+  for (const double life : {2.5, 20.0}) {
+    double fps = 0;
+    const std::vector<double> times = SpreadOverLife(32, life, fps);
+    EXPECT_DOUBLE_EQ(fps, 32 / life);
+    ASSERT_EQ(times.size(), 32u);
+    EXPECT_NEAR(times.front(), 0.5 / fps, 1e-6) << "the first frame is not the empty spawn frame";
+    EXPECT_NEAR(times.back(), life - 0.5 / fps, 1e-6) << "the last is late in the life";
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1 / fps, 1e-5);
+  }
+  double fps = 0;
+  EXPECT_EQ(SpreadOverLife(4, 20, fps), (std::vector<double>{2.5, 7.5, 12.5, 17.5}));
+  EXPECT_DOUBLE_EQ(fps, 0.2);
 }
 
 Picture loadPng(const std::string& path) {
@@ -220,7 +235,7 @@ TEST(SpriteSheetTest, BakedBurstIsWrittenAsSheetNoteAndFrames) {
   ASSERT_EQ(baked.Frames.size(), 8u);
   EXPECT_GT(baked.Life, 2.0) << "the burst's last light dies after 2 s";
   EXPECT_LT(baked.Life, 3.0);
-  EXPECT_EQ(baked.FramesPerSecond, static_cast<int>(std::ceil(8 / baked.Life)));
+  EXPECT_DOUBLE_EQ(baked.FramesPerSecond, 8 / baked.Life);
   EXPECT_LE(baked.Times.back(), baked.Life);
 
   std::vector<std::string> written;
@@ -254,7 +269,47 @@ TEST(SpriteSheetTest, BakedBurstIsWrittenAsSheetNoteAndFrames) {
   EXPECT_NE(text.str().find("picture = { file = \"burst.png\", columns = 4, rows = 2, frames = 8"),
             std::string::npos)
       << text.str();
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::recursive_directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos)
+        << "a temporary file is left: " << entry.path();
+  }
   std::filesystem::remove_all(folder);
+}
+
+// A bake without --times covers the whole life: one light of 20 s turning from red to blue
+// is red in the first frame and blue in the last.
+TEST(SpriteSheetTest, ABakeWithoutTimesSpreadsOverTheWholeLife) {
+  FilmstripOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseFilmstripArguments(
+      {"tests/tools/framing/red-to-blue.toml", "--sheet", "4x1", "--frame-size", "32"}, options,
+      error))
+      << error;
+  BakedEffect baked;
+  ASSERT_TRUE(BakeEffect(options, baked, error)) << error;
+  ASSERT_EQ(baked.Frames.size(), 4u);
+  EXPECT_NEAR(baked.Life, 20, 0.1);
+  EXPECT_NEAR(baked.Times.back(), 17.5, 0.1);
+  const auto centre = [&](size_t i) { return baked.Frames[i].At(16, 16); };
+  EXPECT_GT(centre(0)[0], 4 * centre(0)[2]) << "the first frame is red";
+  EXPECT_GT(centre(3)[2], 4 * centre(3)[0]) << "the last frame is blue";
+}
+
+// The sheet's limit is the loader's: any shape of at most 16,777,216 pixels, with up to 64
+// frames a side, as a flipbook's grid.
+TEST(SpriteSheetTest, TheSheetsLimitIsThePictureLoadersLimit) {
+  FilmstripOptions options;
+  std::string error;
+  EXPECT_TRUE(
+      ParseFilmstripArguments({"F3", "--sheet", "64x2", "--frame-size", "256"}, options, error))
+      << "16384 x 512: " << error;
+  EXPECT_TRUE(
+      ParseFilmstripArguments({"F3", "--sheet", "16x16", "--frame-size", "256"}, options, error))
+      << "4096 x 4096: " << error;
+  EXPECT_FALSE(
+      ParseFilmstripArguments({"F3", "--sheet", "64x64", "--frame-size", "128"}, options, error));
+  EXPECT_NE(error.find("8192 x 8192"), std::string::npos) << error;
 }
 
 }  // namespace

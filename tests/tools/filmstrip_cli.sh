@@ -19,7 +19,22 @@ expect_refusal() {
   fi
 }
 
-expect_refusal "--sheet wants COLUMNSxROWS, each from 1 to 32, as 8x4" F3 --sheet 8by4
+expect_refusal "--sheet wants COLUMNSxROWS, each from 1 to 64, as 8x4" F3 --sheet 8by4
+expect_refusal "--out must end in .png: the tool writes PNG pictures" F3 --out strip.jpg
+expect_refusal "--out of a sheet must end in .png: the note that plays it goes beside it in NAME.txt" \
+  F3 --sheet 4x4 --out sheet.jpg
+expect_refusal "--loop is a baked sheet's: it goes with --sheet or --frames" F3 --loop
+expect_refusal "--premultiplied is a baked sheet's: it goes with --sheet or --frames" F3 --premultiplied
+expect_refusal "--loop chooses the times itself (one round, once steady): give --loop or --times" \
+  F3 --sheet 4x4 --loop --times 1,2
+expect_refusal "--target wants X,Y,Z: three numbers of units from -1000000 to 1000000, as 0,4,0" \
+  F3 --target 1,2
+expect_refusal "--target wants X,Y,Z: three numbers of units from -1000000 to 1000000, as 0,4,0" \
+  F3 --target 1,2,nan
+expect_refusal "--fit aims at the middle of what is drawn: give --fit or --target, not both" \
+  F3 --fit --target 0,4,0
+expect_refusal "the sheet would be 24576 x 24576 pixels; a picture the program loads has at most 16777216 (4096 x 4096, or any shape of that area)" \
+  F3 --sheet 32x32 --frame-size 768
 expect_refusal "--fit chooses the distance itself: give --fit or --distance, not both" \
   F3 --fit --distance 20
 expect_refusal "--tilt wants degrees above the horizontal, more than -90 and less than 90" \

@@ -68,7 +68,11 @@ void spawn(OffscreenScene& rig, const FilmstripOptions& options,
 // Only what was asked changes, so a strip with no camera option keeps the starting camera to
 // the bit.
 void aimCamera(TCamera& camera, const FilmstripOptions& options) {
-  if (!options.Distance && !options.Turn && !options.Tilt) return;
+  if (!options.Distance && !options.Turn && !options.Tilt && !options.Target) return;
+  if (options.Target) {
+    const std::array<double, 3>& t = *options.Target;
+    camera.Target = VecMake(t[0], t[1], t[2]);
+  }
   if (options.Distance) camera.Distance = *options.Distance;
   if (options.Turn) camera.Yaw = ToRadians(*options.Turn);
   if (options.Tilt) camera.Pitch = ToRadians(*options.Tilt);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "effects/EffectDescription.h"
+#include "texture/TGLTexture.h"
 #include "tools/filmstrip/ContactSheet.h"
 #include "tools/filmstrip/EffectRun.h"
 #include "tools/filmstrip/Framing.h"
@@ -20,10 +21,10 @@ namespace {
 
 constexpr double kLongestSeconds = 30;  // every effect is over long before
 constexpr size_t kMostFrames = 100;
-constexpr int kMostSheetSide = 32;      // frames in a row or a column of a sheet
-constexpr int kFewestFramePixels = 8;   // a side of a baked frame
-constexpr int kMostFramePixels = 768;   // the centre square of the 1024 x 768 frame, unscaled
-constexpr int kMostSheetPixels = 4096;  // a side of a sheet: what the program can load
+constexpr int kMostSheetSide = 64;       // frames in a row or a column: a flipbook's most
+constexpr int kFewestFramePixels = 8;    // a side of a baked frame
+constexpr int kMostFramePixels = 768;    // the centre square of the 1024 x 768 frame, unscaled
+constexpr double kMostTarget = 1000000;  // units from the origin along each axis
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -152,6 +153,23 @@ bool parseDecimalOption(const DecimalOption& option, std::string_view value,
   return false;
 }
 
+// "X,Y,Z": three finite numbers of units.
+bool parseTarget(std::string_view value, FilmstripOptions& options, std::string& error) {
+  std::array<double, 3> target{};
+  for (size_t i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? value.find(',') : value.size();
+    if (comma == std::string_view::npos || !parseNumber(value.substr(0, comma), target[i]) ||
+        !std::isfinite(target[i]) || std::abs(target[i]) > kMostTarget) {
+      error = "--target wants X,Y,Z: three numbers of units from -1000000 to 1000000, as 0,4,0";
+      return false;
+    }
+    target[i] += 0.0;  // -0 is 0
+    value.remove_prefix(i < 2 ? comma + 1 : comma);
+  }
+  options.Target = target;
+  return true;
+}
+
 // "8x4": columns by rows.
 bool parseSheet(std::string_view value, FilmstripOptions& options, std::string& error) {
   const size_t by = value.find('x');
@@ -174,10 +192,13 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
   std::string_view value;
   long number = 0;
   static const std::set<std::string_view> kTakingValues = {
-      "--seed", "--fps",   "--shrink", "--columns", "--frame-size", "--distance", "--turn",
-      "--tilt", "--sheet", "--times",  "--frames",  "--out",        "-o",         "--background"};
-  if (name == "--fit") {
-    options.Fit = true;
+      "--seed",     "--fps",  "--shrink", "--columns",    "--frame-size",
+      "--distance", "--turn", "--tilt",   "--sheet",      "--times",
+      "--frames",   "--out",  "-o",       "--background", "--target"};
+  if (name == "--fit" || name == "--loop" || name == "--premultiplied") {
+    (name == "--fit"    ? options.Fit
+     : name == "--loop" ? options.Loop
+                        : options.Premultiplied) = true;
     return true;
   }
   if (!kTakingValues.count(name)) {
@@ -220,6 +241,7 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
         value, options.Tilt, error);
   }
   if (name == "--sheet") return parseSheet(value, options, error);
+  if (name == "--target") return parseTarget(value, options, error);
   if (name == "--background") {
     if (ParseBackground(value, options.Ground)) return true;
     error = "--background wants grey, black, white or checker";
@@ -252,12 +274,29 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
     error = "--fit chooses the distance itself: give --fit or --distance, not both";
     return false;
   }
+  if (options.Fit && options.Target) {
+    error = "--fit aims at the middle of what is drawn: give --fit or --target, not both";
+    return false;
+  }
+  if (!options.Output.empty() && !endsWithPng(options.Output)) {
+    error = options.SheetColumns > 0
+                ? "--out of a sheet must end in .png: the note that plays it goes beside it in "
+                  "NAME.txt"
+                : "--out must end in .png: the tool writes PNG pictures";
+    return false;
+  }
   if (!options.Baking()) {
-    if (given.count("--frame-size")) {
-      error = "--frame-size is the size of a baked frame: it goes with --sheet or --frames";
-      return false;
+    for (const char* bakeOnly : {"--frame-size", "--loop", "--premultiplied"}) {
+      if (given.count(bakeOnly)) {
+        error = std::string(bakeOnly) + " is a baked sheet's: it goes with --sheet or --frames";
+        return false;
+      }
     }
     return true;
+  }
+  if (options.Loop && !options.Times.empty()) {
+    error = "--loop chooses the times itself (one round, once steady): give --loop or --times";
+    return false;
   }
   for (const char* stripOnly : {"--shrink", "--columns"}) {
     if (given.count(stripOnly)) {
@@ -268,10 +307,6 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
   }
   if (given.count("--background")) {
     error = "--background is a filmstrip's: baked frames have a transparent background";
-    return false;
-  }
-  if (options.SheetColumns > 0 && !options.Output.empty() && !endsWithPng(options.Output)) {
-    error = "--out of a sheet must end in .png: the flipbook field goes beside it in NAME.txt";
     return false;
   }
   if (options.SheetColumns == 0 && !options.Output.empty()) {
@@ -288,12 +323,12 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
             std::to_string(cells) + " places of the sheet";
     return false;
   }
-  if (options.SheetColumns * options.FrameSize > kMostSheetPixels ||
-      options.SheetRows * options.FrameSize > kMostSheetPixels) {
-    error = "the sheet would be " + std::to_string(options.SheetColumns * options.FrameSize) +
-            " x " + std::to_string(options.SheetRows * options.FrameSize) +
-            " pixels; a picture the program loads has at most " + std::to_string(kMostSheetPixels) +
-            " a side";
+  const int64_t width = int64_t{options.SheetColumns} * options.FrameSize;
+  const int64_t height = int64_t{options.SheetRows} * options.FrameSize;
+  if (width * height > TGLTexture::MaxPixels) {
+    error = "the sheet would be " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; a picture the program loads has at most 16777216 (4096 x 4096, or any "
+            "shape of that area)";
     return false;
   }
   return true;
@@ -367,11 +402,17 @@ std::string title(const FilmstripOptions& options) {
                                  : keyName(options, ' ');
   std::string line = effect + "   seed " + std::to_string(options.Seed) + "   " +
                      std::to_string(options.FramesPerSecond) + " frames a second";
-  if (options.Distance || options.Turn || options.Tilt) {
+  if (options.Distance || options.Turn || options.Tilt || options.Target) {
     char camera[96];
     std::snprintf(camera, sizeof camera, "   camera %.4g units, turn %.4g, tilt %.4g",
                   DistanceUnits(options), TurnDegrees(options), TiltDegrees(options));
     line += camera;
+  }
+  if (options.Target) {
+    char target[96];
+    std::snprintf(target, sizeof target, " at %.3g,%.3g,%.3g", (*options.Target)[0],
+                  (*options.Target)[1], (*options.Target)[2]);
+    line += target;
   }
   if (options.Ground != Background::Grey)
     line += std::string("   on ") + BackgroundName(options.Ground);
@@ -401,18 +442,25 @@ std::string FilmstripUsage() {
          "  --background B the frames' background: grey (default), black, white or checker\n"
          "  --out FILE     the PNG to write (default out/filmstrip/KEY[-NUMBER].png, or\n"
          "                 out/filmstrip/NAME.png for NAME.toml; out/sheet/ for a sheet)\n"
-         "framing (the orbit camera, which looks at the effect's origin):\n"
-         "  --distance D   units from the origin, 0.1 to 1000000 (default 30)\n"
+         "framing (the orbit camera, which looks at the effect's origin unless told):\n"
+         "  --distance D   units from the point looked at, 0.1 to 1000000 (default 30)\n"
          "  --turn DEG     degrees about the vertical axis, from +Z towards +X (default 20)\n"
          "  --tilt DEG     degrees above the horizontal, inside -90 to 90 (default 40)\n"
-         "  --fit          runs the effect once and sets the distance at which the box its\n"
-         "                 particles cover over the chosen times fills the frame\n"
+         "  --target X,Y,Z the point the camera looks at (default 0,0,0)\n"
+         "  --fit          runs the effect once, looks at the middle of what its particles\n"
+         "                 draw over the chosen times (far strays let go, and said) and\n"
+         "                 sets the distance at which that fills the frame\n"
          "baking (the effect alone on a transparent background, without the cubes):\n"
          "  --sheet CxR    a sprite sheet of C columns by R rows of frames, read left to\n"
-         "                 right from the top row, and beside it NAME.txt, the flipbook\n"
-         "                 field to paste into an effect file's [[group]]\n"
+         "                 right from the top row, and beside it NAME.txt, an effect file\n"
+         "                 of one particle that plays the sheet back as the effect looked\n"
          "  --frame-size N pixels a side of a baked frame, 8 to 768 (default 256): the\n"
          "                 centre square of the view, N pixels across\n"
+         "  --loop         one round of a looping effect once it is steady, so that the last\n"
+         "                 frame runs into the first; the seam is measured, and refused when\n"
+         "                 more than twice the mean change between neighbouring frames\n"
+         "  --premultiplied the colours multiplied by their alpha, played with\n"
+         "                 blend = \"premultiplied\"\n"
          "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"
          "                 (alone it needs --times)\n";
 }
@@ -453,7 +501,10 @@ bool RenderFilmstrip(const FilmstripOptions& asked, Picture& sheet, std::string&
   if (options.Fit) {
     const double halfHeight = HalfViewTangent();
     const double halfWidth = halfHeight * OffscreenScene::kWidth / OffscreenScene::kHeight;
-    if (!FitToEffect(options, described, times, halfWidth, halfHeight, error)) return false;
+    ViewFit fit;
+    if (!FitToEffect(options, described, times, halfWidth, halfHeight, error, &fit)) return false;
+    if (const std::string strays = StraysNote(fit); !strays.empty())
+      std::fprintf(stderr, "filmstrip: %s\n", strays.c_str());
   }
   std::vector<SheetFrame> frames;
   std::vector<double> shown;

@@ -4,6 +4,7 @@
 // (SpriteSheet.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +28,8 @@ struct FilmstripOptions {
   std::optional<double> Distance;  // units from the origin, 0.1 to 1000000
   std::optional<double> Turn;      // degrees about the vertical axis, from +Z towards +X
   std::optional<double> Tilt;      // degrees above the horizontal, strictly inside +-90
-  bool Fit = false;                // the distance at which the effect's box fills the frame
+  std::optional<std::array<double, 3>> Target;  // the point looked at; unset: the origin
+  bool Fit = false;  // target and distance at which what the effect draws fills the frame
 
   // What each frame is cleared to, as the program's b key chooses it (not for a bake).
   Background Ground = Background::Grey;
@@ -36,8 +38,10 @@ struct FilmstripOptions {
   // in FramesFolder, or both.
   int SheetColumns = 0;  // 0: no sheet
   int SheetRows = 0;
-  int FrameSize = 256;       // pixels a side of one baked frame
-  std::string FramesFolder;  // empty: no frame files
+  int FrameSize = 256;         // pixels a side of one baked frame
+  std::string FramesFolder;    // empty: no frame files
+  bool Loop = false;           // one round of a looping effect in its steady state
+  bool Premultiplied = false;  // the sheet's colours multiplied by their alpha
 
   bool Baking() const { return SheetColumns > 0 || !FramesFolder.empty(); }
 };
@@ -49,9 +53,9 @@ std::string FilmstripUsage();
 
 // Reads the words after the program's name:
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
-//   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--fit] [--sheet CxR]
-//   [--frame-size N] [--frames DIR] [--background grey|black|white|checker]
-//   [--out FILE]
+//   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--target X,Y,Z] [--fit]
+//   [--sheet CxR] [--frame-size N] [--frames DIR] [--loop] [--premultiplied]
+//   [--background grey|black|white|checker] [--out FILE]
 // Fills in the defaults (the default times only for a strip: a bake spreads its frames over
 // the effect's life). On bad input, or options that do not go together, returns false and
 // says why in error.

@@ -9,10 +9,13 @@
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/EffectRun.h"
 #include "tools/filmstrip/Framing.h"
+#include "tools/filmstrip/WholeFiles.h"
 
 namespace {
 
-constexpr double kLongestLife = 30;  // seconds: a run that never ends stops here
+constexpr double kLongestLife = 30;        // seconds: a run that never ends stops here
+constexpr double kMostFlipbookFps = 1000;  // what an effect file's flipbook may say
+constexpr double kLongestLifetime = 60;    // seconds: an effect file's longest lifetime
 
 // For each pixel of the smaller side, the pixels of the larger one it covers and how much
 // of each, summing to 1.
@@ -50,11 +53,101 @@ double roundToMicroseconds(double seconds) {
   return std::round(seconds * 1e6) / 1e6;
 }
 
-// Spaced times played at a whole number of frames a second; one frame plays at 1.
-int framesPerSecondOf(const std::vector<double>& times) {
+// Spaced times played at their mean pace; one frame plays at 1 a second.
+double framesPerSecondOf(const std::vector<double>& times) {
   if (times.size() < 2) return 1;
-  const double span = times.back() - times.front();
-  return static_cast<int>(std::max(1L, std::lround((times.size() - 1) / span)));
+  return (times.size() - 1) / (times.back() - times.front());
+}
+
+// The built-in effects and groups without a blend add their light; any other covers.
+void judgeBlend(const FilmstripOptions& options, const EffectDescription& described,
+                BakedEffect& baked) {
+  bool adds = options.EffectFile.empty(), covers = false;
+  for (const EffectGroup& group : described.Groups) {
+    (group.Blend == ParticleBlend::Add ? adds : covers) = true;
+  }
+  baked.Blend = covers ? BakeBlend::Alpha : BakeBlend::Add;
+  baked.Mixed = adds && covers;
+}
+
+// --loop: the first round's particles all gone, then a whole round at the same pace as the
+// rounds. The latest end among the particles alive or waiting as the first round ends bounds
+// when the effect has reached its steady state; the round then starts at the next round's
+// beginning.
+bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& described,
+                     BakedEffect& baked, std::string& error) {
+  const std::string name = options.EffectFile.empty()
+                               ? "F" + std::to_string(options.Key)
+                               : std::filesystem::path(options.EffectFile).filename().string();
+  if (!described.Looping) {
+    error = "--loop: " + name +
+            " is a one-shot effect, with no round to repeat (an effect file with looping = true "
+            "has one); bake it without --loop";
+    return false;
+  }
+  baked.Round = static_cast<double>(described.RoundSeconds);
+  double settled = baked.Round;
+  const auto watch = [&](OffscreenScene& rig, double seconds) {
+    const TListe<TParticule>& list = *rig.Scene().Effets->Particles;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TParticule& p = *list.Item(i);
+      const double left = (p.Waiting ? p.StartDelay : 0) + p.Lifetime - p.Age;
+      settled = std::max(settled, seconds + left);
+    }
+    rig.Frame();
+    return true;
+  };
+  RunLook look;
+  look.Cubes = false;
+  if (!RunEffect(options, described, {baked.Round}, look, watch, error)) return false;
+  const double start = std::ceil(settled / baked.Round - 1e-9) * baked.Round;
+  if (start + baked.Round > 2 * kLongestLife) {
+    error = "--loop: " + name + " is still settling at " + std::to_string(int(kLongestLife * 2)) +
+            " s (its particles outlive many rounds)";
+    return false;
+  }
+  const int frames = options.SheetColumns > 0 ? options.SheetColumns * options.SheetRows : 16;
+  baked.FramesPerSecond = frames / baked.Round;
+  options.Times.clear();
+  for (int i = 0; i < frames; ++i) {
+    options.Times.push_back(roundToMicroseconds(start + (i + 0.5) * baked.Round / frames));
+  }
+  return true;
+}
+
+// The loop's last frame runs into its first as neighbouring frames run into each other.
+bool measureSeam(BakedEffect& baked, bool premultiplied, std::string& error) {
+  const std::vector<Picture>& f = baked.Frames;
+  if (f.size() < 3) {
+    error = "--loop needs at least 3 frames to measure its seam";
+    return false;
+  }
+  double steps = 0;
+  for (size_t i = 1; i < f.size(); ++i) steps += MeanChange(f[i - 1], f[i], premultiplied);
+  const double mean = steps / static_cast<double>(f.size() - 1);
+  const double seam = MeanChange(f.back(), f.front(), premultiplied);
+  baked.Seam = mean > 0 ? seam / mean : seam > 0 ? INFINITY : 0;
+  std::fprintf(stderr,
+               "filmstrip: --loop: the seam (last frame to first) changes %.3g levels, %.2f times "
+               "the mean change of %.3g between neighbouring frames (at most %.1f)\n",
+               seam, baked.Seam, mean, kMostSeam);
+  if (baked.Seam <= kMostSeam) return true;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "--loop: the seam is %.2f times the mean change between neighbouring frames, "
+                "more than %.1f: the round does not run back into its start",
+                baked.Seam, kMostSeam);
+  error = text;
+  return false;
+}
+
+bool anythingShows(const std::vector<Picture>& frames) {
+  for (const Picture& frame : frames) {
+    for (const uint8_t level : frame.Rgba) {
+      if (level != 0) return true;
+    }
+  }
+  return false;
 }
 
 // The frames on one background: the centre square of each, at the asked size.
@@ -95,8 +188,8 @@ std::string effectName(const FilmstripOptions& options) {
   return name;
 }
 
-bool writeFrames(const FilmstripOptions& options, const BakedEffect& baked,
-                 std::vector<std::string>& written, std::string& error) {
+bool frameFiles(const FilmstripOptions& options, const BakedEffect& baked,
+                std::vector<PendingFile>& files, std::string& error) {
   std::error_code problem;
   std::filesystem::create_directories(options.FramesFolder, problem);
   if (problem) {
@@ -108,10 +201,11 @@ bool writeFrames(const FilmstripOptions& options, const BakedEffect& baked,
   for (size_t i = 0; i < baked.Frames.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     const std::string name = "frame-" + std::string(digits - number.size(), '0') + number + ".png";
-    const std::string path = (std::filesystem::path(options.FramesFolder) / name).string();
-    const Picture& frame = baked.Frames[i];
-    if (!WritePng(path, frame.Width, frame.Height, frame.Rgba, error)) return false;
-    written.push_back(path);
+    const Picture* frame = &baked.Frames[i];
+    files.push_back({(std::filesystem::path(options.FramesFolder) / name).string(),
+                     [frame](const std::string& path, std::string& trouble) {
+                       return WritePng(path, frame->Width, frame->Height, frame->Rgba, trouble);
+                     }});
   }
   return true;
 }
@@ -134,6 +228,33 @@ Picture RecoverAlpha(const Picture& onBlack, const Picture& onWhite) {
     }
   }
   return recovered;
+}
+
+Picture RecoverPremultiplied(const Picture& onBlack, const Picture& onWhite, bool lightOnly) {
+  Picture recovered(onBlack.Width, onBlack.Height, 0, 0, 0);
+  for (size_t i = 0; i < recovered.Rgba.size(); i += 4) {
+    const uint8_t* k = &onBlack.Rgba[i];
+    const uint8_t* w = &onWhite.Rgba[i];
+    int gap = 255;
+    for (int c = 0; c < 3; ++c) gap = std::min(gap, std::max(0, w[c] - k[c]));
+    uint8_t* out = &recovered.Rgba[i];
+    out[3] = lightOnly ? 0 : static_cast<uint8_t>(255 - gap);
+    for (int c = 0; c < 3; ++c) out[c] = k[c];
+  }
+  return recovered;
+}
+
+double MeanChange(const Picture& a, const Picture& b, bool premultiplied) {
+  if (a.Rgba.size() != b.Rgba.size() || a.Rgba.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.Rgba.size(); i += 4) {
+    for (int c = 0; c < 4; ++c) {
+      const double scaleA = premultiplied || c == 3 ? 1 : a.Rgba[i + 3] / 255.0;
+      const double scaleB = premultiplied || c == 3 ? 1 : b.Rgba[i + 3] / 255.0;
+      sum += std::abs(a.Rgba[i + c] * scaleA - b.Rgba[i + c] * scaleB);
+    }
+  }
+  return sum / static_cast<double>(a.Rgba.size());
 }
 
 Picture CentreSquare(const Picture& frame) {
@@ -199,11 +320,12 @@ bool MeasureLife(const FilmstripOptions& options, const EffectDescription& descr
   return RunEffect(options, described, evenTimesAfterKey(options), look, watch, error);
 }
 
-std::vector<double> SpreadOverLife(int frames, double life, int& framesPerSecond) {
-  framesPerSecond = static_cast<int>(std::max(1.0, std::ceil(frames / life - 1e-9)));
+std::vector<double> SpreadOverLife(int frames, double life, double& framesPerSecond) {
+  life = std::max(life, 1e-3);
+  framesPerSecond = frames / life;
   std::vector<double> times;
   for (int i = 0; i < frames; ++i) {
-    times.push_back(roundToMicroseconds((i + 0.5) / framesPerSecond));
+    times.push_back(roundToMicroseconds((i + 0.5) * life / frames));
   }
   return times;
 }
@@ -213,7 +335,10 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
   FilmstripOptions options = asked;
   EffectDescription described;
   if (!LoadRunEffect(options, described, error)) return false;
-  if (options.Times.empty()) {
+  judgeBlend(options, described, baked);
+  if (options.Loop) {
+    if (!chooseLoopTimes(options, described, baked, error)) return false;
+  } else if (options.Times.empty()) {
     if (!MeasureLife(options, described, baked.Life, error)) return false;
     options.Times =
         SpreadOverLife(options.SheetColumns * options.SheetRows, baked.Life, baked.FramesPerSecond);
@@ -223,9 +348,16 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
                         options.Times.end());
     baked.FramesPerSecond = framesPerSecondOf(options.Times);
   }
+  if (baked.FramesPerSecond > kMostFlipbookFps) {
+    error = "the frames are less than 1 ms apart: a flipbook plays at most 1000 frames a second";
+    return false;
+  }
   if (options.Fit) {
     const double half = HalfViewTangent();
-    if (!FitToEffect(options, described, options.Times, half, half, error)) return false;
+    ViewFit fit;
+    if (!FitToEffect(options, described, options.Times, half, half, error, &fit)) return false;
+    if (const std::string strays = StraysNote(fit); !strays.empty())
+      std::fprintf(stderr, "filmstrip: %s\n", strays.c_str());
   }
   std::vector<Picture> onBlack, onWhite;
   if (!renderFrames(options, described, options.Times, Background::Black, onBlack, error) ||
@@ -233,35 +365,113 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     return false;
   }
   for (size_t i = 0; i < onBlack.size() && i < onWhite.size(); ++i) {
-    baked.Frames.push_back(RecoverAlpha(onBlack[i], onWhite[i]));
+    baked.Frames.push_back(
+        options.Premultiplied
+            ? RecoverPremultiplied(onBlack[i], onWhite[i], baked.Blend == BakeBlend::Add)
+            : RecoverAlpha(onBlack[i], onWhite[i]));
   }
   baked.Times = options.Times;
   baked.Distance = DistanceUnits(options);
-  return true;
+  baked.Target = options.Target.value_or(std::array<double, 3>{0, 0, 0});
+  if (!anythingShows(baked.Frames)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "every baked frame is empty (fully transparent): nothing is drawn in view at "
+                  "%.3f to %.3f s",
+                  baked.Times.front(), baked.Times.back());
+    error = text;
+    return false;
+  }
+  return !options.Loop || measureSeam(baked, options.Premultiplied, error);
 }
 
-// The quad that shows exactly what a frame saw is as wide as the view at the origin:
-// 2 d tan(22.5 degrees); a flipbook's size counts one frame's pixels.
+namespace {
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value + 0.0);
+  return text;
+}
+
+// How long the played-back particle lives: the frames once, or the most whole rounds of a
+// loop that an effect file's lifetime allows.
+double playbackLifetime(const BakedEffect& baked, int frames) {
+  if (baked.Round > 0) {
+    return std::max(1.0, std::floor(kLongestLifetime / baked.Round)) * baked.Round;
+  }
+  return std::min(kLongestLifetime, frames / baked.FramesPerSecond);
+}
+
+const char* blendWord(const FilmstripOptions& options, const BakedEffect& baked) {
+  if (options.Premultiplied) return "premultiplied";
+  return baked.Blend == BakeBlend::Add ? "add" : "alpha";
+}
+
+std::string blendReason(const FilmstripOptions& options, const BakedEffect& baked) {
+  if (baked.Blend == BakeBlend::Add) {
+    return options.Premultiplied ? "the effect adds light: alpha 0, the colour added"
+                                 : "the effect adds its light";
+  }
+  return options.Premultiplied ? "the effect covers what is behind; colours times alpha"
+                               : "the effect covers what is behind it";
+}
+
+}  // namespace
+
+// The quad that shows exactly what a frame saw stands at the point looked at, facing the
+// camera, as wide as the view there: 2 d tan(22.5 degrees); a flipbook's size counts one
+// frame's pixels. Its frame i shows from i / fps after its start, so a start delay of the
+// first frame's time less half a frame centres each frame's showing on the moment it was
+// baked at.
 std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& options,
                       const BakedEffect& baked) {
   const int frames = static_cast<int>(baked.Frames.size());
   const double across = 2 * baked.Distance * HalfViewTangent();
-  char text[1024];
+  const double fps = baked.FramesPerSecond;
+  const double delay = baked.Round > 0 ? 0 : std::max(0.0, baked.Times.front() - 0.5 / fps);
+  const std::array<double, 3>& at = baked.Target;
+  char text[1200];
   std::snprintf(text, sizeof text,
-                "# %s: %d frames of %d x %d pixels, %d columns x %d rows, %d frames a second\n"
+                "# %s: %d frames of %d x %d pixels, %d columns x %d rows, %s frames a second%s\n"
                 "# Baked from %s, seed %u, at %.3f to %.3f s, on a transparent background; seen\n"
-                "# from %.4g units, turn %.4g, tilt %.4g degrees. A quad of %.4g units at the\n"
-                "# effect's origin, facing the camera, shows it as it was seen: with this\n"
-                "# picture, size = { divisor = %.6g }\n",
+                "# from %.4g units, turn %.4g, tilt %.4g degrees, looking at %s, %s, %s.\n"
+                "# An effect file of one particle that plays the sheet back as the effect looked\n"
+                "# from that camera: copy it beside the sheet as Modeles/Effets/F5.toml, or its\n"
+                "# group into a file of your own.%s\n",
                 sheetFile.c_str(), frames, options.FrameSize, options.FrameSize,
-                options.SheetColumns, options.SheetRows, baked.FramesPerSecond,
-                effectName(options).c_str(), options.Seed, baked.Times.front(), baked.Times.back(),
-                baked.Distance, TurnDegrees(options), TiltDegrees(options), across,
-                options.FrameSize / across);
-  return std::string(text) + "picture = { file = " + quoted(sheetFile) +
-         ", columns = " + std::to_string(options.SheetColumns) +
-         ", rows = " + std::to_string(options.SheetRows) + ", frames = " + std::to_string(frames) +
-         ", fps = " + std::to_string(baked.FramesPerSecond) + " }\n";
+                options.SheetColumns, options.SheetRows, number(fps).c_str(),
+                options.Premultiplied ? ", colours times alpha" : "", effectName(options).c_str(),
+                options.Seed, baked.Times.front(), baked.Times.back(), baked.Distance,
+                TurnDegrees(options), TiltDegrees(options), number(at[0]).c_str(),
+                number(at[1]).c_str(), number(at[2]).c_str(),
+                baked.Mixed ? "\n# The effect both adds light and covers what is behind: played "
+                              "back, it matches\n# on black; on lighter grounds the added light "
+                              "also covers."
+                            : "");
+  std::string note = text;
+  if (baked.Round > 0) {
+    char seam[160];
+    std::snprintf(seam, sizeof seam,
+                  "# One round of %s s once steady, looping; its seam (last frame to first)\n"
+                  "# changes %.2f times as much as neighbouring frames do.\n",
+                  number(baked.Round).c_str(), baked.Seam);
+    note += seam;
+  }
+  note += "[[group]]\ncount = 1\n";
+  note += "picture = { file = " + quoted(sheetFile) +
+          ", columns = " + std::to_string(options.SheetColumns) +
+          ", rows = " + std::to_string(options.SheetRows) + ", frames = " + std::to_string(frames) +
+          ", fps = " + number(fps) + " }\n";
+  note += "size = { divisor = " + number(options.FrameSize / across) + " }  # a quad of " +
+          number(across) + " units: the view's width at the point looked at\n";
+  note += "blend = \"" + std::string(blendWord(options, baked)) + "\"  # " +
+          blendReason(options, baked) + "\n";
+  note += "lifetime = " + number(playbackLifetime(baked, frames)) +
+          (baked.Round > 0 ? "  # whole rounds\n" : "  # every frame once\n");
+  if (delay > 1e-4) note += "start_delay = " + number(delay) + "  # as the frames were baked\n";
+  note += "position = [" + number(at[0]) + ", " + number(at[1]) + ", " + number(at[2]) +
+          "]  # the point looked at\n";
+  return note;
 }
 
 std::string SheetNotePath(const std::string& sheetPath) {
@@ -275,22 +485,24 @@ bool WriteBake(const FilmstripOptions& options, const BakedEffect& baked,
     error = "no frame was baked";
     return false;
   }
+  std::vector<PendingFile> files;
   if (options.SheetColumns > 0) {
     const std::filesystem::path folder = std::filesystem::path(sheetPath).parent_path();
     std::error_code ignored;
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     const Picture sheet = LayOutSheet(baked.Frames, options.SheetColumns, options.SheetRows);
-    if (!WritePng(sheetPath, sheet.Width, sheet.Height, sheet.Rgba, error)) return false;
-    written.push_back(sheetPath);
-    const std::string notePath = SheetNotePath(sheetPath);
-    std::ofstream note(notePath, std::ios::binary);
-    note << SheetNote(std::filesystem::path(sheetPath).filename().string(), options, baked);
-    note.close();
-    if (!note) {
-      error = notePath + ": cannot write it";
-      return false;
-    }
-    written.push_back(notePath);
+    files.push_back({sheetPath, [sheet](const std::string& path, std::string& problem) {
+                       return WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, problem);
+                     }});
+    const std::string note =
+        SheetNote(std::filesystem::path(sheetPath).filename().string(), options, baked);
+    files.push_back(
+        {SheetNotePath(sheetPath), [note](const std::string& path, std::string& problem) {
+           return WriteText(path, note, problem);
+         }});
   }
-  return options.FramesFolder.empty() || writeFrames(options, baked, written, error);
+  if (!options.FramesFolder.empty() && !frameFiles(options, baked, files, error)) return false;
+  if (!WriteWholeFiles(files, error)) return false;
+  for (const PendingFile& file : files) written.push_back(file.Path);
+  return true;
 }

@@ -14,6 +14,7 @@
 // level larger cannot push a colour past 1.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@
 
 // Straight (not premultiplied) RGBA from the two opaque renders of one frame, as above.
 Picture RecoverAlpha(const Picture& onBlack, const Picture& onWhite);
+
+// Premultiplied RGBA from the same renders: the colour is the black render itself (C A = K).
+// Light that is only added covers nothing, so with lightOnly its alpha is 0: drawn with
+// blend = "premultiplied" (colour + behind x (1 - alpha)) it adds, as the live effect did.
+// Otherwise the alpha is the coverage 1 - min(W - K), as above.
+Picture RecoverPremultiplied(const Picture& onBlack, const Picture& onWhite, bool lightOnly);
 
 // The centre square of a frame, as tall as the frame: what a sheet's frame shows.
 Picture CentreSquare(const Picture& frame);
@@ -34,27 +41,47 @@ Picture Resample(const Picture& picture, int size);
 // transparent.
 Picture LayOutSheet(const std::vector<Picture>& frames, int columns, int rows);
 
-struct BakedEffect {
-  std::vector<Picture> Frames;  // straight RGBA, FrameSize pixels a side
-  std::vector<double> Times;    // seconds after the key of each frame
-  int FramesPerSecond = 0;      // of the flipbook: the frames' spacing in time
-  double Distance = 0;          // units from the origin of the camera that saw them
-  double Life = 0;              // seconds until the last particle died (0: not measured)
+// How the live effect meets what is behind it, and so how its sheet is played back.
+enum class BakeBlend {
+  Add,    // every group adds its light (the built-in effects, blend = "add")
+  Alpha,  // some group covers what is behind (blend = "alpha" or "premultiplied")
 };
+
+struct BakedEffect {
+  std::vector<Picture> Frames;     // straight or premultiplied RGBA, FrameSize pixels a side
+  std::vector<double> Times;       // seconds after the key of each frame
+  double FramesPerSecond = 0;      // of the flipbook: the frames' spacing in time; not whole
+  double Distance = 0;             // units from the point looked at, of the camera that saw them
+  std::array<double, 3> Target{};  // the point looked at
+  double Life = 0;                 // seconds until the last particle died (0: not measured)
+  double Round = 0;                // --loop: the seconds of one round, which the frames cover once
+  double Seam = 0;  // --loop: the last-to-first change over the mean neighbouring change
+  BakeBlend Blend = BakeBlend::Add;
+  bool Mixed = false;  // groups that add and groups that cover, in one effect
+};
+
+// The most a looping sheet's seam may be, in mean changes between neighbouring frames.
+constexpr double kMostSeam = 2.0;
 
 // Seconds until no particle is left, on the options' stepped clock (at most 30).
 bool MeasureLife(const FilmstripOptions& options, const EffectDescription& described, double& life,
                  std::string& error);
 
-// Frames evenly spaced over a life: each at the middle of its interval, at a whole number
-// of frames a second, chosen so that they end no later than the life does.
-std::vector<double> SpreadOverLife(int frames, double life, int& framesPerSecond);
+// Frames evenly spaced over a life: each at the middle of its share of it, so that they end
+// with the life; framesPerSecond is their pace (frames over the life, not whole).
+std::vector<double> SpreadOverLife(int frames, double life, double& framesPerSecond);
+
+// The mean change between two frames: over every pixel and channel, in levels, of the colour
+// as it adds to what is behind (times its alpha when straight) and of the alpha.
+double MeanChange(const Picture& a, const Picture& b, bool premultiplied);
 
 // Renders the frames as the options ask (times or the effect's life, framing, frame size).
 bool BakeEffect(const FilmstripOptions& options, BakedEffect& baked, std::string& error);
 
-// The text beside a sheet: what it holds, and the flipbook field that plays it, ready to
-// paste into an effect file's [[group]].
+// The text beside a sheet: what it holds, and an effect file of one particle that plays it
+// back as the effect looked from the baking camera: the flipbook, the blend that gives the
+// live look, the size that gives the live size at the point looked at (where the particle
+// stands), and a lifetime (the frames once, or whole rounds of a loop).
 std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& options,
                       const BakedEffect& baked);
 

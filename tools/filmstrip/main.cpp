@@ -8,6 +8,7 @@
 //   filmstrip F3 --fit --sheet 8x4 --frame-size 256 --out out/burst.png
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/SpriteSheet.h"
+#include "tools/filmstrip/WholeFiles.h"
 
 namespace {
 
@@ -40,7 +42,10 @@ int strip(const FilmstripOptions& options, const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  if (!WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, error)) {
+  const PendingFile file{path, [&sheet](const std::string& part, std::string& problem) {
+                           return WritePng(part, sheet.Width, sheet.Height, sheet.Rgba, problem);
+                         }};
+  if (!WriteWholeFiles({file}, error)) {
     std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
     return 1;
   }
@@ -63,5 +68,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = options.Output.empty() ? DefaultFilmstripPath(options) : options.Output;
-  return options.Baking() ? bake(options, path) : strip(options, path);
+  try {
+    return options.Baking() ? bake(options, path) : strip(options, path);
+  } catch (const std::exception& failure) {  // one line and status 1, never an abort
+    std::fprintf(stderr, "filmstrip: %s\n", failure.what());
+    return 1;
+  }
 }

@@ -50,5 +50,13 @@ inline std::string CheckedRead(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return "a control character in: " + line;
   }
+  // U+200B to U+200F and U+202A to U+202E: marks and overrides of direction, zero widths.
+  for (size_t at = line.find("\xE2\x80"); at != std::string::npos;
+       at = line.find("\xE2\x80", at + 1)) {
+    const auto third = at + 2 < line.size() ? static_cast<unsigned char>(line[at + 2]) : 0;
+    if ((third >= 0x8B && third <= 0x8F) || (third >= 0xAA && third <= 0xAE)) {
+      return "a direction or zero-width character in: " + line;
+    }
+  }
   return {};
 }

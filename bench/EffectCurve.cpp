@@ -1,0 +1,664 @@
+#include "bench/EffectCurve.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/Views.h"
+#include "effects/EffectRecipe.h"
+#include "effects/Emitter.h"
+#include "effects/FilePictures.h"
+#include "maths/Numeric.h"
+#include "maths/Vecteur.h"
+#include "particles/Effets.h"
+#include "texture/TGLTexture.h"
+
+namespace framebench {
+namespace {
+
+constexpr int kTolerance = 2;  // per channel, as the frame curve's pixel check
+
+// One quad as the frame will draw it, worked out before the frame from the particle and its
+// extension's look, with the reference's own arithmetic.
+struct ReferenceQuad {
+  std::array<std::array<GLfloat, 3>, 4> Corners;
+  std::array<std::array<GLfloat, 4>, 4> Colours;
+  std::array<GLfloat, 4> Frame;  // left, top, right, bottom
+  GLuint Texture;
+  ParticleBlend Blend;
+};
+
+// A particle as it stands before the frame, with what the frame needs to know about it.
+struct Before {
+  const TParticule* Particle;  // a key only after the frame: the particle may have died in it
+  bool Shows;                  // its picture has a texture: the frame draws Quad
+  ReferenceQuad Quad;          // worked out before the frame
+  bool Started;
+  uint32_t Set;
+  long double Distance;  // squared, from the eye, to the centre after the spin and orbit
+};
+
+using Triple = std::array<long double, 3>;
+
+Triple triple(const TVecteur& v) {
+  return {v.X, v.Y, v.Z};
+}
+
+// The faces of a cube of side 1, as the scene draws its cubes.
+void drawUnitCube() {
+  static constexpr GLfloat h = 0.5f;
+  static constexpr GLfloat kCorners[6][4][3] = {
+      {{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}},
+      {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}},
+      {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}},
+      {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}},
+      {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
+      {{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}},
+  };
+  glBegin(GL_QUADS);
+  for (const auto& face : kCorners) {
+    for (const auto& corner : face) glVertex3fv(corner);
+  }
+  glEnd();
+}
+
+void setBlend(ParticleBlend blend) {
+  switch (blend) {
+    case ParticleBlend::Add:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      return;
+    case ParticleBlend::Alpha:
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+    case ParticleBlend::Premultiplied:
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      return;
+  }
+}
+
+}  // namespace
+
+bool LoadBenchEffect(const std::string& path, PictureCache& cache, EffectDescription& effect,
+                     std::string& error) {
+  EffectFileError fault;
+  if (!LoadEffectFile(path, effect, fault) || !LoadEffectPictures(effect, path, cache, fault)) {
+    error = fault.Describe();
+    return false;
+  }
+  return true;
+}
+
+// The frame of the scene without the particle engine: the program's clear, the same camera
+// and cubes, then the quads the frame draws, in its order, one glBegin/glEnd and one setting
+// of the state for each run that shares a picture and a blend: the least this pipeline can do
+// for those quads.
+class EffectCurve::Reference {
+ public:
+  explicit Reference(OffscreenScene& rig) : rig_(rig) {}
+
+  // Before the frame: the particles the manager holds and where they stand.
+  void Note() {
+    before_.clear();
+    const GLfloat* m = view();
+    const TListe<TParticule>& particles = *rig_.Scene().Effets->Particles;
+    for (int32_t i = 0; i < particles.Count(); ++i) {
+      const TParticule& p = *particles.Item(i);
+      const Triple centre = turnedCentre(p);
+      long double distance = 0;
+      for (int row = 0; row < 3; ++row) {
+        const long double e =
+            m[row] * centre[0] + m[4 + row] * centre[1] + m[8 + row] * centre[2] + m[12 + row];
+        distance += e * e;
+      }
+      Before b{&p, false, {}, p.Waiting == 0, p.FarFirstSet, distance};
+      b.Shows = quadOf(p, b.Quad);
+      before_.push_back(b);
+    }
+  }
+
+  // After the frame: the quads it drew, from the particles as they stood before it, in its
+  // order (each far-first set into its own places, farthest first).
+  void Collect() {
+    std::unordered_set<const TParticule*> started;
+    const TListe<TParticule>& after = *rig_.Scene().Effets->Particles;
+    for (int32_t i = 0; i < after.Count(); ++i) {
+      if (after.Item(i)->Waiting == 0) started.insert(after.Item(i));
+    }
+    std::vector<Before> drawn;
+    for (const Before& b : before_) {
+      if (b.Started || started.contains(b.Particle)) drawn.push_back(b);
+    }
+    sortFarFirst(drawn);
+    quads_.clear();
+    for (const Before& b : drawn) {
+      if (b.Shows) quads_.push_back(b.Quad);
+    }
+  }
+
+  void Frame() {
+    ClearToBackground(Background::Grey);
+    setCamera();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    drawCubes();
+    drawQuads();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, OffscreenScene::kWidth, OffscreenScene::kHeight, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    rig_.Host().SwapBuffers();
+    glFlush();
+    rig_.Host().PollEvents();
+  }
+
+  size_t Quads() const { return quads_.size(); }
+
+ private:
+  void setCamera() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(OffscreenScene::kWidth) / OffscreenScene::kHeight, 0.1,
+                   1000000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const TCamera& camera = *rig_.Scene().Camera;
+    gluLookAt(static_cast<double>(camera.Eye.X), static_cast<double>(camera.Eye.Y),
+              static_cast<double>(camera.Eye.Z), static_cast<double>(camera.Target.X),
+              static_cast<double>(camera.Target.Y), static_cast<double>(camera.Target.Z), 0, 1, 0);
+  }
+
+  // The camera's model-view matrix, as the frame will set it.
+  const GLfloat* view() {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    setCamera();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view_);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    return view_;
+  }
+
+  static void drawCubes() {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glColor3f(1, 1, 1);
+    glPushMatrix();
+    glTranslatef(0, 0.5f, 0);
+    drawUnitCube();
+    glTranslatef(0, 0.8f, 0);
+    drawUnitCube();
+    glPopMatrix();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
+
+  static Triple turnedCentre(const TParticule& p) {
+    const long double turn = p.SpinAngle * std::numbers::pi_v<long double> / 180;
+    const long double c = std::cos(turn), s = std::sin(turn);
+    const TVecteur& o = p.OrbitOffset;
+    return {p.Position.X + c * o.X + s * o.Z, p.Position.Y + o.Y, p.Position.Z - s * o.X + c * o.Z};
+  }
+
+  static void sortFarFirst(std::vector<Before>& drawn) {
+    std::vector<uint32_t> sets;
+    for (const Before& b : drawn) {
+      if (b.Set != 0 && std::find(sets.begin(), sets.end(), b.Set) == sets.end()) {
+        sets.push_back(b.Set);
+      }
+    }
+    for (uint32_t set : sets) {
+      std::vector<size_t> places;
+      std::vector<Before> members;
+      for (size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].Set == set) places.push_back(i), members.push_back(drawn[i]);
+      }
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Before& a, const Before& b) { return a.Distance > b.Distance; });
+      for (size_t k = 0; k < places.size(); ++k) drawn[places[k]] = members[k];
+    }
+  }
+
+  // The quad of QuadLook's contract, worked out here in extended precision.
+  bool quadOf(const TParticule& p, ReferenceQuad& quad) const {
+    if (!p.Texture || p.Texture->TextureID == 0) return false;  // a picture that did not load
+    QuadLook look;
+    look.ViewRight = VecFromSingles(view_[0], view_[4], view_[8]);
+    look.ViewUp = VecFromSingles(view_[1], view_[5], view_[9]);
+    if (p.Extension) p.Extension->Look(p, look);
+    const long double turn = p.SpinAngle * std::numbers::pi_v<long double> / 180;
+    const long double c = std::cos(turn), s = std::sin(turn);
+    const Triple right = p.Billboard == 1 ? triple(look.ViewRight) : Triple{c, 0, -s};
+    const Triple up = p.Billboard == 1 ? triple(look.ViewUp) : Triple{s, 0, c};
+    const Triple at = turnedCentre(p), offset = triple(look.Offset);
+    Triple edgeRight = triple(look.Right), edgeUp = triple(look.Up);
+    if (!look.OwnAxes) {
+      const long double roll = look.Roll * std::numbers::pi_v<long double> / 180;
+      const long double w = p.Width * look.SizeScale, h = p.Height * look.SizeScale;
+      for (size_t i = 0; i < 3; ++i) {
+        edgeRight[i] = w * (std::cos(roll) * right[i] + std::sin(roll) * up[i]);
+        edgeUp[i] = h * (std::cos(roll) * up[i] - std::sin(roll) * right[i]);
+      }
+    }
+    constexpr long double across[4] = {-0.5L, 0.5L, 0.5L, -0.5L};
+    constexpr long double upward[4] = {0.5L, 0.5L, -0.5L, -0.5L};
+    const TVecteur* colour = &p.CornerColours[0];
+    for (size_t k = 0; k < 4; ++k) {
+      for (size_t i = 0; i < 3; ++i) {
+        quad.Corners[k][i] =
+            static_cast<GLfloat>(at[i] + right[i] * p.ShiftX + up[i] * p.ShiftY + offset[i] +
+                                 edgeRight[i] * across[k] + edgeUp[i] * upward[k]);
+      }
+      if (k > 0 && !VecIsZero(p.CornerColours[k])) colour = &p.CornerColours[k];
+      quad.Colours[k] = {static_cast<GLfloat>(colour->X * look.Tint.X),
+                         static_cast<GLfloat>(colour->Y * look.Tint.Y),
+                         static_cast<GLfloat>(colour->Z * look.Tint.Z),
+                         static_cast<GLfloat>(p.Alpha * look.AlphaScale)};
+    }
+    quad.Frame = look.Frame;
+    quad.Texture = p.Texture->TextureID;
+    quad.Blend = look.Blend;
+    return true;
+  }
+
+  void drawQuads() const {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (size_t first = 0; first < quads_.size();) {
+      const ReferenceQuad& run = quads_[first];
+      setBlend(run.Blend);
+      glBindTexture(GL_TEXTURE_2D, run.Texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+      glBegin(GL_QUADS);
+      size_t last = first;
+      for (; last < quads_.size() && quads_[last].Texture == run.Texture &&
+             quads_[last].Blend == run.Blend;
+           ++last) {
+        const ReferenceQuad& q = quads_[last];
+        const GLfloat u[4] = {q.Frame[0], q.Frame[2], q.Frame[2], q.Frame[0]};
+        const GLfloat v[4] = {q.Frame[1], q.Frame[1], q.Frame[3], q.Frame[3]};
+        for (size_t k = 0; k < 4; ++k) {
+          glColor4fv(q.Colours[k].data());
+          glTexCoord2f(u[k], v[k]);
+          glVertex3fv(q.Corners[k].data());
+        }
+      }
+      glEnd();
+      first = last;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  OffscreenScene& rig_;
+  GLfloat view_[16] = {};
+  std::vector<Before> before_;
+  std::vector<ReferenceQuad> quads_;
+};
+
+EffectCurve::EffectCurve(OffscreenScene& rig, const EffectDescription& effect)
+    : rig_(rig), effect_(effect), reference_(new Reference(rig)) {}
+
+EffectCurve::~EffectCurve() {
+  delete reference_;
+}
+
+// The views take turns frame by frame, and within each view the batched and the lone drawing;
+// each real frame is followed by the reference drawing its quads, so both see the same load.
+std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View>& views,
+                                              int compareEvery) {
+  constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
+  constexpr int kSettledFrames = 30;       // near the target this many frames running
+  constexpr int kMostMeasured = 240;       // frames per point, all views and kinds together
+  constexpr double kMostWallSeconds = 60;  // per point, for effects that fill the screen
+  const auto isNear = [target](double n) { return std::abs(n - target) <= 0.15 * target; };
+  TEffets& effets = *rig_.Scene().Effets;
+  clear();
+  std::vector<EffectPoint> points(views.size());
+  int near = 0;
+  for (int frame = 0; frame < kMostSettleFrames && near < kSettledFrames; ++frame) {
+    rig_.Clock().Advance(kStepSeconds);
+    keepAlive(target, frame);
+    rig_.Frame();
+    near = isNear(effets.Counts().Started) ? near + 1 : 0;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 0; near >= kSettledFrames && frame < kMostMeasured; ++frame) {
+    if (Milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
+    rig_.Clock().Advance(kStepSeconds);
+    keepAlive(target, kMostSettleFrames + frame);
+    const size_t v = static_cast<size_t>(frame) % views.size();
+    const int turn = frame / static_cast<int>(views.size());
+    const bool alone = turn % 2 == 1;
+    EffectPoint& point = points[v];
+    look(views[v]);
+    rig_.Poll();
+    reference_->Note();
+    effets.Batches = alone ? 0 : 1;
+    if (compareEvery > 0 && !alone && (turn / 2) % compareEvery == 0) {
+      rig_.Host().CaptureNextSwap();
+      rig_.Scene().Frame();
+      const Picture real(OffscreenScene::kWidth, OffscreenScene::kHeight, rig_.Host().Captured());
+      reference_->Collect();
+      rig_.Host().CaptureNextSwap();
+      reference_->Frame();
+      const Picture reference(OffscreenScene::kWidth, OffscreenScene::kHeight,
+                              rig_.Host().Captured());
+      const PictureDifference d = ComparePictures(real, reference, kTolerance);
+      point.Pixels.SameSize = d.SameSize;
+      point.Pixels.Pixels += d.Pixels;
+      point.Pixels.Differing += d.Differing;
+      point.Pixels.Largest = std::max(point.Pixels.Largest, d.Largest);
+      ++point.Compared;
+      continue;
+    }
+    const Timing real = Timed([&] { rig_.Scene().Frame(); });
+    const int drawn = effets.QuadsDrawn;
+    reference_->Collect();
+    const Timing reference = Timed([&] { reference_->Frame(); });
+    if (!isNear(effets.Counts().Started)) continue;
+    (alone ? point.Alone : point.Batched).push_back(real.Milliseconds);
+    (alone ? point.AloneRatios : point.BatchedRatios)
+        .push_back(real.Milliseconds / reference.Milliseconds);
+    point.Reference.push_back(reference.Milliseconds);
+    point.Drawn.push_back(drawn);
+  }
+  effets.Batches = 1;
+  clear();
+  return points;
+}
+
+// A one-shot effect is pressed until there are enough; one that emits is pressed while the
+// particles alive and half of what its running emitters will still make fall short; a
+// looping one every half second while short, its oldest emitter stopped when over.
+void EffectCurve::keepAlive(int target, int frame) {
+  TOGL& scene = rig_.Scene();
+  const int alive = scene.Effets->Particles->Count();
+  const int each = effect_.ParticleCount();
+  if (effect_.Looping) {
+    if (alive > target * 1.1 && oldest_ < pressed_) {
+      scene.Emission->Stop("bench " + std::to_string(oldest_++));
+    }
+    if (alive < target * 0.9 && frame - lastPress_ >= 30) press(frame);
+    return;
+  }
+  if (effect_.Emits()) {
+    int coming = alive + static_cast<int>(scene.Emission->Count()) * each / 2;
+    for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
+    return;
+  }
+  for (int n = alive; n < target; n += each) press(frame);
+}
+
+void EffectCurve::press(int frame) {
+  rig_.Scene().Emission->Start(effect_, VecFromInts(0, 0, 0),
+                               "bench " + std::to_string(pressed_++));
+  lastPress_ = frame;
+}
+
+void EffectCurve::look(const View& view) {
+  TCamera& camera = *rig_.Scene().Camera;
+  camera.Distance = view.Distance;
+  camera.PlaceEye();
+}
+
+void EffectCurve::clear() {
+  rig_.Scene().Emission->StopAll();
+  rig_.Scene().Effets->Clear();
+  oldest_ = pressed_ = 0;
+  lastPress_ = -1000;
+  look(kStartView);
+}
+
+std::string NothingDrawn(const std::vector<int>& targets,
+                         const std::vector<std::vector<EffectPoint>>& byView) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    for (const std::vector<EffectPoint>& view : byView) {
+      if (i >= view.size() || view[i].Drawn.empty()) continue;
+      if (*std::max_element(view[i].Drawn.begin(), view[i].Drawn.end()) == 0) {
+        return "nothing was drawn at " + std::to_string(targets[i]) +
+               " particles: they are alive but show nothing (a picture not bound?)";
+      }
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// Two groups of the same picture and size, one plain (its particles are built-in particles
+// in all but their recipe) and one with every change over life on, at values that keep the
+// same pixels: the difference is what the changes cost to work out and to draw.
+constexpr char kPlainGroup[] =
+    "[[group]]\ncount = 2000\npicture = \"boulebleue1.png\"\nsize = { divisor = 800 }\n"
+    "lifetime = 60\nmax_alpha = 0.4\n"
+    "position = [{ between = [-6, 6] }, { between = [-1, 5] }, { between = [-6, 6] }]\n";
+constexpr char kChanges[] =
+    "colour_over_life = [[0, [1, 1, 1]], [0.5, [1, 1, 1]], [1, [1, 1, 1]]]\n"
+    "alpha_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
+    "size_over_life = [[0, 1], [0.5, 1], [1, 1]]\n"
+    "roll = 10\nroll_rate = 30\ndrag = 0.5\n";
+// A streak that swirls and bounces on a ground the lowest particles reach.
+constexpr char kMotion[] =
+    "facing = \"velocity\"\nstretch = 0.05\n"
+    "velocity = [{ between = [-1, 1] }, { between = [-1, 1] }, { between = [-1, 1] }]\n"
+    "turbulence = { strength = 0.5, scale = 2, speed = 0.3 }\n"
+    "collide = { height = -0.5, bounce = 0.6, on_hit = \"bounce\" }\n";
+
+// Plain and changed take turns frame by frame, each set of particles kept in a list of its own
+// that is put into the manager for its frame; each view's figure is the median of the ratios of
+// a changed frame to the plain frame next to it, as the load of a shared machine drifts far more
+// between rounds than between two neighbouring frames.
+int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what, double goal) {
+  EffectDescription plain, changed;
+  EffectFileError error;
+  if (!ReadEffectDescription(kPlainGroup, "plain", plain, error) ||
+      !ReadEffectDescription(std::string(kPlainGroup) + added, "changed", changed, error)) {
+    std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
+    return 1;
+  }
+  constexpr int kCycles = 60;  // each: plain and changed from the starting camera, then from far
+  const View views[] = {kStartView, kFarView};
+  TOGL& scene = rig.Scene();
+  TEffets& effets = *scene.Effets;
+  effets.Clear();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, plain, VecFromInts(0, 0, 0));
+  std::unique_ptr<TListe<TParticule>> other = std::move(effets.Particles);
+  effets.Particles = GetRanvel<TParticule>();
+  RandomSeed = kSeed;
+  SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
+  std::swap(effets.Particles, other);                        // plain first
+  std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
+  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {        // the first two warm up
+    for (int v = 0; v < 2; ++v) {
+      scene.Camera->Distance = views[v].Distance;
+      scene.Camera->PlaceEye();
+      Timing pair[2] = {};
+      for (int variant = 0; variant < 2; ++variant) {
+        rig.Clock().Advance(kStepSeconds / 2);
+        rig.Poll();
+        pair[variant] = Timed([&] { scene.Frame(); });
+        std::swap(effets.Particles, other);
+      }
+      if (cycle < 2) continue;
+      for (int variant = 0; variant < 2; ++variant) {
+        times[variant][v].push_back(pair[variant].Milliseconds);
+      }
+      ratios[v].push_back(pair[1].Milliseconds / pair[0].Milliseconds);
+      cpuRatios[v].push_back(pair[1].CpuMicroseconds / pair[0].CpuMicroseconds);
+    }
+  }
+  effets.Clear();
+  std::swap(effets.Particles, other);
+  effets.Clear();
+  std::printf(
+      "  %s against the same 2000 particles without, same picture and size, frame by "
+      "frame:\n",
+      what);
+  for (int v = 0; v < 2; ++v) {
+    std::printf(
+        "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
+        " this thread's CPU: ratio %.3f (quartiles %.3f-%.3f); goal: at most %.2f\n",
+        views[v].Name, Median(times[0][v]), Median(times[1][v]), Median(ratios[v]),
+        Quantile(ratios[v], 0.25), Quantile(ratios[v], 0.75), Median(cpuRatios[v]),
+        Quantile(cpuRatios[v], 0.25), Quantile(cpuRatios[v], 0.75), goal);
+  }
+  return 0;
+}
+
+int compareChangesOverLife(OffscreenScene& rig) {
+  const int changes = compareAgainstPlain(
+      rig, kChanges,
+      "every change over life on (colour, alpha and size over life, roll, roll rate,\n  drag)",
+      1.1);
+  if (changes != 0) return changes;
+  return compareAgainstPlain(
+      rig, kMotion,
+      "a streak (facing = \"velocity\", stretch) with turbulence and ground hits,\n  moving", 1.15);
+}
+
+std::string pixelLine(const EffectPoint& p) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "%d frames compared, %zu of %zu pixels (%.4f %%) differ by more than %d in a "
+                "channel; largest difference %d",
+                p.Compared, p.Pixels.Differing, p.Pixels.Pixels, 100 * p.Pixels.DifferingShare(),
+                kTolerance, p.Pixels.Largest);
+  return line;
+}
+
+// The drawn count at which the median batched frame crosses the 60 Hz budget, interpolated.
+std::string effectBudget(const std::vector<int>& targets, const std::vector<EffectPoint>& points) {
+  char text[96];
+  std::vector<std::pair<double, double>> curve;  // drawn, ms
+  for (const EffectPoint& p : points) {
+    if (!p.Batched.empty()) curve.push_back({Median(p.Drawn), Median(p.Batched)});
+  }
+  if (curve.empty()) return "nothing measured";
+  if (curve.front().second > kFrameBudgetMs) {
+    std::snprintf(text, sizeof text, "fewer than %.0f", curve.front().first);
+    return text;
+  }
+  for (size_t i = 1; i < curve.size(); ++i) {
+    const auto [n0, a] = curve[i - 1];
+    const auto [n1, b] = curve[i];
+    if (b <= kFrameBudgetMs) continue;
+    const double n = n0 + (b > a ? (kFrameBudgetMs - a) / (b - a) : 0) * (n1 - n0);
+    std::snprintf(text, sizeof text, "about %.0f", std::round(n / 100) * 100);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "more than %.0f (the last point, target %d)", curve.back().first,
+                targets.back());
+  return text;
+}
+
+bool writeTable(const std::string& path, const std::vector<View>& views,
+                const std::vector<int>& targets,
+                const std::vector<std::vector<EffectPoint>>& byView) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  for (size_t v = 0; v < views.size(); ++v) {
+    std::fprintf(file,
+                 "# view %s (distance %.0Lf)\n# target drawn batched_ms alone_ms reference_ms "
+                 "batched_ratio alone_ratio frames\n",
+                 views[v].Name, views[v].Distance);
+    for (size_t i = 0; i < byView[v].size(); ++i) {
+      const EffectPoint& p = byView[v][i];
+      if (p.Batched.empty()) continue;
+      std::fprintf(file, "%d %.0f %.3f %.3f %.3f %.3f %.3f %zu\n", targets[i], Median(p.Drawn),
+                   Median(p.Batched), Median(p.Alone), Median(p.Reference), Median(p.BatchedRatios),
+                   Median(p.AloneRatios), p.Batched.size());
+    }
+    std::fprintf(file, "\n\n");
+  }
+  return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
+  PictureCache cache;  // holds the effect's own pictures for the whole run
+  EffectDescription effect;
+  std::string error;
+  if (!LoadBenchEffect(options.Effect, cache, effect, error)) {
+    std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+    return 2;
+  }
+  const std::vector<View>& views = options.Views;
+  std::printf("  effect %s: %d particles a press%s%s%s; %.0f ms steps, views taking turns\n",
+              options.Effect.c_str(), effect.ParticleCount(),
+              effect.MakesChildren() ? " and their children" : "",
+              effect.Emits() ? " (over time)" : "", effect.Looping ? ", looping" : "",
+              kStepSeconds * 1000);
+  std::printf(
+      "  each frame drawn as the program draws it (batched), or with every particle on its own\n"
+      "  (alone, as before batching), then its quads by the reference (one glBegin/glEnd per\n"
+      "  run of a picture and a blend); ratios frame by frame against that reference\n");
+  EffectCurve curve(rig, effect);
+  curve.Measure(options.Points.front(), views, 0);  // warms up the renderer
+  std::vector<std::vector<EffectPoint>> byView(views.size());
+  std::printf("  %7s %5s %6s %9s %9s %7s %6s %11s %11s %6s\n", "target", "view", "drawn", "batched",
+              "alone ms", "ref ms", "ratio", "(quartiles)", "alone ratio", "frames");
+  std::vector<int> targets;
+  for (int target : options.Points) {
+    const std::vector<EffectPoint> point = curve.Measure(target, views, 6);
+    targets.push_back(target);
+    bool slow = true;  // every view beyond four frames' budget: larger counts say nothing new
+    for (size_t v = 0; v < views.size(); ++v) {
+      const EffectPoint& p = point[v];
+      byView[v].push_back(p);
+      slow = slow && !p.Batched.empty() && Median(p.Batched) > 4 * kFrameBudgetMs;
+      if (p.Batched.empty()) {
+        std::printf("  %7d %5s  (the count never settled near the target)\n", target,
+                    views[v].Name);
+        continue;
+      }
+      std::printf("  %7d %5s %6.0f %9.2f %9.2f %7.2f %6.2f %5.2f-%-5.2f %11.2f %6zu\n", target,
+                  views[v].Name, Median(p.Drawn), Median(p.Batched), Median(p.Alone),
+                  Median(p.Reference), Median(p.BatchedRatios), Quantile(p.BatchedRatios, 0.25),
+                  Quantile(p.BatchedRatios, 0.75), Median(p.AloneRatios), p.Batched.size());
+      std::printf("          pixels: %s\n", pixelLine(p).c_str());
+    }
+    std::fflush(stdout);
+    if (slow) {
+      std::printf("  (stopped here: every view takes more than four frames' budget)\n");
+      break;
+    }
+  }
+  const std::string nothing = NothingDrawn(targets, byView);
+  if (!nothing.empty()) {
+    std::printf("  measured nothing true: %s\n", nothing.c_str());
+    return 1;
+  }
+  std::printf(
+      "  goals: from far, the batched frame at most 1.2 times the reference; from the starting\n"
+      "  camera, no worse than alone\n");
+  for (size_t v = 0; v < views.size(); ++v) {
+    std::printf("  real frame under %.1f ms from %s: %s particles of it drawn\n", kFrameBudgetMs,
+                views[v].Name, effectBudget(targets, byView[v]).c_str());
+  }
+  if (!options.Data.empty() && !writeTable(options.Data, views, targets, byView)) {
+    std::fprintf(stderr, "frame_bench: cannot write %s\n", options.Data.c_str());
+    return 1;
+  }
+  return compareChangesOverLife(rig);
+}
+
+}  // namespace framebench

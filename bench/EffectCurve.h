@@ -1,0 +1,77 @@
+// What an effect file costs: the file read as the program reads it (its own pictures and
+// flipbooks included), pressed as its key would be to keep about a number of its particles
+// alive, and its frame timed from the starting camera and from far, beside a reference that
+// draws the same quads in as few batches as their pictures and blends allow, and beside the
+// same frame with every particle drawn on its own, as before batching.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "effects/EffectDescription.h"
+#include "effects/PictureCache.h"
+#include "tools/filmstrip/OffscreenScene.h"
+#include "tools/filmstrip/Picture.h"
+
+namespace framebench {
+
+// Reads the effect file and the pictures it names through the cache, as the program does.
+// false with the reason (the file, line and column where it is wrong, or the picture that
+// cannot be read and why) when it cannot be played.
+bool LoadBenchEffect(const std::string& path, PictureCache& cache, EffectDescription& effect,
+                     std::string& error);
+
+// The frames of one view near a point, each kind measured on frames of its own.
+struct EffectPoint {
+  std::vector<double> Batched;    // ms, the real frame as the program draws it
+  std::vector<double> Alone;      // ms, the real frame with every particle drawn on its own
+  std::vector<double> Reference;  // ms, the same quads as one of the two, drawn by the reference
+  std::vector<double> BatchedRatios;  // each real frame over the reference frame next to it
+  std::vector<double> AloneRatios;
+  std::vector<double> Drawn;  // quads the real frames drew
+  PictureDifference Pixels;   // real against reference, summed over the compared frames
+  int Compared = 0;
+};
+
+class EffectCurve {
+ public:
+  EffectCurve(OffscreenScene& rig, const EffectDescription& effect);
+  ~EffectCurve();
+
+  // One point per view, empty when the count never settled near the target. Every
+  // compareEvery-th turn is read back and compared with the reference instead of timed.
+  std::vector<EffectPoint> Measure(int target, const std::vector<View>& views, int compareEvery);
+
+ private:
+  class Reference;
+  void keepAlive(int target, int frame);
+  void press(int frame);
+  void look(const View& view);
+  void clear();
+
+  OffscreenScene& rig_;
+  const EffectDescription& effect_;
+  Reference* reference_;   // owned
+  int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
+  int oldest_ = 0;         // the oldest looping emitter not yet stopped
+  int lastPress_ = -1000;  // the frame of the last press
+};
+
+// Why a curve says nothing true, or "": a point whose frames drew no quad at all (the
+// particles are there, but nothing shows: a picture not bound, say).
+std::string NothingDrawn(const std::vector<int>& targets,
+                         const std::vector<std::vector<EffectPoint>>& byView);
+
+struct EffectOptions {
+  std::string Effect;
+  std::vector<int> Points{500, 2000, 5000, 10000, 20000};
+  std::vector<View> Views{kStartView, kFarView};
+  std::string Data;  // the table for the plot, when not empty
+};
+
+// The curve, then what a particle with every change over life costs against a plain one.
+// Status 2 when the file or a picture cannot be read, 1 when a point drew nothing.
+int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options);
+
+}  // namespace framebench

@@ -1,0 +1,134 @@
+// The effect benchmarks on the real scene in a hidden window: an effect file with a picture of
+// its own is drawn by the bench with that picture, a curve whose particles show nothing is
+// refused, and an effect's budget over its life finds peaks known in advance. No time is
+// asserted: the figures that are timings are only required to have been measured.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/EffectBudget.h"
+#include "bench/EffectCurve.h"
+#include "maths/Numeric.h"
+#include "particles/Effets.h"
+#include "tests/particles/Pictures.h"
+#include "tools/filmstrip/OffscreenScene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace framebench;
+
+class EffectBenchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << rig_.Error();
+    folder_ = fs::path(TP_TEST_OUTPUT) / "effect_bench";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    WriteSolidPicture(folder_ / "magenta.png", 32, 32, {255, 0, 255, 255});
+  }
+
+  std::string write(const std::string& name, const std::string& text) const {
+    const fs::path path = folder_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+
+  // Pixels of the frame that are the picture's magenta, and not the grey, cubes or blue balls.
+  static size_t magentaPixels(const std::vector<uint8_t>& rgba) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+      if (rgba[i] > 200 && rgba[i + 1] < 60 && rgba[i + 2] > 200) ++n;
+    }
+    return n;
+  }
+
+  OffscreenScene rig_;
+  fs::path folder_;
+};
+
+constexpr char kOwnPicture[] =
+    "[[group]]\ncount = 30\npicture = \"magenta.png\"\nsize = { divisor = 16 }\nlifetime = 60\n"
+    "blend = \"alpha\"\n"
+    "position = [{ between = [-4, 4] }, { between = [0, 4] }, { between = [-4, 4] }]\n";
+
+TEST_F(EffectBenchTest, OwnPictureIsLoadedAndDrawnAsTheProgramDrawsIt) {
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  ASSERT_TRUE(LoadBenchEffect(write("own.toml", kOwnPicture), cache, effect, error)) << error;
+
+  rig_.Scene().Emission->Start(effect, VecFromInts(0, 0, 0), "test");
+  rig_.Frame();  // starts them: drawn at opacity 0, as every particle's first frame
+  rig_.Clock().Advance(0.1);
+  rig_.Frame();
+  rig_.Clock().Advance(0.1);
+  EXPECT_GT(magentaPixels(rig_.CaptureFrame()), 2000u) << "the picture must be drawn";
+  rig_.Scene().Effets->Clear();
+
+  EffectCurve curve(rig_, effect);
+  const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 4);
+  ASSERT_FALSE(point[0].Batched.empty()) << "the count must settle";
+  EXPECT_EQ(NothingDrawn({30}, {point}), "");
+  EXPECT_GE(*std::min_element(point[0].Drawn.begin(), point[0].Drawn.end()), 25);
+  EXPECT_GT(point[0].Compared, 0);
+  EXPECT_LT(point[0].Pixels.DifferingShare(), 0.001) << "the reference draws the same quads";
+}
+
+TEST_F(EffectBenchTest, PicturesNotBoundOrUnreadableAreRefused) {
+  // Read without its pictures, as the bench once read it: alive, counted, but nothing shows.
+  EffectDescription unbound;
+  EffectFileError fault;
+  ASSERT_TRUE(LoadEffectFile(write("own.toml", kOwnPicture), unbound, fault)) << fault.Describe();
+  EffectCurve curve(rig_, unbound);
+  const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 0);
+  ASSERT_FALSE(point[0].Batched.empty());
+  EXPECT_NE(NothingDrawn({30}, {point}), "");
+
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  std::string text = kOwnPicture;
+  text.replace(text.find("magenta.png"), 11, "missing.png");
+  EXPECT_FALSE(LoadBenchEffect(write("missing.toml", text), cache, effect, error));
+  EXPECT_NE(error.find("missing.toml:3:"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+}
+
+// Four quads from the key for a second, two more from 0.505 s to 1.505 s, all the same size at
+// the same place, so every covered pixel has as many layers as there are quads: six at most,
+// from the first frame after 0.505 s (frame 31, 0.517 s) while the first four live.
+TEST_F(EffectBenchTest, BudgetFindsThePeaksOfAKnownEffect) {
+  const std::string text =
+      "[[group]]\ncount = 4\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 1\n"
+      "position = [0, 1, 0]\n"
+      "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 1\n"
+      "position = [0, 1, 0]\nstart_delay = 0.505\n";
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  ASSERT_TRUE(LoadBenchEffect(write("known.toml", text), cache, effect, error)) << error;
+  const std::vector<BudgetMoment> moments = MeasureBudget(rig_, effect, 1, 1);
+  const BudgetPeaks peaks = PeaksOf(moments);
+
+  EXPECT_EQ(peaks.MostParticles.Particles, 6);
+  EXPECT_NEAR(peaks.MostParticles.Seconds, 31.0 / 60, 1e-9);
+  EXPECT_EQ(peaks.DeepestPile.Layers.MostLayers, 6);
+  EXPECT_EQ(peaks.MostFills.Layers.MeanLayers, 6);
+  EXPECT_NEAR(peaks.MostFills.Seconds, 31.0 / 60, 1e-9);
+  EXPECT_GT(peaks.MostFills.Layers.CoveredShare, 0.002);
+  EXPECT_EQ(moments.front().Particles, 4) << "the key's own frame draws the first four";
+  EXPECT_GT(moments.back().Seconds, 1.5) << "until the last particle is gone";
+  EXPECT_GT(peaks.Heaviest.FrameMs, 0);
+  EXPECT_GT(peaks.EmptyMs, 0);
+  const std::string summary = BudgetSummary("known.toml", peaks);
+  EXPECT_EQ(
+      summary.rfind("known.toml: 6 particles at 0.52 s; 6.0 layers (6 at most) at 0.52 s; ", 0), 0u)
+      << summary;
+  EXPECT_NE(summary.find(" ms at 1024 x 768"), std::string::npos) << summary;
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# filmstrip_bake.sh FILMSTRIP OUT: bakes that must be refused with their reason and leave no
+# file behind, and a looping bake whose seam is measured. Needs an X display.
+set -u
+tool=$1
+out=$2
+failures=0
+rm -rf "$out" && mkdir -p "$out"
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_failure REASON-PART PATH-PREFIX ARGS...: status 1, the reason said, no file left whose
+# name starts with PATH-PREFIX (the sheet, its note or a temporary one).
+expect_failure() {
+  local reason=$1 prefix=$2
+  shift 2
+  local err status
+  err=$("$tool" "$@" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 1 ] || fail "filmstrip $*: status $status, expected 1 ($err)"
+  [[ "$err" == *"$reason"* ]] || fail "filmstrip $*: said '$err', expected '$reason'"
+  local left
+  left=$(ls "$prefix"* 2>/dev/null)
+  [ -z "$left" ] || fail "filmstrip $*: left $left"
+}
+
+expect_failure "every baked frame is empty (fully transparent)" "$out/late" \
+  tests/tools/framing/late.toml --sheet 4x1 --frame-size 64 --out "$out/late.png"
+expect_failure "--loop: F3 is a one-shot effect" "$out/burst" \
+  F3 --sheet 4x1 --frame-size 64 --loop --out "$out/burst.png"
+expect_failure "--loop: smoke.toml is a one-shot effect" "$out/smoke" \
+  Modeles/Effets/examples/smoke.toml --sheet 4x1 --frame-size 64 --loop --out "$out/smoke.png"
+
+# A full disk: the writes fail part way (a file size limit stands for the disk), and neither
+# the sheet nor its note is left, whole or in part.
+(
+  trap '' XFSZ
+  ulimit -f 8
+  expect_failure "cannot write" "$out/full" F3 --sheet 4x2 --frame-size 128 --times 0.3:1.0:0.1 \
+    --out "$out/full.png"
+  exit $failures
+) || failures=$((failures + $?))
+
+# The looping fountain: one round once steady, its seam measured and within the limit, and the
+# note plays the round at its own pace (16 frames over the 1 s round).
+err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop \
+  --out "$out/fountain.png" 2>&1 >/dev/null)
+status=$?
+echo "$err"
+[ "$status" -eq 0 ] || fail "the fountain's loop: status $status: $err"
+[[ "$err" == *"--loop: the seam (last frame to first) changes"*"(at most 2.0)"* ]] ||
+  fail "the fountain's loop does not say its seam: $err"
+grep -q '^picture = { file = "fountain.png", columns = 4, rows = 4, frames = 16, fps = 16 }$' \
+  "$out/fountain.txt" || fail "the note's flipbook: $(cat "$out/fountain.txt")"
+grep -q '^blend = "add"' "$out/fountain.txt" || fail "the fountain adds its light"
+
+[ "$failures" -eq 0 ] && echo "bakes refused and measured as expected"
+exit $((failures > 0))
