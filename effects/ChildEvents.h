@@ -20,5 +20,6 @@ struct GroupEvents {
   ChildEvent Birth;       // at the particle's first update, where it started
   ChildEvent Death;       // at the update that ends its life, where it is then
   ChildEvent WhileAlive;  // at Rate over its life, spread along its path
-  bool Any() const { return Birth.On() || Death.On() || WhileAlive.On(); }
+  ChildEvent Hit;         // where it meets its ground plane ('collide'), once per landing
+  bool Any() const { return Birth.On() || Death.On() || WhileAlive.On() || Hit.On(); }
 };

@@ -88,8 +88,9 @@ ParentState ParticleFamily::parentAt(const TParticule& particle, const ChildEven
 }
 
 // Birth first (where the particle started), then what it made along this step's path, then
-// its death (where the step ended).
-void ParticleFamily::Updated(const TParticule& Particle, double Step, const TVecteur& Colour) {
+// its landing on the ground (where the step met it), then its death (where the step ended).
+void ParticleFamily::Updated(const TParticule& Particle, double Step, const TVecteur& Colour,
+                             const TVecteur* Hit) {
   if (!born_) {
     born_ = true;
     const ChildEvent& birth = events_.Birth;
@@ -109,6 +110,8 @@ void ParticleFamily::Updated(const TParticule& Particle, double Step, const TVec
     }
     owed_ -= std::floor(owed_);
   }
+  const ChildEvent& hit = events_.Hit;
+  if (hit.On() && Hit) source_->Make(hit, hit.Count, 0, parentAt(Particle, hit, *Hit, Colour));
   if (Particle.Dead == 1 && !died_) {
     died_ = true;
     const ChildEvent& death = events_.Death;

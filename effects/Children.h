@@ -76,8 +76,9 @@ class ParticleFamily {
       : source_(std::move(Source)), events_(Events) {}
 
   // After each update of the particle; Colour is its colour of the moment (for inherit_colour)
-  // and Start where it started.
-  void Updated(const TParticule& Particle, double Step, const TVecteur& Colour);
+  // and Start where it started. Hit is where the update landed on the ground plane, or null.
+  void Updated(const TParticule& Particle, double Step, const TVecteur& Colour,
+               const TVecteur* Hit = nullptr);
   void Started(const TVecteur& Start) { last_ = Start; }
 
  private:

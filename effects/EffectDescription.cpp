@@ -1097,12 +1097,18 @@ class Reader {
     };
     static constexpr EventField kEvents[] = {{"on_birth", &GroupEvents::Birth, false},
                                              {"on_death", &GroupEvents::Death, false},
-                                             {"while_alive", &GroupEvents::WhileAlive, true}};
+                                             {"while_alive", &GroupEvents::WhileAlive, true},
+                                             {"on_hit", &GroupEvents::Hit, false}};
     for (const EventField& field : kEvents) {
       if (const toml::node* n = table.get(field.Name)) {
         readEvent(*n, field.Name, field.ByRate, group.Events.*field.Event);
         links_.push_back({index, field.Event, field.Name, linkName_, linkAt_});
       }
+    }
+    if (const toml::node* n = table.get("on_hit"); n && !table.get("collide")) {
+      fail(n->source(),
+           "'on_hit' makes children where the particle meets its ground plane: it needs "
+           "'collide', such as collide = { height = 0, on_hit = \"die\" }");
     }
     if (const toml::node* n = table.get("trail")) readTrail(*n, group);
   }
@@ -1112,9 +1118,14 @@ class Reader {
   void readEvent(const toml::node& node, const std::string& name, bool byRate, ChildEvent& event) {
     const toml::table* table = node.as_table();
     if (!table) {
+      // The word that says what a hit does to the particle is collide's own.
+      const bool word = name == "on_hit" && node.is_string();
       fail(node.source(), named(name) + " must be a table such as " +
                               (byRate ? "{ group = \"smoke\", rate = 30 }"
-                                      : "{ group = \"sparks\", count = 40 }"));
+                                      : "{ group = \"sparks\", count = 40 }") +
+                              (word ? "; what a hit does to the particle is said by "
+                                      "collide = { on_hit = ... }"
+                                    : ""));
     }
     const std::string prefix = name + ".";
     onlyKeys(*table, partsOf(name), prefix);
@@ -1211,7 +1222,7 @@ class Reader {
       if (groups[g].Child && !made[g]) {
         fail(childAt_[g], "group " + std::to_string(g + 1) +
                               " has 'child = true' but no event makes it (on_birth, on_death, "
-                              "while_alive with its name)");
+                              "while_alive, on_hit with its name)");
       }
     }
     std::vector<int> state(groups.size(), 0);  // 0 not seen, 1 on the path, 2 done

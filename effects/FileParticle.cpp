@@ -17,7 +17,11 @@ void FileParticle::Updated(TParticule& Particle, double Step) {
   ApplyMotion(Motion, Particle, Step);
   ApplyDrag(Life, Particle, Step);
   if (Trail) Trail->Add(Particle.Age, Particle.Position);
-  if (Family) Family->Updated(Particle, Step, colourOf(Life, Particle));
+  if (Family) {
+    TVecteur hit;
+    const bool hitGround = HitGround(hit);
+    Family->Updated(Particle, Step, colourOf(Life, Particle), hitGround ? &hit : nullptr);
+  }
 }
 
 void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {

@@ -28,10 +28,11 @@ class FileParticle final : public ParticleExtension {
   std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
   MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing
 
-  // Whether the particle reached the ground plane in its last update, and where: read it after
-  // Updated, to make something of the hit (it is cleared at every update).
+  // Whether the particle landed on the ground plane in its last update, and where: read it
+  // after Updated, to make something of the hit (it is cleared at every update). A particle at
+  // rest on the plane touches it again and again without landing.
   bool HitGround(TVecteur& Point) const {
-    if (Motion.Hit) Point = Motion.HitPoint;
-    return Motion.Hit;
+    if (Motion.Landed) Point = Motion.HitPoint;
+    return Motion.Landed;
   }
 };

@@ -69,6 +69,7 @@ struct MotionState {
   TVecteur Swirled;               // the turbulence's velocity at the last update
   bool Stuck = false;             // stuck on the ground: moves no more
   bool Hit = false;               // it reached the ground in the last update, at HitPoint
+  bool Landed = false;  // and that hit was a landing, not the touch of a bounce that died down
   TVecteur HitPoint;
 };
 

@@ -54,7 +54,7 @@ TEST(ChildrenReaderTest, GroupsThatNameEachOtherWrongAreToldWhereAndWhat) {
        "particles say how many"},
       {a + b + group("child = true\nname = \"x\"\n"),
        "F5.toml:18:9: group 3 has 'child = true' but no event makes it (on_birth, on_death, "
-       "while_alive with its name)"},
+       "while_alive, on_hit with its name)"},
       {a + group("child = true\nname = \"a\"\n"),
        "F5.toml:13:8: groups 1 and 2 are both named 'a'"},
       {group("child = true\nname = \"a\"\non_death = { group = \"b\", count = 2 }\n") + b,
@@ -75,6 +75,12 @@ TEST(ChildrenReaderTest, GroupsThatNameEachOtherWrongAreToldWhereAndWhat) {
              "2 }\n") +
            b,
        "F5.toml:7:57: 'on_death.inherit_velocity' must be from -1 to 1, not 2"},
+      {group("count = 1\nname = \"a\"\non_hit = { group = \"b\", count = 2 }\n") + b,
+       "F5.toml:7:10: 'on_hit' makes children where the particle meets its ground plane: it "
+       "needs 'collide', such as collide = { height = 0, on_hit = \"die\" }"},
+      {group("count = 1\ncollide = { on_hit = \"die\" }\non_hit = \"bounce\"\n"),
+       "F5.toml:7:10: 'on_hit' must be a table such as { group = \"sparks\", count = 40 }; what "
+       "a hit does to the particle is said by collide = { on_hit = ... }"},
       {group("count = 1\ntrail = { length = 0, width = 0.2 }\n"),
        "F5.toml:6:20: 'trail.length' must be more than 0"},
       {group("count = 1\ntrail = { length = 0.4 }\n"), "F5.toml:6:9: 'trail' needs 'trail.width'"},
@@ -228,6 +234,55 @@ TEST_F(ChildrenTest, ChainOfThreeAndSmokeAlongThePath) {
     for (size_t k = 1; k < xs.size(); ++k) {
       EXPECT_NEAR(xs[k] - xs[k - 1], 3.0 / 20, 1e-6) << "evenly along the path, step " << step;
     }
+  }
+}
+
+// A ball dropped from 2 units bounces to a quarter of its height each time: every landing
+// makes three children where it touched the plane, until it rests there (its bounces no
+// faster than three updates of gravity), when it makes no more however long it rests. Drops that
+// die on the plane make theirs once each.
+TEST_F(ChildrenTest, HitsMakeChildrenWhereTheParentLandsOncePerLanding) {
+  const EffectDescription ball =
+      read(group("count = 1\nkind = 1\nlifetime = 10\nposition = [0, 2, 0]\nvelocity = [1, 0, 0]\n"
+                 "acceleration = [0, -10, 0]\n"
+                 "collide = { height = 0, bounce = 0.5, friction = 0, on_hit = \"bounce\" }\n"
+                 "on_hit = { group = \"splash\", count = 3 }\n") +
+           group("kind = 2\nchild = true\nname = \"splash\"\nlifetime = 10\n"));
+  Emitters emitters(*effets_, clock_);
+  emitters.Start(ball, VecMake(0, 0, 0), "F5");
+  for (int k = 0; k < 200; ++k) frame(emitters, 0.01);  // 2 s: every bounce worth a frame
+  const int32_t made = ofKind(2);
+  EXPECT_EQ(made % 3, 0);
+  EXPECT_GE(made, 3 * 5) << "five landings at least";
+  std::vector<double> xs;
+  for (int32_t i = 0; i < alive(); ++i) {
+    const TParticule& p = *effets_->Particles->Item(i);
+    if (p.Kind != 2) continue;
+    EXPECT_EQ(static_cast<double>(p.Position.Y), 0.0) << "on the plane";
+    xs.push_back(static_cast<double>(p.Position.X));
+  }
+  std::sort(xs.begin(), xs.end());
+  // Falling 2 units under 10 takes sqrt(0.4) s, at 1 unit a second across; the flight after
+  // the bounce takes as long again. The engine's steps (the position moved by the velocity
+  // before the acceleration) lengthen each flight by about a step.
+  EXPECT_NEAR(xs.front(), std::sqrt(0.4), 0.011) << "the first landing";
+  EXPECT_NEAR(xs[3], std::sqrt(0.4) * 2, 0.03) << "the second, after twice the fall's time";
+  for (int k = 0; k < 100; ++k) frame(emitters, 0.01);  // resting on the plane
+  EXPECT_EQ(ofKind(2), made) << "a particle at rest makes no more";
+
+  const EffectDescription drops =
+      read(group("count = 4\nkind = 1\nposition = { cycle = [[0, 1, 0], [1, 2, 0]] }\n"
+                 "acceleration = [0, -10, 0]\ncollide = { height = 0.5, on_hit = \"die\" }\n"
+                 "on_hit = { group = \"splash\", count = 2 }\n") +
+           group("kind = 2\nchild = true\nname = \"splash\"\nlifetime = 10\n"));
+  effets_->Clear();
+  Emitters rain(*effets_, clock_);
+  rain.Start(drops, VecMake(0, 0, 0), "F6");
+  for (int k = 0; k < 100; ++k) frame(rain, 0.01);
+  EXPECT_EQ(ofKind(1), 0);
+  EXPECT_EQ(ofKind(2), 8);
+  for (int32_t i = 0; i < alive(); ++i) {
+    EXPECT_EQ(static_cast<double>(effets_->Particles->Item(i)->Position.Y), 0.5);
   }
 }
 

@@ -36,6 +36,7 @@ const std::map<std::string, std::map<std::string, std::string>> kTableBase = {
     {"on_birth", {{"group", "\"c\""}, {"count", "1"}}},
     {"on_death", {{"group", "\"c\""}, {"count", "1"}}},
     {"while_alive", {{"group", "\"c\""}, {"rate", "1"}}},
+    {"on_hit", {{"group", "\"c\""}, {"count", "1"}}},
     {"trail", {{"length", "0.4"}, {"width", "0.2"}}},
 };
 
@@ -71,10 +72,12 @@ std::string groupWith(const std::string& name, const std::string& text) {
   if (const auto companion = kCompanion.find(name); companion != kCompanion.end()) {
     fields[companion->second.first] = companion->second.second;
   }
+  if (fields.count("on_hit") > 0) fields.try_emplace("collide", "{ on_hit = \"die\" }");
   std::string group = "[[group]]\n";
   for (const auto& [key, value] : fields) group += key + " = " + value + "\n";
-  const bool event =
-      fields.count("on_birth") + fields.count("on_death") + fields.count("while_alive") > 0;
+  const bool event = fields.count("on_birth") + fields.count("on_death") +
+                         fields.count("while_alive") + fields.count("on_hit") >
+                     0;
   return event ? group + kChild : group;
 }
 

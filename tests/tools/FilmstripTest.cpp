@@ -91,6 +91,7 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"comets",
        {"Modeles/Effets/examples/comets.toml", "--background", "black", "--distance", "18",
         "--tilt", "15"}},
+      {"splash", {"Modeles/Effets/examples/splash.toml", "--distance", "11", "--tilt", "25"}},
   };
   for (const auto& c : cases) {
     const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";
