@@ -58,9 +58,11 @@ long Controls::FrameOf(double secondsSinceSpawn) {
 
 // The last effect alone, played again from its spawn with its noted draws on a clock held at
 // exactly k / 60 s for frame k, the clock of a filmstrip, so frame n is what the filmstrip
-// shows at n / 60 s. The frames before n are run with every write of the GL masked off, and
-// the scene's own pass after this one draws frame n.
+// shows at n / 60 s. The frames before n are run with every write of the GL masked off, each
+// with its emission first, as the scene runs it; the scene's own pass after this one draws
+// frame n. Every other emission ends with the particles it made.
 void Controls::rewindTo(long frame) {
+  if (Emission) Emission->StopAll();
   effets_.Clear();
   playback_.HoldAt(0);
   last_.Replay();
@@ -70,6 +72,7 @@ void Controls::rewindTo(long frame) {
   glStencilMask(0);
   for (long k = 0; k < frame; ++k) {
     playback_.HoldAt(static_cast<double>(k) / kFramesPerSecond);
+    if (Emission) Emission->Run();
     effets_.UpdateAll();
   }
   glPopAttrib();

@@ -10,6 +10,7 @@
 
 #include "app/Hud.h"
 #include "app/LastEffect.h"
+#include "effects/Emitter.h"
 #include "input/Clavier.h"
 #include "particles/Effets.h"
 #include "services/PlaybackClock.h"
@@ -47,6 +48,9 @@ class Controls {
   bool Looping = false;  // l: the last effect starts again whenever no particle is left
   // Effects still to make particles over time: l waits for them too. None when not set.
   std::function<size_t()> Emitting;
+  // The emitters of the effect files, borrowed: Home and Left replay the last effect alone
+  // through them, frame by frame as a filmstrip makes it. None when null.
+  Emitters* Emission = nullptr;
 
  private:
   void rewindTo(long frame);

@@ -17,7 +17,8 @@ std::string summary(const EffectDescription& effect) {
   const size_t groups = effect.Groups.size();
   const int32_t particles = effect.ParticleCount();
   return std::to_string(groups) + (groups == 1 ? " group, " : " groups, ") +
-         std::to_string(particles) + (particles == 1 ? " particle" : " particles");
+         std::to_string(particles) + (particles == 1 ? " particle" : " particles") +
+         (effect.MakesChildren() ? " and their children" : "");
 }
 
 // Whether the entry at path is there at all, as a file, a link (even one that leads nowhere),
@@ -67,13 +68,14 @@ std::string EffectFiles::FileOf(int32_t key) const {
 
 // The watcher names a key's file by its name in the folder, and by its path when it is a
 // link whose target changed; a picture by its path, or by its name when it lies beside the
-// files. A saved picture is forgotten by the cache before any file is read again, so that
-// every file naming it reads the new version, once; each key is read once however many ways
-// it was named.
+// files. A picture whose bytes changed is forgotten by the cache before any file is read again,
+// so that every file naming it reads the new version, once; one saved with the same bytes, or
+// only touched, or named because its folder changed, rebinds nothing. Each key is read once
+// however many ways it was named.
 void EffectFiles::Refresh() {
   std::array<bool, kKeys> changed{};
   const auto pictureChanged = [&](const std::string& path) {
-    pictures_.Forget(path);
+    if (!pictures_.Changed(path)) return;
     for (size_t k = 0; k < kKeys; ++k) {
       const auto& used = bindings_[k].Pictures;
       if (std::binary_search(used.begin(), used.end(), path)) changed[k] = true;
@@ -135,7 +137,8 @@ void EffectFiles::load(int32_t key, Reading reading) {
     return;
   }
   std::vector<std::string> pictures = PicturePaths(effect);
-  if (!LoadEffectPictures(effect, path, pictures_, error)) {
+  const PictureTally others = boundPictures(key);
+  if (!LoadEffectPictures(effect, path, pictures_, error, &others)) {
     if (binding.Effect) {
       const std::vector<std::string> kept = PicturePaths(*binding.Effect);
       pictures.insert(pictures.end(), kept.begin(), kept.end());
@@ -157,6 +160,19 @@ void EffectFiles::load(int32_t key, Reading reading) {
   binding.Problem.clear();
   binding.Pictures = std::move(pictures);
   watchPictures();
+}
+
+PictureTally EffectFiles::boundPictures(int32_t except) const {
+  PictureTally tally;
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    const Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
+    if (key != except && binding.Effect) tally.AddEffect(*binding.Effect);
+  }
+  return tally;
+}
+
+uint64_t EffectFiles::PictureBytes() const {
+  return boundPictures(0).Bytes();
 }
 
 void EffectFiles::watchPictures() {

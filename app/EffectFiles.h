@@ -4,8 +4,8 @@
 // file is reported on one line and leaves its key with the last version that was right; a
 // file that was never right binds nothing. Only a file that is gone (removed, renamed away)
 // lets its key go: one that cannot be read keeps the last good version, with a line saying why.
-// The picture files an effect names are watched too: saving one reads again every file that
-// names it.
+// The picture files an effect names are watched too: saving one with other bytes reads again
+// every file that names it. The pictures of all bound files keep within kPictureBudgetBytes.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "effects/EffectDescription.h"
+#include "effects/PictureBudget.h"
 #include "effects/PictureCache.h"
 #include "platform/FolderWatcher.h"
 #include "services/Clock.h"
@@ -50,6 +51,8 @@ class EffectFiles {
   static std::string KeyName(int32_t key);  // "F5"
 
   const PictureCache& Pictures() const { return pictures_; }
+  // What the pictures of every bound file take together, as the budget counts them.
+  uint64_t PictureBytes() const;
 
  private:
   struct Binding {
@@ -58,14 +61,17 @@ class EffectFiles {
     // The picture files watched for it: the last good version's and those of the latest read,
     // so that a missing picture that comes back is seen.
     std::vector<std::string> Pictures;
-    double ReadAgainAt = -1;                  // clock time; -1 when no wrong read waits
+    double ReadAgainAt = -1;  // clock time; -1 when no wrong read waits
   };
   enum class Reading { AtStart, AfterChange, Again };
   static constexpr size_t kKeys = kLastKey - kFirstKey + 1;
 
   void load(int32_t key, Reading reading);
   void watchLink(int32_t key, bool linked);
-  void watchPictures();  // the watcher watches exactly the pictures of the bindings
+  void watchPictures();
+  PictureTally boundPictures(
+      int32_t except) const;  // every binding's but the key's  // the watcher watches exactly the
+                              // pictures of the bindings
 
   std::string folder_;
   FolderWatcher& watcher_;

@@ -1,29 +1,25 @@
 #include "app/Inspector.h"
 
 #include <GLFW/glfw3.h>
-#include <fcntl.h>
 #include <imgui/backends/imgui_impl_glfw.h>
 #include <imgui/backends/imgui_impl_opengl2.h>
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>  // ImGui::GetItemID: one undo step per drag
 #include <sys/stat.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <utility>
 
 #include "app/EffectFiles.h"
 #include "app/InputGate.h"
+#include "app/WholeFile.h"
 #include "effects/EffectEdit.h"
 #include "effects/EffectFields.h"
 #include "effects/KeyDepthScan.h"
@@ -70,71 +66,6 @@ FileStamp stampOf(const std::string& path) {
   if (stat(path.c_str(), &facts) != 0) return stamp;
   stamp = {true, facts.st_dev, facts.st_ino, facts.st_size, facts.st_mtim};
   return stamp;
-}
-
-// The whole file, refused above the reader's bound and when it is not a plain file.
-bool readWhole(const std::string& path, std::string& text, std::string& problem) {
-  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file < 0) {
-    problem = std::string("cannot read it (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat facts {};
-  problem.clear();
-  std::string bytes;
-  if (fstat(file, &facts) != 0 || !S_ISREG(facts.st_mode)) {
-    problem = "not a file";
-  } else {
-    bytes.resize(kLargestEffectFile + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(file, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) problem = std::string("cannot read it (") + std::strerror(errno) + ")";
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    if (problem.empty() && got > kLargestEffectFile) problem = "larger than 1 MiB";
-  }
-  close(file);
-  if (!problem.empty()) return false;
-  text = std::move(bytes);
-  return true;
-}
-
-// Written whole beside the file and renamed over it, so that a reader sees the old text or the
-// new, never half of it, and the folder's watcher and an open editor see one save. A symbolic
-// link stays a link: its target is the file written.
-bool saveWhole(const std::string& path, const std::string& text, std::string& problem) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path target = fs::canonical(path, error);
-  if (error) target = path;
-  struct stat facts {};
-  const mode_t mode = stat(target.c_str(), &facts) == 0 ? facts.st_mode & 07777 : 0644;
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".inspector-XXXXXX")).string();
-  const int file = mkstemp(temporary.data());
-  if (file < 0) {
-    problem = "cannot write beside it (" + std::string(std::strerror(errno)) + ")";
-    return false;
-  }
-  size_t put = 0;
-  bool ok = true;
-  while (ok && put < text.size()) {
-    const ssize_t n = write(file, text.data() + put, text.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    if (n > 0) put += static_cast<size_t>(n);
-  }
-  const int failure = ok ? 0 : errno;
-  ok = ok && fchmod(file, mode) == 0;
-  ok = close(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  problem = "cannot save it (" + std::string(std::strerror(failure ? failure : errno)) + ")";
-  unlink(temporary.c_str());
-  return false;
 }
 
 std::optional<toml::table> parsedText(std::string_view text, std::string& problem) {
@@ -277,7 +208,7 @@ void Inspector::State::load() {
     Problem = "no file";
     return;
   }
-  if (!readWhole(Path, Text, Problem)) return;
+  if (!ReadWholeFile(Path, kLargestEffectFile, Text, Problem)) return;
   Root = parsedText(Text, Problem);
   if (Root) Problem.clear();
 }
@@ -292,14 +223,14 @@ void Inspector::State::propose(TextEdit edit) {
 // elsewhere meanwhile, and the panel reads it again instead of writing over it.
 bool Inspector::State::writeText(const std::string& text) {
   std::string onDisk, problem;
-  if (!readWhole(Path, onDisk, problem) || onDisk != Text) {
+  if (!ReadWholeFile(Path, kLargestEffectFile, onDisk, problem) || onDisk != Text) {
     Message = "the file changed on disk; the panel read it again and made no change";
     Undo.clear();
     Redo.clear();
     load();
     return false;
   }
-  if (!saveWhole(Path, text, problem)) {
+  if (!SaveWholeFile(Path, text, problem)) {
     Message = Path + ": " + problem;
     return false;
   }
@@ -516,6 +447,7 @@ void Inspector::State::drawVector(const char* label, const toml::node& node,
 
 void Inspector::State::drawChoice(const char* label, const toml::node& node,
                                   std::span<const char* const> words) {
+  if (!node.is_string()) return drawRaw(label, node);  // another form, as { normal = [...] }
   const std::string now = node.value<std::string>().value_or("");
   TextSpan span;
   if (!spanOf(Text, node, span) || !ImGui::BeginCombo(label, now.c_str())) return;

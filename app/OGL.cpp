@@ -98,9 +98,12 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
   Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
+  Effets->MostAddedDrawn = kMostFileParticlesDrawn;
+  Effets->MostAddedWindows = kMostFileWindowsDrawn;
   Emission = std::make_unique<Emitters>(*Effets, Playback);
   Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
   Keys->Emitting = [this] { return Emission->Count(); };
+  Keys->Emission = Emission.get();
   DebugMode = 0;
 }
 
@@ -229,6 +232,19 @@ void TOGL::effectsPass() {
   Effets->UpdateAll();
   if (fenced) glFinish();  // the GL work the pass caused, done
   effectsSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Display.SetStatus("drawing budget", DrawingBudgetLine(Effets->LastPass), true);
+}
+
+std::string DrawingBudgetLine(const TEffets::PassFigures& figures) {
+  if (figures.Drawn >= figures.Added) return {};
+  return "drawn " + WithThousands(figures.Drawn) + " of " + WithThousands(figures.Added) +
+         " file particles: over the drawing budget";
+}
+
+std::string WithThousands(int64_t number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return number < 0 ? "-" + digits : digits;
 }
 
 // After the four built-in keys and in the same way: files saved since the last frame are read
@@ -239,8 +255,9 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   Files->Refresh();
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
-    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     const std::string name = EffectFiles::KeyName(key);
+    if (!Files->Effect(key)) Emission->StopNamed(name);  // its file is gone: as its key would
+    if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     if (Emission->Looping(name)) {  // a looping effect's key stops it
       Emission->Stop(name);
       continue;
@@ -280,8 +297,14 @@ void TOGL::runEmitters() {
   Emission->Run();
 }
 
+// With the display off, a drawing cut short still says so on a line of its own.
 void TOGL::drawHud() {
-  if (Display.Shown) Display.Draw(Facts());
+  if (!Display.Shown) {
+    const std::string cut = DrawingBudgetLine(Effets->LastPass);
+    if (!cut.empty()) DrawShadowedText(8, 20, cut, 1, 0.7f, 0.2f);
+    return;
+  }
+  Display.Draw(Facts());
 }
 
 HudFacts TOGL::Facts() const {

@@ -27,6 +27,19 @@
 class EffectFiles;
 class Inspector;
 
+// The most particles of effect files drawn in a frame, a fifth of the 20,000 the emitters and a
+// file may keep alive: it bounds the cost a frame of many small quads. The built-in effects
+// never come near it.
+constexpr int32_t kMostFileParticlesDrawn = 4000;
+// The most pixels they may cover in a frame, in windows: 4,000 alpha-blended quads over the
+// whole window took 23 s a frame on the software renderer of a loaded machine, about 5.7 ms a
+// window's worth, so 64 windows keep a frame, and Escape and c, within about 0.4 s there.
+constexpr long double kMostFileWindowsDrawn = 64;
+
+// "drawn 4,000 of 20,000 file particles: over the drawing budget", or "" when nothing was cut.
+std::string DrawingBudgetLine(const TEffets::PassFigures& figures);
+std::string WithThousands(int64_t number);  // 20000 -> "20,000"
+
 class TOGL {
  public:
   // Opens the window and sets the fixed state. Returns null, having made no GL or GLUT

@@ -602,9 +602,11 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
     return 2;
   }
   const std::vector<View>& views = options.Views;
-  std::printf("  effect %s: %d particles a press%s%s; %.0f ms steps, views taking turns\n",
-              options.Effect.c_str(), effect.ParticleCount(), effect.Emits() ? " (over time)" : "",
-              effect.Looping ? ", looping" : "", kStepSeconds * 1000);
+  std::printf("  effect %s: %d particles a press%s%s%s; %.0f ms steps, views taking turns\n",
+              options.Effect.c_str(), effect.ParticleCount(),
+              effect.MakesChildren() ? " and their children" : "",
+              effect.Emits() ? " (over time)" : "", effect.Looping ? ", looping" : "",
+              kStepSeconds * 1000);
   std::printf(
       "  each frame drawn as the program draws it (batched), or with every particle on its own\n"
       "  (alone, as before batching), then its quads by the reference (one glBegin/glEnd per\n"

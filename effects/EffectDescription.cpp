@@ -39,6 +39,10 @@ constexpr long double kFarthest = 1e6;              // world units, units per se
 constexpr size_t kLongestLibraryReason = 200;       // characters of the TOML library's message
 constexpr long double kFewestPixelsPerUnit = 0.1L;  // size.divisor x size.scale
 constexpr size_t kMostStops = 16;                   // of a curve over life
+constexpr size_t kLongestName = 64;                 // bytes of a group's 'name'
+constexpr int32_t kDeepestChildren = 4;             // generations below a group made at the key
+constexpr long double kMostChildRate = 1000;        // while_alive children a second
+constexpr long double kLongestTrail = 10;           // seconds
 
 // Thrown inside the reader, caught once at its edge.
 struct Problem {
@@ -202,6 +206,7 @@ class Reader {
       }
     }
     readLooping(root, description);
+    linkGroups(description);
     return description;
   }
 
@@ -211,7 +216,8 @@ class Reader {
     group_ = std::to_string(number);
     drawn_.clear();
     EffectGroup group;
-    if (table.contains("count") || !table.contains("emit")) {
+    const bool child = readChild(table, group, number - 1);
+    if (!child && (table.contains("count") || !table.contains("emit"))) {
       group.Count = static_cast<int32_t>(whole(need(table, "count"), "count", 1, kMostInGroup));
     }
     if (const toml::node* n = table.get("emit")) readEmission(*n, group);
@@ -244,6 +250,7 @@ class Reader {
     }
     readChanges(table, group);
     readShapeAndDirection(table, group);
+    readFamily(table, group, number - 1);
     orderDraws(table, group);
     return group;
   }
@@ -492,7 +499,7 @@ class Reader {
     emit.Rate = positive(need(*table, "rate", "emit."), "emit.rate");
     if (emit.Rate > 10000) {
       fail(table->get("rate")->source(),
-           "'emit.rate' must be at most 10000 a second, not " + show(emit.Rate));
+           "'emit.rate' must be at most 10000 a second, not " + NumberApart(emit.Rate, 10000));
     }
     if (const toml::node* n = table->get("jitter")) emit.Jitter = inRange(*n, "emit.jitter", kUnit);
     const toml::node* duration = table->get("duration");
@@ -595,7 +602,7 @@ class Reader {
     }
     const long double value = number(node, label);
     if (value < range.Low || value > range.High) {
-      fail(node.source(), label + " must be " + within(range) + ", not " + show(value));
+      fail(node.source(), label + " must be " + within(range) + ", not " + outOf(value, range));
     }
     return value;
   }
@@ -1039,6 +1046,225 @@ class Reader {
     return value;
   }
 
+  // Effects that make effects: names, child groups, the events that make children, trails.
+  // Events name groups that may come later in the file, so they are linked once all are read.
+  struct Link {
+    size_t From;                     // the group whose event it is
+    ChildEvent GroupEvents::*Event;  // which of its events
+    std::string Field;               // "on_death", for messages
+    std::string Name;                // the group it names
+    toml::source_region Where;       // the event's 'group' value
+    size_t To = 0;                   // that group, once linked
+  };
+
+  struct NamedAt {
+    std::string Name;
+    toml::source_region Where;
+  };
+
+  // 'name' and 'child', read before 'count', which a child group does not take.
+  bool readChild(const toml::table& table, EffectGroup& group, size_t index) {
+    names_.resize(index + 1);
+    childAt_.resize(index + 1);
+    if (const toml::node* n = table.get("name")) {
+      const auto* text = n->as_string();
+      if (!text || text->get().empty() || text->get().size() > kLongestName) {
+        fail(n->source(), "'name' must be a name in quotes, 1 to " + std::to_string(kLongestName) +
+                              " bytes, such as \"sparks\"");
+      }
+      group.Name = text->get();
+      names_[index] = {group.Name, n->source()};
+    }
+    const toml::node* child = table.get("child");
+    if (!child) return false;
+    group.Child = boolean(*child, "child");
+    childAt_[index] = child->source();
+    if (!group.Child) return false;
+    for (const char* field : {"count", "emit"}) {
+      if (const toml::node* n = table.get(field)) {
+        fail(n->source(), "a group with 'child = true' takes no " + named(field) +
+                              ": the events that make its particles say how many");
+      }
+    }
+    return true;
+  }
+
+  void readFamily(const toml::table& table, EffectGroup& group, size_t index) {
+    struct EventField {
+      const char* Name;
+      ChildEvent GroupEvents::*Event;
+      bool ByRate;
+    };
+    static constexpr EventField kEvents[] = {{"on_birth", &GroupEvents::Birth, false},
+                                             {"on_death", &GroupEvents::Death, false},
+                                             {"while_alive", &GroupEvents::WhileAlive, true},
+                                             {"on_hit", &GroupEvents::Hit, false}};
+    for (const EventField& field : kEvents) {
+      if (const toml::node* n = table.get(field.Name)) {
+        readEvent(*n, field.Name, field.ByRate, group.Events.*field.Event);
+        links_.push_back({index, field.Event, field.Name, linkName_, linkAt_});
+      }
+    }
+    if (const toml::node* n = table.get("on_hit"); n && !table.get("collide")) {
+      fail(n->source(),
+           "'on_hit' makes children where the particle meets its ground plane: it needs "
+           "'collide', such as collide = { height = 0, on_hit = \"die\" }");
+    }
+    if (const toml::node* n = table.get("trail")) readTrail(*n, group);
+  }
+
+  // { group = "name", count = n } or, while alive, { group = "name", rate = r }; either with
+  // inherit_velocity = s and inherit_colour = true|false.
+  void readEvent(const toml::node& node, const std::string& name, bool byRate, ChildEvent& event) {
+    const toml::table* table = node.as_table();
+    if (!table) {
+      // The word that says what a hit does to the particle is collide's own.
+      const bool word = name == "on_hit" && node.is_string();
+      fail(node.source(), named(name) + " must be a table such as " +
+                              (byRate ? "{ group = \"smoke\", rate = 30 }"
+                                      : "{ group = \"sparks\", count = 40 }") +
+                              (word ? "; what a hit does to the particle is said by "
+                                      "collide = { on_hit = ... }"
+                                    : ""));
+    }
+    const std::string prefix = name + ".";
+    onlyKeys(*table, partsOf(name), prefix);
+    const toml::node& target = need(*table, "group", prefix);
+    const auto* text = target.as_string();
+    if (!text)
+      fail(target.source(), named(prefix + "group") + " must be a group's 'name' in quotes");
+    linkName_ = text->get();
+    linkAt_ = target.source();
+    if (byRate) {
+      const toml::node& rate = need(*table, "rate", prefix);
+      event.Rate = inRange(rate, prefix + "rate", {0, kMostChildRate, " a second"});
+      if (event.Rate == 0) fail(rate.source(), named(prefix + "rate") + " must be more than 0");
+    } else {
+      event.Count = static_cast<int32_t>(
+          whole(need(*table, "count", prefix), prefix + "count", 1, kMostInGroup));
+    }
+    if (const toml::node* n = table->get("inherit_velocity")) {
+      event.InheritVelocity = inRange(*n, prefix + "inherit_velocity", {-1, 1, ""});
+    }
+    if (const toml::node* n = table->get("inherit_colour")) {
+      event.InheritColour = boolean(*n, prefix + "inherit_colour");
+    }
+  }
+
+  // { length = s, width = w, picture = "...", width_over_trail = [...], alpha_over_trail = [...],
+  //   colour_over_trail = [...] }
+  void readTrail(const toml::node& node, EffectGroup& group) {
+    const toml::table* table = node.as_table();
+    if (!table)
+      fail(node.source(), "'trail' must be a table such as { length = 0.4, width = 0.2 }");
+    onlyKeys(*table, partsOf("trail"), "trail.");
+    auto look = std::make_shared<TrailLook>();
+    const toml::node& length = need(*table, "length", "trail.");
+    look->Length = inRange(length, "trail.length", {0, kLongestTrail, " s"});
+    if (look->Length == 0) fail(length.source(), "'trail.length' must be more than 0");
+    const toml::node& width = need(*table, "width", "trail.");
+    look->Width = inRange(width, "trail.width", {0, 1000, ""});
+    if (look->Width == 0) fail(width.source(), "'trail.width' must be more than 0");
+    if (const toml::node* n = table->get("picture")) {
+      look->Picture = pictureOrFile(*n, "trail.picture", group, &GroupPictures::Trail);
+      look->Named = !(group.Files && !group.Files->Trail.Path.empty());
+    }
+    const CurveField curves[] = {
+        {"trail.width_over_trail", 1, {0, 1000, ""}, "width", "[[0, 1], [1, 0]]", nullptr},
+        {"trail.alpha_over_trail", 1, kUnit, "alpha", "[[0, 1], [1, 0]]", nullptr},
+        {"trail.colour_over_trail", 3, kUnit, "colour", "[[0, [1, 1, 1]], [1, [1, 0.5, 0]]]",
+         nullptr},
+    };
+    LifeCurve* into[] = {&look->WidthCurve, &look->AlphaCurve, &look->ColourCurve};
+    for (size_t k = 0; k < std::size(curves); ++k) {
+      const std::string key = std::string(curves[k].Name).substr(6);
+      if (const toml::node* n = table->get(key)) readCurve(*n, curves[k], *into[k]);
+    }
+    group.Trail = std::move(look);
+  }
+
+  // Every event to its group by name; then no group unmade, none that makes itself, and no
+  // chain deeper than kDeepestChildren.
+  void linkGroups(EffectDescription& description) {
+    const std::vector<EffectGroup>& groups = description.Groups;
+    for (size_t a = 0; a < names_.size(); ++a) {
+      for (size_t b = 0; b < a; ++b) {
+        if (!names_[a].Name.empty() && names_[a].Name == names_[b].Name) {
+          fail(names_[a].Where, "groups " + std::to_string(b + 1) + " and " +
+                                    std::to_string(a + 1) + " are both named " +
+                                    named(names_[a].Name));
+        }
+      }
+    }
+    std::vector<std::vector<const Link*>> out(groups.size());
+    std::vector<bool> made(groups.size(), false);
+    for (Link& link : links_) {
+      size_t to = 0;
+      while (to < groups.size() && groups[to].Name != link.Name) ++to;
+      if (to == groups.size()) {
+        std::string list;
+        for (const EffectGroup& g : groups) {
+          if (!g.Name.empty()) list += (list.empty() ? "" : ", ") + named(g.Name);
+        }
+        fail(link.Where, named(link.Field + ".group") + " names no group: " + named(link.Name) +
+                             (list.empty() ? " (no group has a 'name')"
+                                           : " (the groups named are " + list + ")"));
+      }
+      (description.Groups[link.From].Events.*link.Event).Group = static_cast<int32_t>(to);
+      out[link.From].push_back(&link);
+      link.To = to;
+      made[to] = true;
+    }
+    if (std::all_of(groups.begin(), groups.end(), [](const EffectGroup& g) { return g.Child; })) {
+      fail(childAt_[0], "every group has 'child = true': nothing would be made at the key");
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (groups[g].Child && !made[g]) {
+        fail(childAt_[g], "group " + std::to_string(g + 1) +
+                              " has 'child = true' but no event makes it (on_birth, on_death, "
+                              "while_alive, on_hit with its name)");
+      }
+    }
+    std::vector<int> state(groups.size(), 0);  // 0 not seen, 1 on the path, 2 done
+    std::vector<int32_t> deepest(groups.size(), 0);
+    for (size_t g = 0; g < groups.size(); ++g) refuseLoops(g, out, state, deepest);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!groups[g].Child) refuseDepth(g, out, deepest, 0);
+    }
+  }
+
+  // Depth first; a link to a group still on the path closes a loop.
+  void refuseLoops(size_t g, const std::vector<std::vector<const Link*>>& out,
+                   std::vector<int>& state, std::vector<int32_t>& deepest) {
+    if (state[g] == 2) return;
+    state[g] = 1;
+    for (const Link* link : out[g]) {
+      const auto to = link->To;
+      if (state[to] == 1) {
+        fail(link->Where, named(link->Field + ".group") + " = " + named(link->Name) +
+                              " closes a loop: a group may not make itself, directly or "
+                              "through others");
+      }
+      refuseLoops(to, out, state, deepest);
+      deepest[g] = std::max(deepest[g], deepest[to] + 1);
+    }
+    state[g] = 2;
+  }
+
+  void refuseDepth(size_t g, const std::vector<std::vector<const Link*>>& out,
+                   const std::vector<int32_t>& deepest, int32_t depth) {
+    for (const Link* link : out[g]) {
+      const auto to = link->To;
+      if (depth + 1 > kDeepestChildren) {
+        fail(link->Where, named(link->Field + ".group") + " = " + named(link->Name) +
+                              " makes children " + std::to_string(depth + 1) +
+                              " deep below a group made at the key; at most " +
+                              std::to_string(kDeepestChildren));
+      }
+      if (depth + 1 + deepest[to] > kDeepestChildren) refuseDepth(to, out, deepest, depth + 1);
+    }
+  }
+
   // 'picture': one of the fifteen by name, a picture file of the user's own, or a flipbook.
   size_t shownPicture(const toml::node& node, EffectGroup& group) {
     if (const toml::table* table = node.as_table()) {
@@ -1084,7 +1310,12 @@ class Reader {
   PictureFile pictureFile(const toml::node& node, const std::string& name,
                           const std::string& path) {
     constexpr size_t kLongestPath = 4096;
-    if (path.empty() || path.size() > kLongestPath || path.find('\0') != std::string::npos) {
+    if (const size_t nul = path.find('\0'); nul != std::string::npos) {
+      fail(node.source(), named(name) + " holds a NUL character (\\0) after " +
+                              QuoteForMessage(path.substr(0, nul)) +
+                              ", which no file name can hold");
+    }
+    if (path.empty() || path.size() > kLongestPath) {
       fail(node.source(), named(name) + " must be one of the fifteen pictures (" + pictureList() +
                               ") or the path of a picture file, at most " +
                               std::to_string(kLongestPath) + " bytes");
@@ -1140,6 +1371,22 @@ class Reader {
     if (const toml::node* n = table.get("start_frame")) readStartFrame(*n, book);
   }
 
+  // Frames are whole: { random = [k, k + 1] } can only draw k, and the way to draw k or k + 1
+  // is [k, k + 2], not the 'between' of the other fields, which a frame does not take.
+  void refuseSingleFrame(const toml::node& node, const std::string& name) {
+    const toml::node* draw = node.as_table()->get("random");
+    const toml::array* pair = draw ? draw->as_array() : nullptr;
+    if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) return;
+    const int64_t low = (*pair)[0].as_integer()->get();
+    const int64_t high = (*pair)[1].as_integer()->get();
+    if (high - low != 1 || low < 0 || low > INT32_MAX - 2) return;
+    fail(draw->source(),
+         named(name) + " = { random = [" + std::to_string(low) + ", " + std::to_string(high) +
+             "] } can only draw frame " + std::to_string(low) + " (high is excluded); for frame " +
+             std::to_string(low) + " or " + std::to_string(high) + " write { random = [" +
+             std::to_string(low) + ", " + std::to_string(low + 2) + "] }");
+  }
+
   void readStartFrame(const toml::node& node, Flipbook& book) {
     const std::string name = "picture.start_frame";
     if (node.is_integer()) {
@@ -1147,6 +1394,7 @@ class Reader {
     } else if (const auto* text = node.as_string(); text && text->get() == "random") {
       drawn_.push_back({name, node.source(), &book.StartFrame, EffectDraw{0, book.Frames}});
     } else if (node.is_table()) {
+      refuseSingleFrame(node, name);
       value(node, name, {0, static_cast<long double>(book.Frames - 1), ""}, book.StartFrame);
     } else {
       fail(node.source(),
@@ -1160,6 +1408,11 @@ class Reader {
   std::vector<std::string> pictureFiles_;  // every picture file named so far, each once
   std::string group_;                      // the number of the group being read, from 1
   std::vector<Drawn> drawn_;               // its random values, in the order they were read
+  std::vector<Link> links_;                // every event of every group, in file order
+  std::vector<NamedAt> names_;             // per group: its name and where, or ""
+  std::vector<toml::source_region> childAt_;  // per group: where 'child' stands
+  std::string linkName_;                      // the group named by the event just read
+  toml::source_region linkAt_;
 };
 
 // The byte at a line and column as the library counts them; -1 past the end.
@@ -1200,6 +1453,11 @@ bool EffectGroup::ChangesOverLife() const {
   const auto changes = [](const EffectValue& v) { return v.Draw >= 0 || v.Fixed != 0; };
   return Curves || changes(Roll) || changes(RollRate) || changes(Drag) ||
          Blend != ParticleBlend::Add;
+}
+
+bool EffectDescription::MakesChildren() const {
+  return std::any_of(Groups.begin(), Groups.end(),
+                     [](const EffectGroup& g) { return g.Events.Any(); });
 }
 
 bool EffectDescription::Emits() const {

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/ChildEvents.h"
 #include "effects/Motion.h"
 #include "effects/OverLife.h"
 #include "effects/StartShape.h"
+#include "effects/Trail.h"
 #include "maths/Vecteur.h"
 #include "particles/Particule.h"
 
@@ -108,8 +110,15 @@ struct EffectGroup {
   EffectValue SizeAcross;              // the sizing picture's longer side, world units,
   bool SizeAcrossOn = false;           // when SizeAcrossOn
 
+  // Effects that make effects (effects/Children, effects/Trail).
+  std::string Name;                        // 'name': how events name the group; "" when none
+  bool Child = false;                      // made only by other groups' events, never at the key
+  GroupEvents Events;                      // what its particles make at their events
+  std::shared_ptr<const TrailLook> Trail;  // null: no trail
+
   // Whether the particles need a FileParticle: a curve, a roll, a drag or a blend.
   bool ChangesOverLife() const;
+  bool MakesOrTrails() const { return Events.Any() || Trail != nullptr; }
 };
 
 struct EffectDescription {
@@ -118,6 +127,7 @@ struct EffectDescription {
   long double RoundSeconds = 0;   // the longest emission of its groups
   int32_t ParticleCount() const;  // in one round
   bool Emits() const;             // a group starts over time, or the effect loops
+  bool MakesChildren() const;     // a group's particles make children at their events
 };
 
 // Where a description went wrong. Line and Column count from 1; both are 0 when the fault

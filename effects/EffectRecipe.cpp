@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/Children.h"
 #include "effects/FileParticle.h"
 #include "effects/FilePictures.h"
 #include "effects/Motion.h"
@@ -179,11 +180,45 @@ std::unique_ptr<FileParticle> lifeExtension(const EffectGroup& group, const Draw
   return extension;
 }
 
+// A child's share of its parent: the parent's velocity added, its colour multiplied in.
+void takeFromParent(TParticule& p, const ParentState& parent) {
+  p.Velocity = VecAdd(p.Velocity, parent.Velocity);
+  if (!parent.Tinted) return;
+  for (TVecteur& corner : p.CornerColours) {
+    corner =
+        VecMake(corner.X * parent.Colour.X, corner.Y * parent.Colour.Y, corner.Z * parent.Colour.Z);
+  }
+}
+
+// Its events and its trail, for a particle of a group that has them.
+void attachFamily(TParticule& p, const EffectGroup& group, const TEffets& effets,
+                  const std::shared_ptr<ChildSource>& source) {
+  if (group.Events.Any() && source) {
+    auto family = std::make_unique<ParticleFamily>(source, group.Events);
+    family->Started(p.Position);
+    extensionOf(p).Family = std::move(family);
+  }
+  if (!group.Trail) return;
+  const PictureFile* own =
+      group.Files && !group.Files->Trail.Path.empty() ? &group.Files->Trail : nullptr;
+  if (own && !own->Loaded) return;  // read but never loaded: no trail, as a picture that failed
+  auto trail = std::make_unique<TrailHistory>(group.Trail, p.Position);
+  if (own) {
+    trail->Owned = own->Loaded;
+    trail->Texture = own->Loaded->Whole();
+  } else if (group.Trail->Named) {
+    trail->Texture = effets.Picture(group.Trail->Picture);
+  }
+  extensionOf(p).Trail = std::move(trail);
+}
+
 // Every draw of the particle first, in the group's order; then the fields, which only read
 // them.
 void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
                     const TVecteur& position, Draws& drawn,
-                    const std::shared_ptr<int32_t>& tally = nullptr) {
+                    const std::shared_ptr<int32_t>& tally = nullptr,
+                    const std::shared_ptr<ChildSource>& source = nullptr,
+                    const ParentState* parent = nullptr) {
   std::unique_ptr<TParticule> p = effets.NewParticle(group.Kind);
   drawn.clear();
   for (const EffectDraw& draw : group.Draws) {
@@ -231,18 +266,19 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
     const long double divisor = group.SizeDivisor * static_cast<long double>(scale);
     // The reader keeps a divisor of 0.1 pixel a unit or more; a picture larger than 1,000
     // pixels could still pass 10,000 units, where the quad would only draw garbage.
-    constexpr long double kWidestQuad = 10000;
     p->Width = static_cast<float>(std::min(sizing.Width / divisor, kWidestQuad));
     p->Height = static_cast<float>(std::min(sizing.Height / divisor, kWidestQuad));
   }
   p->Texture = effets.Picture(picture);
   p->FarFirstSet = group.FarFirstSet;
   p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
-  if (group.ChangesOverLife() || tally || group.Motion) {
+  if (parent) takeFromParent(*p, *parent);
+  if (group.ChangesOverLife() || tally || group.Motion || group.MakesOrTrails()) {
     p->Extension = lifeExtension(group, drawn, tally);
   }
   if (group.Motion) startMotion(*p, group, drawn, later);
   if (files && !files->Shown.Path.empty()) showOwnPicture(*p, *files, drawn);
+  if (group.MakesOrTrails()) attachFamily(*p, group, effets, source);
   effets.Add(std::move(p));
 }
 
@@ -259,7 +295,14 @@ void SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteu
 }
 
 void SpawnParticle(TEffets& Effets, const EffectGroup& Group, int32_t Index,
-                   const TVecteur& Position, const std::shared_ptr<int32_t>& Tally) {
+                   const TVecteur& Position, const std::shared_ptr<int32_t>& Tally,
+                   const std::shared_ptr<ChildSource>& Source) {
   Draws drawn;
-  spawnDescribed(Effets, Group, Index, Position, drawn, Tally);
+  spawnDescribed(Effets, Group, Index, Position, drawn, Tally, Source);
+}
+
+void SpawnChild(TEffets& Effets, const EffectGroup& Group, int32_t Index, const ParentState& Parent,
+                const std::shared_ptr<int32_t>& Tally, const std::shared_ptr<ChildSource>& Source) {
+  Draws drawn;
+  spawnDescribed(Effets, Group, Index, Parent.Position, drawn, Tally, Source, &Parent);
 }

@@ -1,9 +1,12 @@
 #include "effects/Emitter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
+#include "effects/Children.h"
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
@@ -40,21 +43,30 @@ struct Emitters::Running {
   std::vector<uint32_t> Generators;  // one per group with 'emit'
   double Origin = 0;                 // clock seconds of the start, later by every wait
   double LastRun = 0;
-  bool Waited = false;              // the last run left a due particle unmade
-  int64_t Rounds = 0;               // rounds begun
-  std::vector<int64_t> Made;        // per group with 'emit', over every round
-  std::vector<long double> NextAt;  // per group with 'emit', seconds after Origin
-  int64_t Particles = 0;            // made in all
+  bool Waited = false;                  // the last run left a due particle unmade
+  int64_t Rounds = 0;                   // rounds begun
+  std::vector<int64_t> Made;            // per group with 'emit', over every round
+  std::vector<long double> NextAt;      // per group with 'emit', seconds after Origin
+  int64_t Particles = 0;                // made in all
+  long double Credit = 0;               // particles it may still make of the room dealt by rate
+  std::shared_ptr<ChildSource> Source;  // what its particles' events make; null: none
 };
 
 Emitters::Emitters(TEffets& Effets, const Clock& Clock, int32_t MostLive)
-    : effets_(Effets), clock_(Clock), mostLive_(MostLive), live_(std::make_shared<int32_t>(0)) {}
+    : effets_(Effets),
+      clock_(Clock),
+      mostLive_(MostLive),
+      live_(std::make_shared<int32_t>(0)),
+      room_(std::make_shared<ChildRoom>()) {
+  room_->Live = live_;
+  room_->MostLive = mostLive_;
+}
 
 Emitters::~Emitters() = default;
 
 void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
                      const std::string& Name) {
-  if (!Effect.Emits()) {
+  if (!Effect.Emits() && !Effect.MakesChildren()) {
     SpawnEffect(effets_, Effect, Position);
     return;
   }
@@ -69,6 +81,9 @@ void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
     for (size_t g = 0; g < Effect.Groups.size(); ++g) {
       running->Generators.push_back(RandomBelow(UINT32_MAX));
     }
+    if (Effect.MakesChildren()) {
+      running->Source = std::make_shared<ChildSource>(effets_, running->Effect, room_);
+    }
   }
   running->Made.assign(Effect.Groups.size(), 0);
   running->NextAt.assign(Effect.Groups.size(), 0);
@@ -78,7 +93,7 @@ void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
   const double now = clock_.Now();
   running->Origin = running->LastRun = now;
   effets_.BeginSpawn();
-  const bool emitting = runOne(*running, now);
+  const bool emitting = runOne(*running, now, INT64_MAX);
   if (emitting) running_.push_back(std::move(running));
 }
 
@@ -104,16 +119,17 @@ void Emitters::beginRound(Running& running) {
   for (const EffectGroup& group : running.Effect->Groups) {
     if (group.Emit.On) continue;
     for (int32_t n = 0; n < group.Count; ++n) {
-      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_);
+      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_, running.Source);
       ++running.Particles;
     }
   }
   ++running.Rounds;
 }
 
-// Makes what is due; false once the effect has made all it will make.
-bool Emitters::runOne(Running& running, double now) {
+// Makes what is due, at most most particles; false once the effect has made all it will make.
+bool Emitters::runOne(Running& running, double now, int64_t most) {
   const EffectDescription& effect = *running.Effect;
+  const int64_t before = running.Particles;
   if (running.Waited) running.Origin += now - running.LastRun;
   running.Waited = false;
   running.LastRun = now;
@@ -122,7 +138,7 @@ bool Emitters::runOne(Running& running, double now) {
           running.Origin + static_cast<double>(running.Rounds * effect.RoundSeconds) <= now)) {
     int32_t round = 0;
     for (const EffectGroup& group : effect.Groups) round += group.Emit.On ? 0 : group.Count;
-    if (*live_ + round > mostLive_ && round > 0) {
+    if ((*live_ + round > mostLive_ || running.Particles - before + round > most) && round > 0) {
       running.Waited = true;
       return true;
     }
@@ -134,14 +150,15 @@ bool Emitters::runOne(Running& running, double now) {
     if (!group.Emit.On) continue;
     while ((effect.Looping || running.Made[g] < group.Count) &&
            running.Origin + static_cast<double>(running.NextAt[g]) <= now) {
-      if (*live_ >= mostLive_) {
+      if (*live_ >= mostLive_ || running.Particles - before >= most) {
         running.Waited = true;
         return true;
       }
       const auto index = static_cast<int32_t>(running.Made[g] % group.Count);
       {
         BorrowedGenerator generator(running.Generators[g]);
-        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_);
+        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_,
+                      running.Source);
       }
       ++running.Made[g];
       ++running.Particles;
@@ -152,11 +169,55 @@ bool Emitters::runOne(Running& running, double now) {
   return more;
 }
 
+long double Emitters::rateOf(const Running& running) {
+  const EffectDescription& effect = *running.Effect;
+  long double rate = 0;
+  for (const EffectGroup& group : effect.Groups) {
+    if (group.Emit.On) {
+      rate += group.Emit.Rate;
+    } else if (effect.Looping && effect.RoundSeconds > 0) {
+      rate += group.Count / effect.RoundSeconds;
+    }
+  }
+  return rate;
+}
+
+// Without a wait, each effect makes all that is due, as it always did. Once one waited for
+// room, the room is dealt by rate: each effect still waiting earns its share of it as credit
+// (fractions carry to the next frame) and makes what its credit allows; what rounding leaves
+// goes to those still waiting, by turns, on credit. An effect that made all it had due starts
+// again from no credit, so the room it did not need goes to the others.
 void Emitters::Run() {
-  if (running_.empty()) return;
+  if (running_.empty() && room_->Queue.empty()) return;
   const double now = clock_.Now();
   effets_.BeginSpawn();
-  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return !runOne(*r, now); });
+  room_->MakeWaiting();
+  const bool crowded = std::any_of(running_.begin(), running_.end(),
+                                   [](const std::unique_ptr<Running>& r) { return r->Waited; });
+  std::vector<bool> done(running_.size(), false);
+  if (crowded) {
+    const int64_t room = std::max<int64_t>(0, mostLive_ - *live_);
+    long double total = 0;
+    for (const auto& r : running_) total += rateOf(*r);
+    for (size_t i = 0; i < running_.size(); ++i) {
+      Running& r = *running_[i];
+      if (total > 0) r.Credit += room * rateOf(r) / total;
+      const int64_t before = r.Particles;
+      done[i] = !runOne(r, now, std::max<int64_t>(0, static_cast<int64_t>(std::floor(r.Credit))));
+      r.Credit = r.Waited ? r.Credit - static_cast<long double>(r.Particles - before) : 0;
+    }
+  }
+  const size_t count = running_.size();
+  const size_t first = crowded ? firstServed_++ % count : 0;
+  for (size_t n = 0; n < count; ++n) {
+    Running& r = *running_[(first + n) % count];
+    if (done[(first + n) % count] || (crowded && !r.Waited)) continue;
+    const int64_t before = r.Particles;
+    done[(first + n) % count] = !runOne(r, now, INT64_MAX);
+    r.Credit = r.Waited ? r.Credit - static_cast<long double>(r.Particles - before) : 0;
+  }
+  size_t i = 0;
+  std::erase_if(running_, [&](const std::unique_ptr<Running>&) { return done[i++]; });
 }
 
 bool Emitters::Looping(const std::string& Name) const {
@@ -171,12 +232,21 @@ void Emitters::Stop(const std::string& Name) {
   });
 }
 
+void Emitters::StopNamed(const std::string& Name) {
+  std::erase_if(running_, [&](const std::unique_ptr<Running>& r) { return r->Name == Name; });
+}
+
 void Emitters::StopAll() {
   running_.clear();
+  room_->Queue.clear();
 }
 
 size_t Emitters::Count() const {
   return running_.size();
+}
+
+Emitters::ChildFigures Emitters::Children() const {
+  return {room_->Made, room_->Queue.size(), room_->Dropped};
 }
 
 int32_t Emitters::Live() const {
@@ -190,6 +260,13 @@ std::vector<std::string> Emitters::Lines() const {
     std::snprintf(line, sizeof line, "emitting: %s%s, %lld particles made%s", r->Name.c_str(),
                   r->Effect->Looping ? " (looping: its key stops it)" : "",
                   static_cast<long long>(r->Particles), r->Waited ? ", waiting for room" : "");
+    lines.push_back(line);
+  }
+  if (!room_->Queue.empty() || room_->Dropped > 0) {
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "children: %zu waiting for room, %lld dropped (%d waiting at most)",
+        room_->Queue.size(), static_cast<long long>(room_->Dropped), ChildRoom::kMostWaiting);
     lines.push_back(line);
   }
   return lines;

@@ -1,12 +1,43 @@
 #include "effects/FileParticle.h"
 
+namespace {
+
+// The particle's colour of the moment: its first corner times its colour over life.
+TVecteur colourOf(const LifeChanges& life, const TParticule& particle) {
+  const TVecteur& corner = particle.CornerColours[0];
+  if (!life.Curves || life.Curves->Colour.empty()) return corner;
+  const TVecteur tint = CurveAt(life.Curves->Colour, LifeFraction(particle));
+  return VecMake(corner.X * tint.X, corner.Y * tint.Y, corner.Z * tint.Z);
+}
+
+}  // namespace
+
 void FileParticle::Updated(TParticule& Particle, double Step) {
   Picture.Show(Particle);
   ApplyMotion(Motion, Particle, Step);
   ApplyDrag(Life, Particle, Step);
+  if (Trail) Trail->Add(Particle.Age, Particle.Position);
+  if (Family) {
+    TVecteur hit;
+    const bool hitGround = HitGround(hit);
+    Family->Updated(Particle, Step, colourOf(Life, Particle), hitGround ? &hit : nullptr);
+  }
 }
 
 void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
   ApplyLifeLook(Life, Particle, Look);
   FaceQuad(Motion, Particle, Look);
+}
+
+// The trail takes the particle's colour and opacity of the moment, before the trail's curves.
+void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
+  if (!Trail) return;
+  long double alpha = Particle.Alpha;
+  if (Life.Curves && !Life.Curves->Alpha.empty()) {
+    alpha *= CurveXAt(Life.Curves->Alpha, LifeFraction(Particle));
+  }
+  const std::vector<TrailVertex> strip =
+      TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye, colourOf(Life, Particle),
+                 static_cast<double>(alpha));
+  DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
 }

@@ -5,26 +5,34 @@
 // makes exactly the particles of the built-in recipes.
 #pragma once
 
+#include <memory>
+
+#include "effects/Children.h"
 #include "effects/FilePictures.h"
 #include "effects/LiveTally.h"
 #include "effects/Motion.h"
 #include "effects/OverLife.h"
+#include "effects/Trail.h"
 #include "particles/Particule.h"
 
 class FileParticle final : public ParticleExtension {
  public:
   void Updated(TParticule& Particle, double Step) override;
   void Look(const TParticule& Particle, QuadLook& Look) override;
+  void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
 
   ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
   LifeChanges Life;         // colour, opacity and size over life, roll, drag, blend
   LiveTally Tally;          // its place among an emitter's live particles, when an emitter made it
-  MotionState Motion;       // spin rate, orbit axis, speed over life, turbulence, ground, facing
+  std::unique_ptr<ParticleFamily> Family;  // the children it makes at its events, or none
+  std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
+  MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing
 
-  // Whether the particle reached the ground plane in its last update, and where: read it after
-  // Updated, to make something of the hit (it is cleared at every update).
+  // Whether the particle landed on the ground plane in its last update, and where: read it
+  // after Updated, to make something of the hit (it is cleared at every update). A particle at
+  // rest on the plane touches it again and again without landing.
   bool HitGround(TVecteur& Point) const {
-    if (Motion.Hit) Point = Motion.HitPoint;
-    return Motion.Hit;
+    if (Motion.Landed) Point = Motion.HitPoint;
+    return Motion.Landed;
   }
 };

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "effects/MessageText.h"
 #include "particles/Particule.h"
+#include "texture/ReaderSupport.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ std::vector<GroupPictures*> picturesOf(const EffectGroup& group) {
 
 bool loadGroup(GroupPictures& pictures, const std::string& File, PictureCache& Cache,
                EffectFileError& Error) {
-  if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error)) {
+  if (!load(pictures.Shown, File, Cache, Error) || !load(pictures.Sizing, File, Cache, Error) ||
+      !load(pictures.Trail, File, Cache, Error)) {
     return false;
   }
   if (pictures.Book && !splits(*pictures.Shown.Loaded, *pictures.Book)) {
@@ -94,7 +98,7 @@ std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   std::vector<std::string> paths;
   for (const EffectGroup& group : Description.Groups) {
     for (const GroupPictures* files : picturesOf(group)) {
-      for (const PictureFile* picture : {&files->Shown, &files->Sizing}) {
+      for (const PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
         if (!picture->Path.empty()) paths.push_back(picture->Path);
       }
     }
@@ -104,11 +108,66 @@ std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   return paths;
 }
 
+namespace {
+
+// What the rest of the file asks of the pictures already read, counted without reading more:
+// false when a later group names a picture not read yet.
+bool countRest(EffectDescription& description, size_t from, PictureTally& own) {
+  std::map<std::string, std::shared_ptr<CachedPicture>> read;
+  for (size_t g = 0; g < from; ++g) {
+    for (const GroupPictures* files : picturesOf(description.Groups[g])) {
+      for (const PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
+        if (picture->Loaded) read[picture->Path] = picture->Loaded;
+      }
+    }
+  }
+  bool all = true;
+  for (size_t g = from; g < description.Groups.size(); ++g) {
+    for (GroupPictures* files : picturesOf(description.Groups[g])) {
+      for (PictureFile* picture : {&files->Shown, &files->Sizing, &files->Trail}) {
+        if (picture->Path.empty()) continue;
+        const auto found = read.find(picture->Path);
+        if (found == read.end()) {
+          all = false;
+        } else {
+          picture->Loaded = found->second;  // the description is let go once refused
+        }
+      }
+      if (!files->Book || !files->Shown.Loaded || splits(*files->Shown.Loaded, *files->Book)) {
+        own.AddGroup(*files);
+      }
+    }
+  }
+  return all;
+}
+
+std::string overBudget(uint64_t own, bool whole, uint64_t others, uint64_t budget) {
+  std::string reason = "its pictures need " + std::string(whole ? "" : "at least ") +
+                       BytesInWords(own) + " in memory";
+  if (others > 0) reason += " beside the " + BytesInWords(others) + " of the other bound files";
+  return reason + "; the budget for the pictures of all bound effect files is " +
+         BudgetInWords(budget);
+}
+
+}  // namespace
+
 bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
-                        PictureCache& Cache, EffectFileError& Error) {
-  for (EffectGroup& group : Description.Groups) {
-    for (GroupPictures* files : picturesOf(group)) {
-      if (!loadGroup(*files, File, Cache, Error)) return false;
+                        PictureCache& Cache, EffectFileError& Error, const PictureTally* Bound,
+                        uint64_t Budget) {
+  PictureTally all = Bound ? *Bound : PictureTally{};
+  PictureTally own;
+  for (size_t g = 0; g < Description.Groups.size(); ++g) {
+    for (GroupPictures* files : picturesOf(Description.Groups[g])) {
+      GroupPictures& pictures = *files;
+      if (!loadGroup(pictures, File, Cache, Error)) return false;
+      all.AddGroup(pictures);
+      own.AddGroup(pictures);
+      if (all.Bytes() > Budget) {
+        const bool whole = countRest(Description, g + 1, own);
+        const PictureFile& at = pictures.Shown.Path.empty() ? pictures.Sizing : pictures.Shown;
+        const uint64_t others = Bound ? Bound->Bytes() : 0;
+        return refuse(at, File, overBudget(own.Bytes(), whole, others, Budget), Error);
+      }
     }
   }
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/EffectDescription.h"
+#include "effects/PictureBudget.h"
 #include "effects/PictureCache.h"
 
 class TParticule;
@@ -44,6 +45,7 @@ struct GroupPictures {
   PictureFile Sizing;            // 'size.picture', when it is a file of the user's own
   bool SizeGiven = false;        // 'size.picture' was given (as a file or one of the fifteen)
   std::optional<Flipbook> Book;  // the shown picture is a grid of frames
+  PictureFile Trail;             // 'trail.picture', when it is a file of the user's own
 };
 
 // What a particle of such a group holds: the picture it shows, alive while the particle is.
@@ -64,6 +66,9 @@ constexpr size_t kMostPictureFiles = 16;
 
 // Reads every picture file the description names through the cache. On the first that cannot
 // be read, or whose flipbook grid does not split it into equal frames, fills error with the
-// line and column where File names it and the reader's reason, and returns false.
+// line and column where File names it and the reader's reason, and returns false. So too, with
+// the figure, once the pictures read so far would take the pictures of the bound files (Bound,
+// which this one's version replaces; none when null) over Budget: reading stops there.
 bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
-                        PictureCache& Cache, EffectFileError& Error);
+                        PictureCache& Cache, EffectFileError& Error,
+                        const PictureTally* Bound = nullptr, uint64_t Budget = kPictureBudgetBytes);

@@ -34,8 +34,36 @@ size_t sequenceLength(std::string_view text, size_t at) {
   return length;
 }
 
+// The code point of a sequence that sequenceLength accepted.
+uint32_t codePoint(std::string_view sequence) {
+  const auto lead = static_cast<uint8_t>(sequence[0]);
+  uint32_t code = lead & (0x7F >> sequence.size());
+  for (size_t i = 1; i < sequence.size(); ++i) {
+    code = (code << 6) | (static_cast<uint8_t>(sequence[i]) & 0x3F);
+  }
+  return code;
+}
+
+// The characters that print nothing or change what follows: Unicode's format characters (the
+// marks and overrides of direction among them: U+202E shows the rest of a line backwards), the
+// line and paragraph separators, the private use areas and the noncharacters.
+bool invisible(uint32_t code) {
+  static constexpr uint32_t kRanges[][2] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0xE000, 0xF8FF},
+      {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF}};
+  if ((code & 0xFFFE) == 0xFFFE) return true;  // U+FFFE, U+FFFF and their kin in every plane
+  for (const auto& range : kRanges) {
+    if (code >= range[0] && code <= range[1]) return true;
+  }
+  return false;
+}
+
 std::string hexEscape(const char* pattern, unsigned value) {
-  char text[12];
+  char text[16];
   std::snprintf(text, sizeof text, pattern, value);
   return text;
 }
@@ -62,6 +90,8 @@ std::string escapeOf(std::string_view sequence) {
   // The C1 controls, U+0080 to U+009F: a terminal may take U+009B as the start of a command.
   const auto second = static_cast<uint8_t>(sequence[1]);
   if (lead == 0xC2 && second < 0xA0) return hexEscape("\\u%04x", second);
+  const uint32_t code = codePoint(sequence);
+  if (invisible(code)) return hexEscape(code > 0xFFFF ? "\\U%08x" : "\\u%04x", code);
   return {};
 }
 

@@ -10,8 +10,9 @@
 // Characters of a file's text a message quotes before it cuts the rest to "...".
 constexpr size_t kLongestQuote = 40;
 
-// The text with every control character, and every byte that is not UTF-8, written as an
-// escape (\n, \t, \0, \x1b, \u009b), cut after most characters with "...".
+// The text with every control character, every character that prints nothing or changes the
+// direction of what follows (U+202E, U+200B, U+FEFF ...), and every byte that is not UTF-8,
+// written as an escape (\n, \t, \0, \x1b, \u009b, \u202e), cut after most characters with "...".
 std::string EscapeForMessage(std::string_view text, size_t most = kLongestQuote);
 
 // 'text', escaped and cut as above: how a message names anything taken from a file.

@@ -81,6 +81,8 @@ TVecteur engineOffset(const TParticule& p) {
 // Where the step from Before to the position crossed the plane; the particle then bounces,
 // dies or sticks there. A bounce leaves the plane at the speed it met it (less the bounce) for
 // the rest of the step, under the same acceleration, so the heights do not depend on the step.
+// A bounce that meets the plane at no more than three updates' worth of its acceleration is a
+// particle at rest touching it again, not a landing: updates cannot tell its bounces apart.
 void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double step) {
   const GroundPlane& ground = state.Rules->Ground;
   const TVecteur offset = engineOffset(p);
@@ -90,7 +92,7 @@ void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double
   const long double share = fall > 0 ? std::clamp<long double>((before.Y - low) / fall, 0, 1) : 0;
   TVecteur at = plusScaled(before, minus(p.Position, before), share);
   at.Y = low;
-  state.Hit = true;
+  state.Hit = state.Landed = true;
   state.HitPoint = {at.X + offset.X, ground.Height, at.Z + offset.Z};
   switch (ground.OnHit) {
     case GroundHit::Die:
@@ -111,6 +113,7 @@ void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double
   const long double rest = (1 - share) * step;  // seconds of the step after the hit
   const long double met = p.Velocity.Y - p.Acceleration.Y * rest;
   const long double out = met < 0 ? -met * ground.Bounce : met;
+  state.Landed = -met > 3 * std::fabs(p.Acceleration.Y) * step;
   p.Position.Y = std::max(low, low + out * rest + p.Acceleration.Y * rest * rest / 2);
   p.Velocity.Y = out + p.Acceleration.Y * rest;
   const long double keep = 1 - ground.Friction;
@@ -177,7 +180,7 @@ void StartMotion(MotionState& State, TParticule& Particle) {
 }
 
 void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
-  State.Hit = false;
+  State.Hit = State.Landed = false;
   if (!State.Rules || State.Stuck) return;
   const MotionRules& rules = *State.Rules;
   // The engine moved the particle by the velocity it had before adding the acceleration.

@@ -63,9 +63,10 @@ struct MotionState {
   std::shared_ptr<const MotionRules> Rules;  // null: nothing to do
   bool SpinOn = false;                       // spin_rate given: the spin angle follows the age
   bool Stuck = false;                        // stuck on the ground: moves no more
-  bool Hit = false;               // it reached the ground in the last update, at HitPoint
-  double SpinStart = 0;           // degrees at age 0
-  double SpinRate = 0;            // degrees a second
+  bool Hit = false;      // it reached the ground in the last update, at HitPoint
+  bool Landed = false;   // and that hit was a landing, not the touch of a bounce that died down
+  double SpinStart = 0;  // degrees at age 0
+  double SpinRate = 0;   // degrees a second
   std::array<float, 6> Phases{};  // of the turbulence's waves, from its seed (SeedSwirl)
   TVecteur Swirled;               // the turbulence's velocity at the last update
   TVecteur Offset;                // the orbit offset turned about the orbit axis (Rules->Orbit)

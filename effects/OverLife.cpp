@@ -45,6 +45,9 @@ void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadL
     if (!curves.Alpha.empty()) Look.AlphaScale = CurveXAt(curves.Alpha, t);
     if (!curves.Size.empty()) Look.SizeScale = CurveXAt(curves.Size, t);
   }
+  // The curve scales a quad already held to kWidestQuad: it may not take it past that.
+  const long double widest = std::max(Particle.Width, Particle.Height);
+  if (widest > 0 && widest * Look.SizeScale > kWidestQuad) Look.SizeScale = kWidestQuad / widest;
   // Premultiplied blending adds the colour as it comes: the opacity must already be in it.
   if (Changes.Blend == ParticleBlend::Premultiplied) {
     const long double opacity = Particle.Alpha * Look.AlphaScale;

@@ -19,6 +19,8 @@ struct LifeStop {
 
 using LifeCurve = std::vector<LifeStop>;  // empty: the value stays 1
 
+constexpr long double kWidestQuad = 10000;  // units: no quad of a file is drawn wider, curve or not
+
 // The curve at t; (1, 1, 1) for an empty curve.
 TVecteur CurveAt(const LifeCurve& Curve, long double T);
 long double CurveXAt(const LifeCurve& Curve, long double T);  // its X alone, for a number

@@ -1,9 +1,16 @@
 #include "effects/PictureCache.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include "texture/JpegDecodeError.h"
+#include "texture/ReaderSupport.h"
 
 namespace {
 
@@ -17,9 +24,19 @@ bool isPng(std::string_view path) {
 
 }  // namespace
 
+// Whatever the file holds ends here as a reason: damaged JPEG data leaves the texture
+// object's reader as an exception, and a picture the memory cannot hold as another.
 bool CachedPicture::Read(std::string& reason) {
-  if (!sheet_.LoadImage(path_)) {
-    reason = sheet_.FailureReason();
+  try {
+    if (!sheet_.LoadImage(path_)) {
+      reason = sheet_.FailureReason();
+      return false;
+    }
+  } catch (const JpegDecodeError& error) {
+    reason = ReasonFromLibrary(error.what(), "damaged JPEG file");
+    return false;
+  } catch (const std::bad_alloc&) {
+    reason = "not enough memory to read it";
     return false;
   }
   mirrored_ = !isPng(path_);
@@ -72,14 +89,67 @@ std::shared_ptr<CachedPicture> PictureCache::Load(const std::string& Path, std::
     entries_.erase(Path);
     return nullptr;
   }
-  if (error) {
+  const std::optional<uint64_t> digest = error ? std::nullopt : FileDigest(Path);
+  std::error_code after;
+  if (!digest || std::filesystem::last_write_time(Path, after) != written || after ||
+      std::filesystem::file_size(Path, after) != bytes) {
     entries_.erase(Path);  // read, but not known well enough to share
   } else {
-    entries_[Path] = Entry{picture, written, bytes};
+    entries_[Path] = Entry{picture, written, bytes, *digest};
   }
   return picture;
 }
 
-void PictureCache::Forget(const std::string& Path) {
-  entries_.erase(Path);
+bool PictureCache::Changed(const std::string& Path) {
+  const auto found = entries_.find(Path);
+  if (found == entries_.end() || found->second.Picture.expired()) return true;
+  Entry& entry = found->second;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(Path, error);
+  const uintmax_t bytes = error ? 0 : std::filesystem::file_size(Path, error);
+  const std::optional<uint64_t> digest =
+      error || bytes != entry.Bytes ? std::nullopt : FileDigest(Path);
+  if (!digest || *digest != entry.Digest) {
+    entries_.erase(found);
+    return true;
+  }
+  entry.Written = written;
+  return false;
+}
+
+// Eight bytes at a time through two multiply-rotate lanes (as fast hashes mix), the length and
+// the tail folded in at the end: a save that changes any byte changes it, short of a collision
+// of 64 bits.
+std::optional<uint64_t> FileDigest(const std::string& Path) {
+  OpenFile file;
+  std::string reason;
+  if (!OpenForReading(Path, file, reason)) return std::nullopt;
+  constexpr uint32_t kMostBytesPerPixel = 16;  // the JPEG reader's, the most of the four
+  if (file.size > MostFileBytes(TGLTexture::MaxPixels, kMostBytesPerPixel)) return std::nullopt;
+  constexpr uint64_t kOne = 0x9E3779B185EBCA87ULL;
+  constexpr uint64_t kTwo = 0xC2B2AE3D27D4EB4FULL;
+  const auto rotate = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  uint64_t a = kOne, b = kTwo, length = 0;
+  std::vector<uint8_t> block(size_t{1} << 16);
+  for (;;) {
+    const size_t got = std::fread(block.data(), 1, block.size(), file.stream.get());
+    const size_t words = got / 8;
+    for (size_t i = 0; i < words; ++i) {
+      uint64_t w = 0;
+      std::memcpy(&w, block.data() + i * 8, 8);
+      a = rotate(a ^ (w * kTwo), 31) * kOne;
+      b = rotate(b + (w ^ a), 27) * kTwo + 0x52DCE729;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, block.data() + words * 8, got - words * 8);
+    a = rotate(a ^ (tail * kTwo) ^ (got - words * 8), 33) * kOne;
+    length += got;
+    if (got < block.size()) break;
+  }
+  if (std::ferror(file.stream.get())) return std::nullopt;
+  uint64_t h = a ^ rotate(b, 17) ^ (length * kTwo);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return h;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,16 +62,25 @@ class PictureCache {
   // the reader's reason, when it cannot be read.
   std::shared_ptr<CachedPicture> Load(const std::string& Path, std::string& Reason);
 
-  // The next Load of Path reads the file again (it was saved); holders keep the old one.
-  void Forget(const std::string& Path);
+  // Whether the file at Path holds other bytes than the picture read from it, which someone
+  // still holds: true when it was never read, failed, was let go, changed size or bytes, or
+  // cannot be looked at. When it is the same bytes saved again, the picture read stays the
+  // one a Load returns (its texture is used again) and this is false. A true makes the next
+  // Load read the file again; holders keep the old picture.
+  bool Changed(const std::string& Path);
 
-  int64_t Reads = 0;  // files read so far: a shared picture counts once
+  int64_t Reads = 0;  // files decoded so far: a shared picture counts once
 
  private:
   struct Entry {
     std::weak_ptr<CachedPicture> Picture;
     std::filesystem::file_time_type Written;
     uintmax_t Bytes = 0;
+    uint64_t Digest = 0;  // of the bytes read, to tell a save of the same bytes
   };
   std::map<std::string, Entry> entries_;
 };
+
+// A digest of the file's bytes read in blocks, or nothing when it cannot be read or is larger
+// than any picture file may be.
+std::optional<uint64_t> FileDigest(const std::string& Path);

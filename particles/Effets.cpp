@@ -123,21 +123,93 @@ void TEffets::sortFarFirst() {
   }
 }
 
+namespace {
+
+// The share of the window a particle's quad covers, at most 1: its width and height at its
+// centre's depth through the projection in force, the size curve of its extension included.
+class WindowShare {
+ public:
+  WindowShare() {
+    glGetFloatv(GL_MODELVIEW_MATRIX, view_);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection_);
+  }
+  long double Of(TParticule& p) const {
+    const long double turn = ToRadians(p.SpinAngle);
+    const long double c = std::cos(turn), s = std::sin(turn);
+    const TVecteur& o = p.OrbitOffset;
+    const long double x = p.Position.X + c * o.X + s * o.Z;
+    const long double y = p.Position.Y + o.Y;
+    const long double z = p.Position.Z - s * o.X + c * o.Z;
+    const long double depth = -(view_[2] * x + view_[6] * y + view_[10] * z + view_[14]);
+    if (depth <= 1e-3L) return 1;  // at the eye or behind it: counted as the whole window
+    long double scale = 1;
+    if (p.Extension) {
+      QuadLook look;
+      p.Extension->Look(p, look);
+      scale = look.SizeScale;
+    }
+    const long double wide = p.Width * scale * std::fabs(projection_[0]) / depth / 2;
+    const long double high = p.Height * scale * std::fabs(projection_[5]) / depth / 2;
+    return std::min<long double>(1,
+                                 std::min<long double>(1, wide) * std::min<long double>(1, high));
+  }
+
+ private:
+  GLfloat view_[16];
+  GLfloat projection_[16];
+};
+
+}  // namespace
+
 void TEffets::UpdateAll() {
   clock_.Latch();
   if (farFirst_) sortFarFirst();
   // The particles share the drawing state, undone once; a dead particle is deleted only after
   // the pass, since a quad of it may still wait in the batch with the picture it owns.
   DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
+  // The added particles to draw: all, or an even spread of most of them.
+  const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
+  const WindowShare share;
+  int32_t added = 0;
+  long double windows = 0;
+  for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
+    TParticule* p = Particles->Item(k);
+    if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
+    ++added;
+    if (MostAddedWindows > 0) windows += share.Of(*p);
+  }
+  const int64_t divide = Overdraw == 1 ? 5 : 1;  // the counting pass costs five times a quad
+  int64_t most = MostAddedDrawn > 0 ? std::max<int64_t>(1, MostAddedDrawn / divide) : INT64_MAX;
+  if (MostAddedWindows > 0 && windows > MostAddedWindows / divide) {
+    const long double fits = added * (MostAddedWindows / divide) / windows;
+    most = std::min<int64_t>(most, std::max<int64_t>(1, static_cast<int64_t>(fits)));
+  }
+  const bool thinned = bounded && added > most;
+  LastPass = {added, added};
+  int64_t seen = 0;
+  const auto animate = [&](TParticule* p) {
+    if (!thinned || !p->Added) {
+      p->Animate(pass);
+      return;
+    }
+    const bool drawn = (seen + 1) * most / added != seen * most / added;
+    ++seen;
+    if (drawn) {
+      p->Animate(pass);
+    } else {
+      p->AnimateUnseen();
+      --LastPass.Drawn;
+    }
+  };
   int32_t i = 0;
   while (i < Particles->Count()) {
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
       p->FrameTimer->Reset();
       p->Waiting = 0;
-      p->Animate(pass);  // the frame timer was just reset: this call only draws, at Alpha 0
+      animate(p);  // the frame timer was just reset: this call only draws, at Alpha 0
     } else if (p->DelayTimer->Elapsed() >= p->StartDelay) {
-      p->Animate(pass);
+      animate(p);
     }
     if (p->Dead == 1) {
       departed_.push_back(p);
@@ -188,5 +260,6 @@ std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
 }
 
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
+  Particle->Added = true;
   add(Particle.release());
 }

@@ -227,9 +227,14 @@ void TParticule::Animate(DrawingPass& Pass) {
   update();
 }
 
+void TParticule::AnimateUnseen() {
+  update();
+}
+
 // A particle whose picture did not load shows nothing rather than whatever texture is bound:
 // that would be another picture. In the debug view it still shows as its yellow quad.
 void TParticule::draw(DrawingPass& pass) const {
+  if (Extension) Extension->Behind(*this, pass);
   if (Debug != 1 && (!Texture || Texture->TextureID == 0)) return;
   ++pass.Quads;
   if (Batched == 1 && Debug != 1 && pass.Batching()) {

@@ -61,7 +61,9 @@ struct QuadLook {
   TVecteur Offset;       // world units added to the centre; zero by default
 };
 
-// What a particle of an effect file adds to a built-in one. The engine asks it at two points
+class DrawingPass;
+
+// What a particle of an effect file adds to a built-in one. The engine asks it at three points
 // and nowhere else, so the built-in particles (which have none) keep their fields and their
 // pictures exactly. It may own what the particle draws (its picture), which then lives as long
 // as the particle.
@@ -70,6 +72,8 @@ class ParticleExtension {
   virtual ~ParticleExtension() = default;
   virtual void Updated(TParticule& /*Particle*/, double /*Step*/) {}  // after each update, Step s
   virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
+  // Draws what goes behind the quad in world space (a trail), just before it, in the pass.
+  virtual void Behind(const TParticule& /*Particle*/, DrawingPass& /*Pass*/) {}
 };
 
 // The quads of consecutive particles that share a picture and a blend, gathered with their
@@ -175,6 +179,7 @@ class TParticule {
   void Animate();
   // The same within a pass of the manager, which ends the pass after its last particle.
   void Animate(DrawingPass& Pass);
+  void AnimateUnseen();  // the update alone: a pass over its drawing budget leaves it out
 
   double Age = 0;         // seconds of update time since the start (delay excluded)
   int32_t Kind;           // effect group tag, 1 to 5; never read by the engine
@@ -208,6 +213,7 @@ class TParticule {
   // Not 0: drawn from the farthest to the nearest among the particles of the same number,
   // which alpha blending needs (TEffets::UpdateAll); 0: in the order the particles came in.
   uint32_t FarFirstSet = 0;
+  bool Added = false;  // came in through TEffets::Add (an effect file's): its drawing is budgeted
 
  private:
   void draw(DrawingPass& pass) const;

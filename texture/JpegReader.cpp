@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "texture/JpegDecodeError.h"
@@ -117,13 +118,44 @@ class JpegDecoder {
   bool created = false;
 };
 
+// Huffman codes of up to 16 bits and 11 bits of value for every coefficient of three
+// components, each 0xFF byte stuffed, and refining scans besides: far beyond a real file.
+constexpr uint32_t kMostBytesPerPixel = 16;
+
+// The frame header's height and width, found by walking the markers from the start: each
+// segment before it is skipped by its length without being read.
+std::optional<HeaderSize> sizeFromHeader(std::FILE* stream) {
+  constexpr int kMostSegments = 10000;
+  if (std::fgetc(stream) != 0xFF || std::fgetc(stream) != 0xD8) return std::nullopt;
+  for (int segment = 0; segment < kMostSegments; ++segment) {
+    int marker = std::fgetc(stream);
+    if (marker != 0xFF) return std::nullopt;
+    while (marker == 0xFF) marker = std::fgetc(stream);  // fill bytes
+    if (marker == EOF || marker == 0xD9 || marker == 0xDA) return std::nullopt;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    uint8_t field[7];
+    if (std::fread(field, 1, 2, stream) != 2) return std::nullopt;
+    const long length = field[0] << 8 | field[1];
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (std::fread(field + 2, 1, 5, stream) != 5) return std::nullopt;
+      return HeaderSize{field[5] << 8 | field[6], field[3] << 8 | field[4]};
+    }
+    if (length < 2 || fseeko(stream, length - 2, SEEK_CUR) != 0) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool TGLTexture::LoadJPG(const std::string& FileName) {
   beginLoad();
   FileBytes file;
   std::string reason;
-  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  if (!ReadPictureFile(FileName, kMostBytesPerPixel, sizeFromHeader, file, reason)) {
+    return refuse(reason);
+  }
   return DecodeJPG(file.span());
 }
 

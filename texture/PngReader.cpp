@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,23 @@ class PngDecoder {
   png_infop info = nullptr;
 };
 
+// Eight bytes a pixel (16-bit RGBA) and a filter byte a row; deflate's stored blocks add a
+// few bytes in 65,535.
+constexpr uint32_t kMostBytesPerPixel = 9;
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The signature, then IHDR first of all chunks: its width and height.
+std::optional<HeaderSize> sizeFromHeader(std::FILE* stream) {
+  uint8_t head[24];
+  if (std::fread(head, 1, sizeof head, stream) != sizeof head) return std::nullopt;
+  if (png_sig_cmp(head, 0, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
+  return HeaderSize{bigEndian32(head + 16), bigEndian32(head + 20)};
+}
+
 }  // namespace
 
 bool LoadPNGLibrary() {
@@ -112,7 +130,9 @@ bool TGLTexture::LoadPNG(const std::string& FileName) {
   if (!PNGLoaded) return refuse("the PNG library cannot be used");
   FileBytes file;
   std::string reason;
-  if (!ReadFileBytes(FileName, file, reason)) return refuse(reason);
+  if (!ReadPictureFile(FileName, kMostBytesPerPixel, sizeFromHeader, file, reason)) {
+    return refuse(reason);
+  }
   return DecodePNG(file.span());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -83,20 +84,41 @@ const uint8_t* FileRows::next() {
   return block_.data() + rowBytes_ * used_++;
 }
 
-// The size is only a hint: the file is read to its end, whatever it holds by then.
-bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
-  OpenFile open;
-  if (!OpenForReading(fileName, open, reason)) return false;
-  size_t capacity = static_cast<size_t>(open.size) + 1;
+std::string BytesInWords(uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  long double value = static_cast<long double>(bytes) / 1000;
+  size_t unit = 0;
+  while (value >= 999.95L && unit + 1 < std::size(kUnits)) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1Lf %s", value, kUnits[unit]);
+  return text;
+}
+
+uint64_t MostFileBytes(int64_t pixels, uint32_t bytesPerPixel) {
+  const int64_t counted = std::clamp<int64_t>(pixels, 0, TGLTexture::MaxPixels);
+  return kFileSlackBytes + static_cast<uint64_t>(counted) * bytesPerPixel;
+}
+
+bool ReadOpenFile(OpenFile& open, uint64_t most, FileBytes& file, std::string& reason) {
+  size_t capacity = static_cast<size_t>(std::min(open.size, most)) + 1;
   std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   size_t size = 0;
   for (;;) {
     size += std::fread(bytes.get() + size, 1, capacity - size, open.stream.get());
     if (size < capacity) break;
-    auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity * 2);
-    std::memcpy(larger.get(), bytes.get(), size);
-    bytes = std::move(larger);
-    capacity *= 2;
+    if (size > most) {
+      reason = "grew past " + BytesInWords(most) + " while it was read";
+      return false;
+    }
+    const size_t larger = static_cast<size_t>(std::min<uint64_t>(uint64_t{capacity} * 2, most + 1));
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(larger);
+    std::memcpy(grown.get(), bytes.get(), size);
+    bytes = std::move(grown);
+    capacity = larger;
   }
   if (std::ferror(open.stream.get())) {
     reason = systemError("cannot be read");
@@ -109,4 +131,38 @@ bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& re
   file.bytes_ = std::move(bytes);
   file.size_ = size;
   return true;
+}
+
+bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason) {
+  OpenFile open;
+  if (!OpenForReading(fileName, open, reason)) return false;
+  return ReadOpenFile(open, UINT64_MAX / 4, file, reason);
+}
+
+// The whole size is checked before a byte is read, the header's size before the rest is.
+bool ReadPictureFile(const std::string& fileName, uint32_t bytesPerPixel, HeaderSizeReader sizeOf,
+                     FileBytes& file, std::string& reason) {
+  OpenFile open;
+  if (!OpenForReading(fileName, open, reason)) return false;
+  const uint64_t most = MostFileBytes(TGLTexture::MaxPixels, bytesPerPixel);
+  if (open.size > most) {
+    reason = "a file of " + BytesInWords(open.size) + ", more than any picture of at most " +
+             std::to_string(TGLTexture::MaxPixels) + " pixels needs (" + BytesInWords(most) + ")";
+    return false;
+  }
+  const std::optional<HeaderSize> header = sizeOf(open.stream.get());
+  if (header && IsSanePictureSize(header->width, header->height)) {  // else the decoder says
+    const uint64_t needs = MostFileBytes(header->width * header->height, bytesPerPixel);
+    if (open.size > needs) {
+      reason = "a file of " + BytesInWords(open.size) + " for a picture of " +
+               std::to_string(header->width) + " x " + std::to_string(header->height) +
+               " pixels, which needs at most " + BytesInWords(needs);
+      return false;
+    }
+  }
+  if (std::fseek(open.stream.get(), 0, SEEK_SET) != 0) {
+    reason = systemError("cannot be read");
+    return false;
+  }
+  return ReadOpenFile(open, most, file, reason);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ class FileRows {
   size_t used_ = 0;       // rows of block_ handed out
 };
 
+class FileBytes;
+
+// Reads the rest of an open file, to its end (the size when opened is only a hint); false,
+// with the reason, when it is empty, cannot be read or grows past most bytes meanwhile.
+bool ReadOpenFile(OpenFile& open, uint64_t most, FileBytes& file, std::string& reason);
+
 // A file's whole content, read in one go into memory that is not cleared first.
 class FileBytes {
  public:
@@ -62,6 +69,7 @@ class FileBytes {
 
  private:
   friend bool ReadFileBytes(const std::string&, FileBytes&, std::string&);
+  friend bool ReadOpenFile(OpenFile&, uint64_t, FileBytes&, std::string&);
   std::unique_ptr<uint8_t[]> bytes_;
   size_t size_ = 0;
 };
@@ -69,3 +77,27 @@ class FileBytes {
 // Reads a regular file whole. False, with the reason in words ("no such file", "a folder,
 // not a file", "empty file", the system's error), when there is nothing to decode.
 bool ReadFileBytes(const std::string& fileName, FileBytes& file, std::string& reason);
+
+// A byte count in words for a message: "812 bytes", "4.0 MB", "3.2 GB" (powers of 1,000).
+std::string BytesInWords(uint64_t bytes);
+
+// The most bytes a picture file of that many pixels may hold: its pixels at BytesPerPixel,
+// the most its format can spend on one, and kFileSlackBytes for what else a file carries
+// (text, colour profiles, thumbnails). A larger file is refused before it is read whole.
+constexpr uint64_t kFileSlackBytes = uint64_t{16} << 20;
+uint64_t MostFileBytes(int64_t pixels, uint32_t bytesPerPixel);
+
+// A picture's width and height as its header gives them, read from the start of the open
+// file; nothing when the first bytes do not say (the decoder then says what is wrong).
+struct HeaderSize {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+using HeaderSizeReader = std::optional<HeaderSize> (*)(std::FILE* stream);
+
+// Reads a picture file whole, once its size on disk is known to be one its format could need:
+// no more than MostFileBytes of the largest picture allowed, and, when sizeOf can read the
+// header, no more than MostFileBytes of the picture the header announces. False, with the
+// reason in words, when there is nothing to decode or the file is refused.
+bool ReadPictureFile(const std::string& fileName, uint32_t bytesPerPixel, HeaderSizeReader sizeOf,
+                     FileBytes& file, std::string& reason);

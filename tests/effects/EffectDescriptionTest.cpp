@@ -43,7 +43,7 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       "acceleration, spin_angle, spin_step, shift, colour0, colour1, colour2, colour3, draws, "
       "colour_over_life, alpha_over_life, size_over_life, roll, roll_rate, drag, blend, sort, "
       "emit, facing, stretch, spin_rate, orbit_axis, speed_over_life, turbulence, collide, "
-      "shape)";
+      "shape, name, child, on_birth, on_death, while_alive, on_hit, trail)";
   const std::string g = kGroup;  // five lines: what a case adds starts on line 6
   const std::string draws2 =
       g + "spin_angle = { random = [0, 10] }\nspin_step = { random = [0, 10] }\n";
@@ -80,7 +80,8 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "orbit_offset, velocity, acceleration, spin_angle, spin_step, shift, colour0, colour1, "
        "colour2, colour3, draws, colour_over_life, alpha_over_life, size_over_life, roll, "
        "roll_rate, drag, blend, sort, emit, facing, stretch, spin_rate, orbit_axis, "
-       "speed_over_life, turbulence, collide, shape)"},
+       "speed_over_life, turbulence, collide, shape, name, child, on_birth, on_death, "
+       "while_alive, on_hit, trail)"},
       {g + "velocity = { speed = 2, pitch = 3 }\n",
        "F5.toml:6:25: unknown field 'velocity.pitch' (the fields of 'velocity' are speed, rise, "
        "heading, elevation)"},

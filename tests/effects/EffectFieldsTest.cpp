@@ -33,6 +33,11 @@ const std::map<std::string, std::map<std::string, std::string>> kTableBase = {
     {"turbulence", {{"strength", "1"}}},
     {"collide", {}},
     {"shape", {}},
+    {"on_birth", {{"group", "\"c\""}, {"count", "1"}}},
+    {"on_death", {{"group", "\"c\""}, {"count", "1"}}},
+    {"while_alive", {{"group", "\"c\""}, {"rate", "1"}}},
+    {"on_hit", {{"group", "\"c\""}, {"count", "1"}}},
+    {"trail", {{"length", "0.4"}, {"width", "0.2"}}},
 };
 
 // What a field needs beside it in its group, and the part of its table it takes the place of.
@@ -40,6 +45,11 @@ const std::map<std::string, std::pair<std::string, std::string>> kCompanion = {
     {"stretch", {"facing", "\"velocity\""}},
 };
 const std::map<std::string, std::string> kInsteadOf = {{"size.across", "divisor"}};
+
+// The child group that the events of the cases name.
+constexpr char kChild[] =
+    "[[group]]\nname = \"c\"\nchild = true\npicture = \"lumiere1.png\"\n"
+    "size = { divisor = 200 }\nlifetime = 1\n";
 
 // A group with the named field (a top-level one, or a part of a table) set to text.
 std::string groupWith(const std::string& name, const std::string& text) {
@@ -62,9 +72,13 @@ std::string groupWith(const std::string& name, const std::string& text) {
   if (const auto companion = kCompanion.find(name); companion != kCompanion.end()) {
     fields[companion->second.first] = companion->second.second;
   }
+  if (fields.count("on_hit") > 0) fields.try_emplace("collide", "{ on_hit = \"die\" }");
   std::string group = "[[group]]\n";
   for (const auto& [key, value] : fields) group += key + " = " + value + "\n";
-  return group;
+  const bool event = fields.count("on_birth") + fields.count("on_death") +
+                         fields.count("while_alive") + fields.count("on_hit") >
+                     0;
+  return event ? group + kChild : group;
 }
 
 std::string fileWith(const EffectField& field, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,3 +165,43 @@ TEST_F(EmitterTest, EffectThatDoesNotEmitIsSpawnedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the emitter of that name has made, from its line on the display.
+long long madeBy(const Emitters& emitters, const std::string& name) {
+  for (const std::string& line : emitters.Lines()) {
+    if (line.rfind("emitting: " + name + " ", 0) != 0) continue;
+    const size_t comma = line.find(", ");
+    return std::stoll(line.substr(comma + 2));
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Two looping effects, the slower one started first, under a bound far below what they would
+// keep alive (each alone would fill the room a frame frees): each gets the room in proportion
+// to its rate, 1 to 3, not by the order they started.
+TEST_F(EmitterTest, EmittersUnderTheBoundShareByTheirRates) {
+  const std::string longLived = std::string(kGlow) + "lifetime = 2\n";
+  const EffectDescription slow =
+      read("looping = true\n" + longLived + "kind = 1\nemit = { rate = 120, duration = 1 }\n");
+  const EffectDescription fast =
+      read("looping = true\n" + longLived + "kind = 2\nemit = { rate = 360, duration = 1 }\n");
+  constexpr int32_t kBound = 80;
+  constexpr int kSeconds = 20;
+  Emitters emitters(*effets_, clock_, kBound);
+  emitters.Start(slow, VecMake(0, 0, 0), "F5");
+  emitters.Start(fast, VecMake(0, 0, 0), "F6");
+  for (int k = 0; k < 30 * kSeconds; ++k) frame(emitters, 1.0 / 30);
+  const long long bySlow = madeBy(emitters, "F5");
+  const long long byFast = madeBy(emitters, "F6");
+  ASSERT_GT(bySlow, 0);
+  const double ratio = static_cast<double>(byFast) / static_cast<double>(bySlow);
+  std::printf("made: %lld at 120 a second, %lld at 360 a second\n", bySlow, byFast);
+  EXPECT_NEAR(ratio, 3.0, 0.3) << bySlow << " and " << byFast << " made";
+  EXPECT_NEAR(byFast + bySlow, kSeconds * kBound / 2, kSeconds * kBound / 10)
+      << "and the room kept full";
+  EXPECT_LE(alive(), kBound);
+}

@@ -71,8 +71,8 @@ TEST(FilmstripTest, BurstStripMatchesTheCommittedReference) {
   }
 }
 
-// The example files of change over life, blending and emission, and of shape and direction,
-// against their committed strips.
+// The example files of change over life, blending and emission, of shape and direction, and of
+// children, against their committed strips.
 TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
   const struct {
     const char* name;
@@ -85,6 +85,13 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
       {"rain", {"Modeles/Effets/examples/rain.toml", "--distance", "15", "--tilt", "12"}},
       {"portal",
        {"Modeles/Effets/examples/portal.toml", "--distance", "12", "--tilt", "10", "--turn", "35"}},
+      {"fireworks",
+       {"Modeles/Effets/examples/fireworks.toml", "--background", "black", "--distance", "24",
+        "--tilt", "10"}},
+      {"comets",
+       {"Modeles/Effets/examples/comets.toml", "--background", "black", "--distance", "18",
+        "--tilt", "15"}},
+      {"splash", {"Modeles/Effets/examples/splash.toml", "--distance", "11", "--tilt", "25"}},
   };
   for (const auto& c : cases) {
     const std::string path = std::string("tests/tools/filmstrip/") + c.name + ".png";

@@ -30,7 +30,12 @@ OffscreenScene::OffscreenScene() {
     return;
   }
   scene_ = TOGL::Create(host_, inputs_, clock_);
-  if (!scene_) error_ = "cannot open the hidden window: " + window_.Error();
+  if (!scene_) {
+    error_ = "cannot open the hidden window: " + window_.Error();
+    return;
+  }
+  scene_->Effets->MostAddedDrawn = 0;  // a strip shows every particle, however long it takes
+  scene_->Effets->MostAddedWindows = 0;
 }
 
 OffscreenScene::~OffscreenScene() = default;

@@ -8,6 +8,7 @@
 //   filmstrip F3 --fit --sheet 8x4 --frame-size 256 --out out/burst.png
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,5 +68,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = options.Output.empty() ? DefaultFilmstripPath(options) : options.Output;
-  return options.Baking() ? bake(options, path) : strip(options, path);
+  try {
+    return options.Baking() ? bake(options, path) : strip(options, path);
+  } catch (const std::exception& failure) {  // one line and status 1, never an abort
+    std::fprintf(stderr, "filmstrip: %s\n", failure.what());
+    return 1;
+  }
 }

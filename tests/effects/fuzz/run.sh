@@ -26,6 +26,18 @@ printf "${book}picture = { file = \"/f.tga\", columns = 2, rows = 2, over_life =
   >"$out/corpus/life.toml"
 printf "${book}picture = { file = \"f.jpg\", columns = 3, rows = 1, fps = 1, start_frame = { random = [0, 2] } }\nspin_step = { random = [0, 3] }\ndraws = [\"picture.start_frame\", \"spin_step\"]\n" \
   >"$out/corpus/draws.toml"
+# Picture paths of every kind: beside, above, absolute, for the size alone, with escapes that a
+# message must show as escapes (a NUL, a right-to-left override, a zero-width space), one grid
+# named many times over, and the start frame's single-frame draw.
+printf "${book}picture = \"../p/\\u202Eevil.png\"\n" >"$out/corpus/override.toml"
+printf "${book}picture = \"a\\u0000b.png\"\n" >"$out/corpus/nul.toml"
+printf "[[group]]\ncount = 1\npicture = \"/abs/x\\u200B.bmp\"\nsize = { divisor = 2, picture = \"../s.tga\" }\nlifetime = 1\n" \
+  >"$out/corpus/paths.toml"
+for grid in "1, 1" "2, 64" "64, 64" "8, 4"; do
+  printf "${book}picture = { file = \"s.png\", columns = ${grid/, /, rows = }, fps = 10 }\n"
+done >"$out/corpus/grids.toml"
+printf "${book}picture = { file = \"f.png\", columns = 4, rows = 1, fps = 5, start_frame = { random = [0, 1] } }\n" \
+  >"$out/corpus/oneframe.toml"
 # Shape and direction: every field of it in two groups.
 cat >"$out/corpus/shape.toml" <<'SEED'
 [[group]]
@@ -52,6 +64,9 @@ spin_rate = { random = [90, 180] }
 shape = { box = [1, 2, 3], surface = false }
 collide = { on_hit = "stick" }
 SEED
+# Effects that make effects: every event, both kinds of trail picture, every curve along a trail.
+printf '[[group]]\ncount = 2\nname = "a"\npicture = "lumiere1.png"\nsize = { divisor = 900 }\nlifetime = 1\non_birth = { group = "b", count = 3, inherit_velocity = -0.5 }\non_death = { group = "c", count = 4, inherit_colour = true }\nwhile_alive = { group = "b", rate = 30, inherit_velocity = 0.2, inherit_colour = false }\ncollide = { height = 0, on_hit = "bounce" }\non_hit = { group = "c", count = 2, inherit_velocity = 0.3, inherit_colour = true }\ntrail = { length = 0.4, width = 0.2, picture = "p/t.png", width_over_trail = [[0, 1], [1, 0]], alpha_over_trail = [[0, 1], [1, 0]], colour_over_trail = [[0, [1, 1, 1]], [1, [1, 0.5, 0]]] }\n[[group]]\nname = "b"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\ntrail = { length = 0.2, width = 0.05, picture = "lueur2.png" }\n[[group]]\nname = "c"\nchild = true\npicture = "lueur2.png"\nsize = { divisor = 45 }\nlifetime = 0.5\non_death = { group = "b", count = 1 }\n' \
+  >"$out/corpus/family.toml"
 # The dictionary: TOML's own words, and the format's from the field table.
 { cat "$root/tests/effects/fuzz/toml.dict"; "$out/field_words"; } >"$out/effect.dict"
 # Seeds longer than -max_len are cut to it; the reader's tests read the crashers whole.

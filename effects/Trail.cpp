@@ -1,0 +1,151 @@
+#include "effects/Trail.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "texture/TGLTexture.h"
+
+namespace {
+
+TVecteur pointOf(const TrailPoint& p) {
+  return VecMake(p.X, p.Y, p.Z);
+}
+
+TVecteur minus(const TVecteur& a, const TVecteur& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+TVecteur cross(const TVecteur& a, const TVecteur& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+long double length(const TVecteur& v) {
+  return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+}
+
+TVecteur between(const TVecteur& a, const TVecteur& b, long double share) {
+  return {a.X + (b.X - a.X) * share, a.Y + (b.Y - a.Y) * share, a.Z + (b.Z - a.Z) * share};
+}
+
+// A place on the trail and its age.
+struct Place {
+  double Age;
+  TVecteur At;
+};
+
+// From the head back to exactly Length behind it, or to the oldest place kept.
+std::vector<Place> placesBack(const TrailHistory& history, double age, const TVecteur& head) {
+  const double cut = age - static_cast<double>(history.Look().Length);
+  std::vector<Place> places{{age, head}};
+  const std::vector<TrailPoint>& points = history.Points();
+  for (size_t k = points.size(); k-- > 0;) {
+    const TrailPoint& p = points[k];
+    if (p.Age >= places.back().Age) continue;  // the head's own update, or a clock gone back
+    if (p.Age <= cut) {
+      const Place& newer = places.back();
+      const double share = (newer.Age - cut) / (newer.Age - p.Age);
+      places.push_back({cut, between(newer.At, pointOf(p), share)});
+      break;
+    }
+    places.push_back({p.Age, pointOf(p)});
+  }
+  return places;
+}
+
+}  // namespace
+
+TrailHistory::TrailHistory(std::shared_ptr<const TrailLook> Look, const TVecteur& Start)
+    : look_(std::move(Look)) {
+  points_.reserve(kMostPoints);
+  Add(0, Start);
+}
+
+void TrailHistory::Add(double Age, const TVecteur& Position) {
+  const double spacing = static_cast<double>(look_->Length) / (kMostPoints - 2);
+  if (!points_.empty() && Age - points_.back().Age < spacing) return;
+  const double cut = Age - static_cast<double>(look_->Length);
+  size_t old = 0;
+  while (old + 1 < points_.size() && points_[old + 1].Age <= cut) ++old;
+  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(old));
+  if (points_.size() == kMostPoints) points_.erase(points_.begin());
+  points_.push_back({Age, static_cast<float>(Position.X), static_cast<float>(Position.Y),
+                     static_cast<float>(Position.Z)});
+}
+
+std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
+                                    const TVecteur& Eye, const TVecteur& Colour, double Alpha) {
+  const TrailLook& look = History.Look();
+  const std::vector<Place> places = placesBack(History, Age, Head);
+  const size_t n = places.size();
+  std::vector<TrailVertex> strip;
+  if (n < 2) return strip;
+  // Each vertex's edge runs across the trail and across the line of sight, so the strip
+  // faces the eye; a place where the trail does not move takes its neighbour's.
+  std::vector<TVecteur> across(n);
+  std::vector<bool> found(n, false);
+  for (size_t k = 0; k < n; ++k) {
+    const TVecteur along = minus(places[k == 0 ? 0 : k - 1].At, places[k + 1 < n ? k + 1 : k].At);
+    const TVecteur side = cross(along, minus(Eye, places[k].At));
+    const long double size = length(side);
+    if (size > 0 && std::isfinite(size)) {
+      across[k] = VecScale(side, 1 / size);
+      found[k] = true;
+    }
+  }
+  const auto first = std::find(found.begin(), found.end(), true);
+  if (first == found.end()) return strip;  // the particle has not moved
+  TVecteur last = across[static_cast<size_t>(first - found.begin())];
+  for (size_t k = 0; k < n; ++k) {
+    if (found[k]) last = across[k];
+    TrailVertex v;
+    v.Centre = places[k].At;
+    v.U = (Age - places[k].Age) / static_cast<double>(look.Length);
+    const long double half = look.Width * CurveXAt(look.WidthCurve, v.U) / 2;
+    v.Across = VecScale(last, half);
+    const TVecteur tint = CurveAt(look.ColourCurve, v.U);
+    v.Alpha = static_cast<float>(Alpha * static_cast<double>(CurveXAt(look.AlphaCurve, v.U)));
+    v.Red = static_cast<float>(Colour.X * tint.X);
+    v.Green = static_cast<float>(Colour.Y * tint.Y);
+    v.Blue = static_cast<float>(Colour.Z * tint.Z);
+    strip.push_back(v);
+  }
+  return strip;
+}
+
+void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
+               bool Debug, DrawingPass& Pass) {
+  if (Strip.size() < 2) return;
+  const bool plain = Texture == nullptr;
+  if (!plain && Texture->TextureID == 0 && !Debug) return;  // a picture that did not load
+  if (Pass.Counting()) {
+    Pass.BeginCounting();
+  } else if (Debug) {
+    Pass.End();
+    glColor3f(1, 1, 0);
+  } else {
+    Pass.Begin(Texture, Blend);
+    if (plain) glDisable(GL_TEXTURE_2D);
+  }
+  const bool coloured = !Pass.Counting() && !Debug;
+  glBegin(GL_QUAD_STRIP);
+  for (const TrailVertex& v : Strip) {
+    if (coloured) {
+      const float keep = Blend == ParticleBlend::Premultiplied ? v.Alpha : 1;
+      glColor4f(v.Red * keep, v.Green * keep, v.Blue * keep, v.Alpha);
+    }
+    const auto u = static_cast<GLfloat>(v.U);
+    glTexCoord2f(u, 0);
+    glVertex3f(static_cast<GLfloat>(v.Centre.X + v.Across.X),
+               static_cast<GLfloat>(v.Centre.Y + v.Across.Y),
+               static_cast<GLfloat>(v.Centre.Z + v.Across.Z));
+    glTexCoord2f(u, 1);
+    glVertex3f(static_cast<GLfloat>(v.Centre.X - v.Across.X),
+               static_cast<GLfloat>(v.Centre.Y - v.Across.Y),
+               static_cast<GLfloat>(v.Centre.Z - v.Across.Z));
+  }
+  glEnd();
+  if (coloured && plain) glEnable(GL_TEXTURE_2D);
+}

@@ -1,0 +1,75 @@
+// A particle's trail: a strip of quads through the places the particle went over its last
+// `length` seconds of age, facing the camera, as wide as `width` times a curve along the trail
+// and faded by curves along it. The history is sampled by the particle's age, not by frames,
+// and the strip is cut at exactly `length` seconds behind the head, so a trail looks the same
+// at 20 and at 120 frames a second. The trail belongs to its particle and dies with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effects/OverLife.h"
+#include "maths/Vecteur.h"
+#include "particles/Particule.h"
+
+class TGLTexture;
+class CachedPicture;
+
+// What a group's file says of its trails; shared by the group's particles.
+struct TrailLook {
+  long double Length = 0;  // seconds of age behind the head
+  long double Width = 0;   // world units across, times WidthCurve
+  bool Named = false;      // Picture is one of the fifteen
+  size_t Picture = 0;      // into TEffets::PictureNames(), when Named
+  LifeCurve WidthCurve;    // over u: 0 at the head, 1 at the tail; empty: 1
+  LifeCurve AlphaCurve;    // multiplies the particle's opacity of the moment
+  LifeCurve ColourCurve;   // multiplies the particle's colour of the moment
+};
+
+// One place of the history: the particle's age and position there.
+struct TrailPoint {
+  double Age = 0;
+  float X = 0, Y = 0, Z = 0;
+};
+
+// One vertex pair of the strip: the point on the trail, the half-width offset across it (toward
+// the left edge; the right edge is Centre - Across), u along the trail, and its colour.
+struct TrailVertex {
+  TVecteur Centre;
+  TVecteur Across;
+  double U = 0;
+  float Red = 1, Green = 1, Blue = 1, Alpha = 1;
+};
+
+// The particle's places, oldest first, kept at least Length / (kMostPoints - 2) seconds apart
+// and for no longer than Length behind the newest (one older point stays, to cut the strip at
+// exactly Length).
+class TrailHistory {
+ public:
+  static constexpr size_t kMostPoints = 34;  // a trail's memory is bounded whatever its length
+
+  TrailHistory(std::shared_ptr<const TrailLook> Look, const TVecteur& Start);
+  void Add(double Age, const TVecteur& Position);  // after each update
+  const std::vector<TrailPoint>& Points() const { return points_; }
+  const TrailLook& Look() const { return *look_; }
+
+  TGLTexture* Texture = nullptr;         // what the strip shows; null: a plain strip
+  std::shared_ptr<CachedPicture> Owned;  // a picture of the user's own, alive with the trail
+
+ private:
+  std::shared_ptr<const TrailLook> look_;
+  std::vector<TrailPoint> points_;
+};
+
+// The strip of a particle at its age and position, seen from Eye (world units), its colour
+// and opacity those of the particle's quad this frame (Colour, Alpha) times the curves. From
+// the head (u = 0) to the tail (u = Age / Length at most 1); empty when it has no length.
+std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
+                                    const TVecteur& Eye, const TVecteur& Colour, double Alpha);
+
+// Draws the strip in the pass, with the particle's blend and the trail's picture stretched
+// along it (its left edge at the head); untextured without a picture, yellow in the debug view.
+void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
+               bool Debug, DrawingPass& Pass);

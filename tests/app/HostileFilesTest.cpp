@@ -1,0 +1,395 @@
+// Pictures and effect files saved while the program runs, as a careless or hostile user would
+// save them: the scene runs on a real GL context with fake keys, a hand-stepped clock and a
+// fake watcher over a real folder, and nothing they hold may take it down.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EffectFiles.h"
+#include "app/OGL.h"
+#include "effects/FilePictures.h"
+#include "effects/PictureBudget.h"
+#include "maths/Numeric.h"
+#include "tests/app/SceneRig.h"
+#include "tests/platform/FakeFolderWatcher.h"
+#include "tests/texture/Encoders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes solidPixels(int side, int components) {
+  return Bytes(static_cast<size_t>(side * side * components), 200);
+}
+
+Bytes goodPng(int side) {
+  PngFields png;
+  png.width = png.height = static_cast<uint32_t>(side);
+  for (int y = 0; y < side; ++y) png.rows.push_back(Bytes(static_cast<size_t>(side) * 4, 200));
+  return EncodePng(png);
+}
+
+Bytes goodBmp(int side) {
+  BmpFields bmp;
+  bmp.width = bmp.height = side;
+  for (int y = 0; y < side; ++y) bmp.rows.push_back(Bytes(static_cast<size_t>(side) * 3, 90));
+  return EncodeBmp(bmp);
+}
+
+class HostileFilesTest : public ::testing::Test, protected SceneRig {
+ protected:
+  void SetUp() override {
+    OpenScene();
+    folder = fs::temp_directory_path() / ("hostile-files-test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "pictures");
+  }
+  void TearDown() override {
+    scene.reset();
+    files.reset();
+    fs::remove_all(folder);
+  }
+
+  void open() {
+    files = std::make_unique<EffectFiles>(
+        folder.string(), watcher, [this](const std::string& line) { problems.push_back(line); },
+        [this](const std::string& line) { notes.push_back(line); }, &clock);
+    scene->Files = files.get();
+  }
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+  void write(const std::string& name, const Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  void writeText(const std::string& name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+  }
+  // Frames enough for a wrong read to be read again once it has settled.
+  void settle() {
+    for (int i = 0; i < 12; ++i) frame();
+  }
+  void pressAndRelease(int f) {
+    keyboard.down[vk::kF1 + f - 1] = true;
+    frame();
+    keyboard.down[vk::kF1 + f - 1] = false;
+    frame();
+  }
+  int alive() const { return scene->Effets->Particles->Count(); }
+
+  fs::path folder;
+  FakeFolderWatcher watcher;
+  std::unique_ptr<EffectFiles> files;
+  std::vector<std::string> problems;
+  std::vector<std::string> notes;
+};
+
+// Each damaged picture is saved over a good one that the key shows and whose particles fly:
+// one line names the file, the line and column and the reason, the key keeps the version before
+// with its picture, and the program draws on.
+TEST_F(HostileFilesTest, DamagedPicturesSavedWhileRunningAreOneLineEachAndKeepTheLastGood) {
+  Bytes jpeg = EncodeJpeg(16, 16, 3, solidPixels(16, 3));
+  Bytes badMarker = jpeg;
+  badMarker.insert(badMarker.end() - 2, {0xFF, 0x02});  // an unknown marker before the end
+  const Bytes png = goodPng(16);
+  const Bytes cutPng(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+  BmpFields claim;  // a header asking for 32768 x 32768 pixels of 32 bits: 4 GiB
+  claim.width = claim.height = 32768;
+  claim.bits = 32;
+  const Bytes bmp4G = EncodeBmp(claim);
+  struct Case {
+    const char* name;  // below pictures/
+    Bytes good;
+    Bytes damaged;
+    uint64_t sparseSize;  // the damaged file made this large with a hole, when not 0
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"marker.jpg", jpeg, badMarker, 0, "unsupported marker type 0x02"},
+      {"cut.png", png, cutPng, 0, "the file ends early"},
+      {"claim.bmp", goodBmp(16), bmp4G, 0,
+       "a picture of 32768 x 32768 pixels, more than the 16777216 allowed"},
+      {"sparse.png", png, png, uint64_t{100} << 30,
+       "a file of 107.4 GB, more than any picture of at most 16777216 pixels needs (167.8 MB)"},
+      {"padded.png", png, png, uint64_t{50} << 20,
+       "a file of 52.4 MB for a picture of 16 x 16 pixels, which needs at most 16.8 MB"},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = std::string("pictures/") + c.name;
+    write(picture, c.good);
+    writeText("F5.toml", "[[group]]\ncount = 5\nlifetime = 30\npicture = \"" + picture +
+                             "\"\nsize = { divisor = 100 }\n");
+    watcher.Report("F5.toml");
+    settle();
+    ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+    const std::shared_ptr<CachedPicture> good = files->Effect(5)->Groups[0].Files->Shown.Loaded;
+    pressAndRelease(5);
+    const int flying = alive();
+    ASSERT_GT(flying, 0);
+    const size_t before = problems.size();
+
+    write(picture, c.damaged);
+    if (c.sparseSize) fs::resize_file(folder / picture, c.sparseSize);
+    watcher.Report(path(picture));
+    settle();
+    ASSERT_EQ(problems.size(), before + 1) << "one line";
+    EXPECT_EQ(problems.back(),
+              path("F5.toml") + ":4:11: picture '" + path(picture) + "': " + c.reason);
+    ASSERT_NE(files->Effect(5), nullptr);
+    EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded, good) << "the last good kept";
+    EXPECT_EQ(alive(), flying) << "its particles fly on";
+    pressAndRelease(5);
+    EXPECT_EQ(alive(), flying + 5) << "and the key plays the last good version";
+    scene->Effets->Clear();
+  }
+}
+
+}  // namespace
+
+// One 4096 x 4096 picture named in all 49 grids it splits into (1 to 64 columns and rows by
+// powers of two): each grid is a texture a frame with its mipmaps, so the file would need
+// gigabytes. It is refused with the figure before any texture is made, and the key keeps its
+// version before; the same picture in one grid fits.
+TEST_F(HostileFilesTest, PicturesOverTheBudgetAreRefusedWithTheFigure) {
+  PngFields sheet;
+  sheet.width = sheet.height = 4096;
+  sheet.colourType = 0;  // grey, 8 bits: a small file, 64 MiB once decoded
+  sheet.rows.assign(4096, Bytes(4096, 128));
+  write("pictures/sheet.png", EncodePng(sheet));
+  std::string grids;
+  for (int columns = 1; columns <= 64; columns *= 2) {
+    for (int rows = 1; rows <= 64; rows *= 2) {
+      grids += "[[group]]\ncount = 1\npicture = { file = \"pictures/sheet.png\", columns = " +
+               std::to_string(columns) + ", rows = " + std::to_string(rows) +
+               ", fps = 10 }\nsize = { divisor = 1000 }\nlifetime = 1\n";
+    }
+  }
+  const std::string oneGrid =
+      "[[group]]\ncount = 1\npicture = { file = \"pictures/sheet.png\", columns = 64, rows = 64, "
+      "fps = 10 }\nsize = { divisor = 1000 }\nlifetime = 1\n";
+  writeText("F5.toml", oneGrid);
+  open();
+  ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+  EXPECT_EQ(files->PictureBytes(), uint64_t{4096} * 4096 * 4 + 4096 * MipmappedBytes(64, 64))
+      << "the pixels kept, and 4,096 frames of 64 x 64 with their mipmaps";
+
+  writeText("F5.toml", grids);
+  watcher.Report("F5.toml");
+  settle();
+  ASSERT_EQ(problems.size(), 1u);
+  constexpr int kOverAt = 11;  // groups before the one that goes over, each of five lines
+  EXPECT_EQ(problems.back(),
+            path("F5.toml") + ":" + std::to_string(3 + 5 * kOverAt) +
+                ":20: its pictures need 4.5 GB in memory; the budget for the pictures of all "
+                "bound effect files is 1 GiB")
+      << "the figure, at the group that went over";
+  ASSERT_NE(files->Effect(5), nullptr);
+  EXPECT_EQ(files->Effect(5)->Groups.size(), 1u) << "the last good version kept";
+  EXPECT_LE(files->PictureBytes(), kPictureBudgetBytes);
+}
+
+// The same bytes saved again, or the picture only touched (as a change of its folder reports
+// it), read nothing and rebind nothing: the key keeps the very picture and its textures. Other
+// bytes of the same size are read.
+TEST_F(HostileFilesTest, SameBytesReuseThePictureAndOtherBytesAreRead) {
+  const Bytes bmp = goodBmp(16);
+  write("pictures/p.bmp", bmp);
+  writeText("F5.toml",
+            "[[group]]\ncount = 1\npicture = \"pictures/p.bmp\"\n"
+            "size = { divisor = 100 }\nlifetime = 1\n");
+  open();
+  ASSERT_NE(files->Effect(5), nullptr);
+  Bytes changed = bmp;
+  changed.back() ^= 1;  // a pixel: the same size, other bytes
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool read;
+  };
+  const Case cases[] = {
+      {"saved with the same bytes", [&] { write("pictures/p.bmp", bmp); }, false},
+      {"touched",
+       [&] {
+         fs::last_write_time(folder / "pictures/p.bmp",
+                             fs::file_time_type::clock::now() + std::chrono::seconds(5));
+       },
+       false},
+      {"other bytes of the same size", [&] { write("pictures/p.bmp", changed); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::shared_ptr<CachedPicture> before = files->Effect(5)->Groups[0].Files->Shown.Loaded;
+    const int64_t reads = files->Pictures().Reads;
+    const size_t noted = notes.size();
+    c.change();
+    watcher.Report(path("pictures/p.bmp"));
+    settle();
+    EXPECT_EQ(files->Pictures().Reads, reads + (c.read ? 1 : 0));
+    EXPECT_EQ(notes.size(), noted + (c.read ? 1 : 0)) << "rebound only when read";
+    EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded == before, !c.read);
+  }
+}
+
+constexpr char kLooping[] =
+    "looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\n"
+    "lifetime = 1\nemit = { rate = 40, duration = 0.5 }\n";
+
+// An emitter belongs to its key: a file removed, or renamed to another key, ends the emission
+// its key started, as pressing the key would; the key it was renamed to starts its own.
+TEST_F(HostileFilesTest, EmittersEndWithTheirFileRemovedOrRenamed) {
+  writeText("F5.toml", kLooping);
+  writeText("F6.toml", kLooping);
+  open();
+  pressAndRelease(5);
+  pressAndRelease(6);
+  ASSERT_EQ(scene->Emission->Count(), 2u);
+
+  fs::remove(folder / "F5.toml");
+  watcher.Report("F5.toml");
+  frame();
+  EXPECT_FALSE(scene->Emission->Looping("F5")) << "removed";
+  EXPECT_TRUE(scene->Emission->Looping("F6"));
+
+  fs::rename(folder / "F6.toml", folder / "F7.toml");
+  watcher.Report("F6.toml");
+  watcher.Report("F7.toml");
+  frame();
+  EXPECT_EQ(scene->Emission->Count(), 0u) << "renamed away";
+  ASSERT_NE(files->Effect(7), nullptr);
+  pressAndRelease(7);
+  EXPECT_EQ(scene->Emission->Count(), 1u) << "F7 starts its own";
+  pressAndRelease(7);
+  EXPECT_EQ(scene->Emission->Count(), 0u) << "and stops it";
+  for (int k = 0; k < 60; ++k) frame();
+  EXPECT_EQ(alive(), 0) << "no emitter left behind";
+}
+
+// Home replays the last effect alone: an emission of another key ends with its particles, so no
+// line says it emits while it makes nothing.
+TEST_F(HostileFilesTest, HomeLeavesNoEmitterThatClaimsToEmit) {
+  writeText("F5.toml", kLooping);
+  open();
+  pressAndRelease(5);
+  for (int k = 0; k < 20; ++k) frame();
+  pressAndRelease(3);
+  keyboard.down[0x24] = true;  // Home
+  frame();
+  keyboard.down[0x24] = false;
+  frame();
+  EXPECT_EQ(scene->Emission->Count(), 0u);
+  EXPECT_TRUE(scene->Emission->Lines().empty());
+  for (int32_t i = 0; i < scene->Effets->Particles->Count(); ++i) {
+    EXPECT_FALSE(scene->Effets->Particles->Item(i)->Added) << "F3's particles alone";
+  }
+}
+
+// Every live particle's place, look and age, to compare two runs field by field.
+std::vector<std::string> particleStates(const TEffets& effets) {
+  std::vector<std::string> all;
+  for (int32_t i = 0; i < effets.Particles->Count(); ++i) {
+    const TParticule& p = *effets.Particles->Item(i);
+    char state[300];
+    std::snprintf(state, sizeof state, "%a %a %a size %a %a age %a alpha %a waiting %d",
+                  static_cast<double>(p.Position.X), static_cast<double>(p.Position.Y),
+                  static_cast<double>(p.Position.Z), p.Width, p.Height, p.Age, p.Alpha, p.Waiting);
+    all.push_back(state);
+  }
+  return all;
+}
+
+// The filmstrip's clock for an emitting effect: spawned at 0 and drawn at k / 60 s for frame
+// k, the emission run before each frame's particles, as tools/filmstrip makes it. Paused, 61
+// Rights and one Left give frame 60's particles, each where the strip has it (they used to be
+// made all at once, at one point).
+TEST_F(HostileFilesTest, LeftOnAnEmittingEffectGivesTheFilmstripsFrame) {
+  writeText("F5.toml",
+            "[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\nlifetime = 3\n"
+            "velocity = [{ random = [-5, 6] }, 2, 0]\ndraws = [\"velocity.x\"]\n"
+            "emit = { rate = 100, duration = 2 }\n");
+  open();
+  constexpr int kFrames = 62;
+  constexpr uint32_t kSeed = 4321;
+  constexpr uint8_t kF5 = 0x74;
+  RandomSeed = kSeed;
+  std::vector<std::vector<std::string>> strip;
+  for (int k = 0; k <= kFrames; ++k) {
+    clock.Set(static_cast<double>(k) / 60);
+    keyboard.down[kF5] = k == 0;
+    inputs.Update();
+    scene->Frame();
+    strip.push_back(particleStates(*scene->Effets));
+  }
+  keyboard.down[kF5] = false;
+  ASSERT_GT(strip[60].size(), 50u);
+
+  const auto press = [&](uint8_t key) {
+    keyboard.down[key] = true;
+    frame();
+    keyboard.down[key] = false;
+    frame();
+  };
+  press('C');
+  press(' ');
+  RandomSeed = kSeed;
+  press(kF5);
+  for (int n = 0; n < 61; ++n) press(0x27);  // Right
+  press(0x25);                               // Left
+  EXPECT_EQ(particleStates(*scene->Effets), strip[60]);
+}
+
+// 20,000 particles of a file, small: a frame draws 4,000 of them, spread through the list, says
+// so on the display, and c clears them in the next frame; 200 that each cover the window are
+// held to 64 windows of pixels. The built-in effects alone are drawn whole, with no such line.
+TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
+  const std::string puffs =
+      "[[group]]\ncount = 10000\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
+      "lifetime = 30\nmax_alpha = 0.05\nblend = \"alpha\"\n";
+  writeText("F5.toml", puffs + puffs);
+  open();
+  ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+  const auto lines = [&] { return scene->Display.Lines(HudFacts{}); };
+  const std::string cut = "drawn 4,000 of 20,000 file particles: over the drawing budget";
+  pressAndRelease(3);
+  EXPECT_EQ(scene->Effets->LastPass.Added, 0);
+  const std::vector<std::string> before = lines();
+  EXPECT_EQ(std::find(before.begin(), before.end(), cut), before.end());
+
+  pressAndRelease(5);
+  EXPECT_EQ(scene->Effets->LastPass.Added, 20000);
+  EXPECT_EQ(scene->Effets->LastPass.Drawn, 4000);
+  const std::vector<std::string> shown = lines();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), cut), shown.end());
+
+  keyboard.down['C'] = true;
+  frame();
+  keyboard.down['C'] = false;
+  EXPECT_EQ(scene->Effets->Particles->Count(), 0) << "c at the next frame";
+  frame();
+  const std::vector<std::string> after = lines();
+  EXPECT_EQ(std::find(after.begin(), after.end(), cut), after.end()) << "the line goes with them";
+
+  // 200 puffs, each over the whole window: 200 windows of pixels, 64 of them drawn.
+  writeText("F5.toml",
+            "[[group]]\ncount = 200\npicture = \"lueur2.png\"\nsize = { divisor = 0.1 }\n"
+            "lifetime = 30\nmax_alpha = 0.05\nblend = \"alpha\"\n");
+  watcher.Report("F5.toml");
+  frame();
+  pressAndRelease(5);
+  EXPECT_EQ(scene->Effets->LastPass.Added, 200);
+  EXPECT_EQ(scene->Effets->LastPass.Drawn, 64);
+  const std::vector<std::string> windows = lines();
+  EXPECT_NE(std::find(windows.begin(), windows.end(),
+                      "drawn 64 of 200 file particles: over the drawing budget"),
+            windows.end());
+}
