@@ -21,7 +21,7 @@
 #include "maths/Numeric.h"
 #include "tests/app/SceneRig.h"
 #include "tests/platform/FakeFolderWatcher.h"
-#include "tests/texture/Encoders.h"
+#include "tools/encoders/Encoders.h"
 
 namespace {
 
