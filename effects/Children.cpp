@@ -10,22 +10,6 @@
 
 namespace {
 
-// The program's generator lent to a group's generator for the draws of one child.
-class BorrowedGenerator {
- public:
-  explicit BorrowedGenerator(uint32_t& own) : own_(own), program_(RandomSeed) { RandomSeed = own_; }
-  ~BorrowedGenerator() {
-    own_ = RandomSeed;
-    RandomSeed = program_;
-  }
-  BorrowedGenerator(const BorrowedGenerator&) = delete;
-  BorrowedGenerator& operator=(const BorrowedGenerator&) = delete;
-
- private:
-  uint32_t& own_;
-  uint32_t program_;
-};
-
 TVecteur between(const TVecteur& a, const TVecteur& b, long double share) {
   return {a.X + (b.X - a.X) * share, a.Y + (b.Y - a.Y) * share, a.Z + (b.Z - a.Z) * share};
 }

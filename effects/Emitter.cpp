@@ -13,22 +13,6 @@
 
 namespace {
 
-// The program's generator lent to a generator of ours for the draws of one particle.
-class BorrowedGenerator {
- public:
-  explicit BorrowedGenerator(uint32_t& own) : own_(own), program_(RandomSeed) { RandomSeed = own_; }
-  ~BorrowedGenerator() {
-    own_ = RandomSeed;
-    RandomSeed = program_;
-  }
-  BorrowedGenerator(const BorrowedGenerator&) = delete;
-  BorrowedGenerator& operator=(const BorrowedGenerator&) = delete;
-
- private:
-  uint32_t& own_;
-  uint32_t program_;
-};
-
 long double drawShare() {
   return static_cast<long double>(RandomBelow(UINT32_MAX)) / UINT32_MAX;
 }

@@ -48,13 +48,6 @@ class ChildrenPlaybackTest : public ::testing::Test, protected SceneRig {
                            [this] { scene->Emission->Start(shell_, VecFromInts(0, 0, 0), "F5"); });
   }
 
-  void press(uint8_t virtualKey) {
-    keyboard.down[virtualKey] = true;
-    frame();
-    keyboard.down[virtualKey] = false;
-    frame();
-  }
-
   // Every particle's kind, place, age and opacity, and the length of its trail, exactly.
   std::vector<std::string> live() const {
     std::vector<std::string> all;

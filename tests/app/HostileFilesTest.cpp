@@ -78,12 +78,7 @@ class HostileFilesTest : public ::testing::Test, protected SceneRig {
   void settle() {
     for (int i = 0; i < 12; ++i) frame();
   }
-  void pressAndRelease(int f) {
-    keyboard.down[vk::kF1 + f - 1] = true;
-    frame();
-    keyboard.down[vk::kF1 + f - 1] = false;
-    frame();
-  }
+  void pressAndRelease(int f) { press(static_cast<uint8_t>(vk::kF1 + f - 1)); }
   int alive() const { return scene->Effets->Particles->Count(); }
 
   fs::path folder;
@@ -333,12 +328,6 @@ TEST_F(HostileFilesTest, LeftOnAnEmittingEffectGivesTheFilmstripsFrame) {
   keyboard.down[kF5] = false;
   ASSERT_GT(strip[60].size(), 50u);
 
-  const auto press = [&](uint8_t key) {
-    keyboard.down[key] = true;
-    frame();
-    keyboard.down[key] = false;
-    frame();
-  };
   press('C');
   press(' ');
   RandomSeed = kSeed;

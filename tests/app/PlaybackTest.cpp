@@ -253,13 +253,6 @@ class TimelineTest : public ::testing::Test, protected SceneRig {
  protected:
   void SetUp() override { OpenScene(); }
 
-  void press(uint8_t virtualKey) {
-    keyboard.down[virtualKey] = true;
-    frame();
-    keyboard.down[virtualKey] = false;
-    frame();
-  }
-
   std::vector<std::string> live() const {
     std::vector<std::string> all;
     const TListe<TParticule>& list = *scene->Effets->Particles;

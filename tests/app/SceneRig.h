@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -27,6 +28,14 @@ struct SceneRig {
     inputs.Update();
     clock.Advance(0.03);
     scene->Frame();
+  }
+
+  // A key pressed for one frame and let go in the next.
+  void press(uint8_t virtualKey) {
+    keyboard.down[virtualKey] = true;
+    frame();
+    keyboard.down[virtualKey] = false;
+    frame();
   }
 
   HeadlessGl gl{1024, 768};

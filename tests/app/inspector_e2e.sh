@@ -6,19 +6,7 @@
 # i closes it, and the same right-drag turns the camera.
 #   inspector_e2e.sh <program> <count_pixels> <screenshot folder>
 set -euo pipefail
-program=$(realpath "$1")
-count=$(realpath "$2")
-shots=$(realpath -m "$3")
-project=$(realpath "$(dirname "$0")/../..")
-source "$project/scripts/lib/common.sh"
-export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
-
-rm -rf "$shots"
-mkdir -p "$shots/run/Modeles/Effets"
-ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
-effects="$shots/run/Modeles/Effets"
-cd "$shots/run"
-source "$project/tests/effects/e2e_lib.sh"
+source "$(dirname "$0")/../effects/e2e_lib.sh" "$@"
 
 # Blue balls in a row to the left of the origin, clear of the panel at the window's right;
 # count picks how many of the eight places are used.

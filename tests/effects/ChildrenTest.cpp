@@ -17,6 +17,7 @@
 #include "particles/Effets.h"
 #include "platform/HeadlessGl.h"
 #include "services/Clock.h"
+#include "tests/effects/EmitterRig.h"
 
 namespace {
 
@@ -122,37 +123,13 @@ TEST(ChildrenReaderTest, ChainsFourDeepAndTrailsRead) {
   EXPECT_FALSE(plain.Groups[0].MakesOrTrails());
 }
 
-class ChildrenTest : public ::testing::Test {
+class ChildrenTest : public EmitterRig {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gl_.ok()) << gl_.error();
-    effets_ = std::make_unique<TEffets>(clock_);
-  }
-
-  EffectDescription read(const std::string& text) {
-    EffectDescription description;
-    EffectFileError error;
-    EXPECT_TRUE(ReadEffectDescription(text, "test.toml", description, error)) << error.Describe();
-    return description;
-  }
-
-  void frame(Emitters& emitters, double step) {
-    clock_.Advance(step);
-    emitters.Run();
-    effets_->UpdateAll();
-  }
-
-  int32_t alive() const { return effets_->Particles->Count(); }
-
   int32_t ofKind(int32_t kind) const {
     int32_t n = 0;
     for (int32_t i = 0; i < alive(); ++i) n += effets_->Particles->Item(i)->Kind == kind ? 1 : 0;
     return n;
   }
-
-  HeadlessGl gl_{64, 64};
-  ManualClock clock_{0};
-  std::unique_ptr<TEffets> effets_;
 };
 
 // A rocket thrown at (1, 2, 0) units a second dies after 0.5 s: its five sparks start where it

@@ -1,6 +1,21 @@
-# What the end-to-end cases of effect files share: sourced by them after they have set
-# program, count (the count_pixels tool) and shots (the screenshot folder) and sourced
-# scripts/lib/common.sh. It starts a private X server and ends it, and the program, on exit.
+# What the end-to-end cases of effect files share, sourced first with the case's arguments:
+#   source "$(dirname "$0")/../effects/e2e_lib.sh" <program> <count_pixels> <screenshot folder>
+# It sets program, count (the count_pixels tool), shots (the screenshot folder) and project,
+# makes the folder the program runs in (shots/run, with the project's pictures and an empty
+# Modeles/Effets, named by effects) and goes there, starts a private X server, and ends it and
+# the program on exit.
+program=$(realpath "$1")
+count=$(realpath "$2")
+shots=$(realpath -m "$3")
+project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
+source "$project/scripts/lib/common.sh"
+export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
+
+rm -rf "$shots"
+mkdir -p "$shots/run/Modeles/Effets"
+ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
+effects="$shots/run/Modeles/Effets"
+cd "$shots/run"
 
 failures=0
 APP_PID=

@@ -5,21 +5,8 @@
 # points at the project's pictures.
 #   effectfiles_e2e.sh <program> <count_pixels> <screenshot folder>
 set -euo pipefail
-program=$(realpath "$1")
-count=$(realpath "$2")
-shots=$(realpath -m "$3")
-project=$(realpath "$(dirname "$0")/../..")
-source "$project/scripts/lib/common.sh"
-export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
-
-rm -rf "$shots"
-mkdir -p "$shots/run/Modeles/Effets"
-ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 examples="$project/Modeles/Effets/examples"
-effects="$shots/run/Modeles/Effets"
-cd "$shots/run"
-
-source "$project/tests/effects/e2e_lib.sh"
 
 start_program
 

@@ -5,20 +5,8 @@
 # the effect file (seen by the effect folder's own watch); the effect file is never touched.
 #   ownpicture_e2e.sh <program> <count_pixels> <screenshot folder>
 set -euo pipefail
-program=$(realpath "$1")
-count=$(realpath "$2")
-shots=$(realpath -m "$3")
-project=$(realpath "$(dirname "$0")/../..")
-source "$project/scripts/lib/common.sh"
-export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
-
-rm -rf "$shots"
-mkdir -p "$shots/run/Modeles/Effets/pictures"
-ln -s "$project/Modeles/Particules" "$shots/run/Modeles/Particules"
-effects="$shots/run/Modeles/Effets"
-cd "$shots/run"
-
-source "$project/tests/effects/e2e_lib.sh"
+source "$(dirname "$0")/e2e_lib.sh" "$@"
+mkdir -p "$effects/pictures"
 
 # An opaque 64 x 64 square: about 4 units across at the divisor 16, some 120 pixels on screen.
 convert -size 64x64 xc:'rgb(255,0,0)' "$effects/pictures/puff.png"
