@@ -56,7 +56,9 @@ bool SaveWholeFile(const std::string& path, const std::string& text, std::string
   struct stat facts {};
   const mode_t mode = stat(target.c_str(), &facts) == 0 ? facts.st_mode & 07777 : 0644;
   std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".inspector-XXXXXX")).string();
+      (target.parent_path() /
+       std::string(".").append(target.filename().string()).append(".inspector-XXXXXX"))
+          .string();
   const int file = mkstemp(temporary.data());
   if (file < 0) {
     problem = because("cannot write beside it", errno);

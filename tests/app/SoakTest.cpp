@@ -54,7 +54,7 @@ TEST_F(SoakTest, DISABLED_EightLoopingFilesAtTheBoundForAnHourStayFlat) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   for (int key = 5; key <= 12; ++key) {
-    std::ofstream(folder / ("F" + std::to_string(key) + ".toml"))
+    std::ofstream(folder / std::string("F").append(std::to_string(key)).append(".toml"))
         << "looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 90 }\n"
            "lifetime = 4\nvelocity = [{ random = [-5, 6] }, 3, { random = [-5, 6] }]\n"
            "draws = [\"velocity.x\", \"velocity.z\"]\nemit = { rate = "
