@@ -13,6 +13,7 @@
 #include "app/EffectFiles.h"
 #include "app/Inspector.h"
 #include "app/Screenshot.h"
+#include "app/UnitCube.h"
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
@@ -56,9 +57,11 @@ void initGlutOnce() {
   glutInit(&argc, argv);
 }
 
+}  // namespace
+
 // The faces of a cube of side 1 centred on the origin, each with its outward normal and its
 // corners counter-clockwise seen from outside.
-void drawUnitCube() {
+void DrawUnitCube() {
   static constexpr GLfloat kNormals[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
                                              {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
   static constexpr GLfloat h = 0.5f;
@@ -77,8 +80,6 @@ void drawUnitCube() {
   }
   glEnd();
 }
-
-}  // namespace
 
 std::unique_ptr<TOGL> TOGL::Create(WindowHost& window, TInputs& inputs, const Clock& clock) {
   if (!window.Open(kWidth, kHeight, kTitle)) return nullptr;
@@ -163,9 +164,9 @@ void TOGL::drawCubes() {
   glPushMatrix();
   glColor3f(1, 1, 1);
   glTranslatef(0, 0.5f, 0);
-  drawUnitCube();
+  DrawUnitCube();
   glTranslatef(0, 0.8f, 0);
-  drawUnitCube();
+  DrawUnitCube();
   glPopMatrix();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/UnitCube.h"
 #include "app/Views.h"
 #include "effects/EffectRecipe.h"
 #include "effects/Emitter.h"
 #include "effects/FilePictures.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
+#include "particles/BlendFunction.h"
 #include "particles/Effets.h"
 #include "texture/TGLTexture.h"
 
@@ -51,38 +53,6 @@ using Triple = std::array<long double, 3>;
 
 Triple triple(const TVecteur& v) {
   return {v.X, v.Y, v.Z};
-}
-
-// The faces of a cube of side 1, as the scene draws its cubes.
-void drawUnitCube() {
-  static constexpr GLfloat h = 0.5f;
-  static constexpr GLfloat kCorners[6][4][3] = {
-      {{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}},
-      {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}},
-      {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}},
-      {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}},
-      {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}},
-      {{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}},
-  };
-  glBegin(GL_QUADS);
-  for (const auto& face : kCorners) {
-    for (const auto& corner : face) glVertex3fv(corner);
-  }
-  glEnd();
-}
-
-void setBlend(ParticleBlend blend) {
-  switch (blend) {
-    case ParticleBlend::Add:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      return;
-    case ParticleBlend::Alpha:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-    case ParticleBlend::Premultiplied:
-      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      return;
-  }
 }
 
 }  // namespace
@@ -196,9 +166,9 @@ class EffectCurve::Reference {
     glColor3f(1, 1, 1);
     glPushMatrix();
     glTranslatef(0, 0.5f, 0);
-    drawUnitCube();
+    DrawUnitCube();
     glTranslatef(0, 0.8f, 0);
-    drawUnitCube();
+    DrawUnitCube();
     glPopMatrix();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   }
@@ -278,7 +248,7 @@ class EffectCurve::Reference {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (size_t first = 0; first < quads_.size();) {
       const ReferenceQuad& run = quads_[first];
-      setBlend(run.Blend);
+      SetBlendFunction(run.Blend);
       glBindTexture(GL_TEXTURE_2D, run.Texture);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "maths/Numeric.h"
+#include "particles/BlendFunction.h"
 #include "texture/TGLTexture.h"
 
 namespace {
@@ -51,8 +52,10 @@ struct Axes3 {
   Triple Up;
 };
 
-void setBlend(ParticleBlend blend) {
-  switch (blend) {
+}  // namespace
+
+void SetBlendFunction(ParticleBlend Blend) {
+  switch (Blend) {
     case ParticleBlend::Add:
       glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       return;
@@ -64,8 +67,6 @@ void setBlend(ParticleBlend blend) {
       return;
   }
 }
-
-}  // namespace
 
 void QuadBatch::Add(const std::array<TVecteur, 4>& Corners, const std::array<GLfloat, 4>& Frame,
                     const std::array<std::array<GLfloat, 4>, 4>& Colours) {
@@ -104,14 +105,14 @@ void DrawingPass::Begin(TGLTexture* Texture, ParticleBlend Blend) {
 void DrawingPass::beginBlending(TGLTexture* Texture, ParticleBlend Blend) {
   if (!additive_) {
     glEnable(GL_BLEND);
-    setBlend(Blend);
+    SetBlendFunction(Blend);
     glDepthMask(GL_FALSE);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     additive_ = true;
     blend_ = Blend;
   } else if (Blend != blend_) {
-    setBlend(Blend);
+    SetBlendFunction(Blend);
     blend_ = Blend;
   }
   // A picture without a texture object binds nothing: the object bound before stays, and
