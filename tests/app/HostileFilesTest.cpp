@@ -194,6 +194,21 @@ TEST_F(HostileFilesTest, PicturesOverTheBudgetAreRefusedWithTheFigure) {
   EXPECT_LE(files->PictureBytes(), kPictureBudgetBytes);
 }
 
+// The bound files' pictures count every picture a group chooses from and its trail's picture,
+// each once: three pictures of 16 x 16, each shown whole, with their mipmaps.
+TEST_F(HostileFilesTest, ChosenAndTrailPicturesCountTowardTheBudget) {
+  for (const char* name : {"pictures/a.bmp", "pictures/b.bmp", "pictures/t.bmp"}) {
+    write(name, goodBmp(16));
+  }
+  writeText("F5.toml",
+            "[[group]]\ncount = 1\npicture = { choose = [\"pictures/a.bmp\", \"pictures/b.bmp\", "
+            "\"pictures/a.bmp\"] }\nsize = { divisor = 100 }\nlifetime = 1\n"
+            "trail = { length = 0.2, width = 0.1, picture = \"pictures/t.bmp\" }\n");
+  open();
+  ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+  EXPECT_EQ(files->PictureBytes(), 3 * (uint64_t{16} * 16 * 4 + MipmappedBytes(16, 16)));
+}
+
 // The same bytes saved again, or the picture only touched (as a change of its folder reports
 // it), read nothing and rebind nothing: the key keeps the very picture and its textures. Other
 // bytes of the same size are read.
