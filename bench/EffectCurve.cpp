@@ -205,6 +205,12 @@ class EffectCurve::Reference {
     QuadLook look;
     look.ViewRight = VecFromSingles(view_[0], view_[4], view_[8]);
     look.ViewUp = VecFromSingles(view_[1], view_[5], view_[9]);
+    // The eye as the pass reads it from the same matrix: streaks and upright quads face it.
+    const double t[3] = {-static_cast<double>(view_[12]), -static_cast<double>(view_[13]),
+                         -static_cast<double>(view_[14])};
+    look.Eye = VecMake(view_[0] * t[0] + view_[1] * t[1] + view_[2] * t[2],
+                       view_[4] * t[0] + view_[5] * t[1] + view_[6] * t[2],
+                       view_[8] * t[0] + view_[9] * t[1] + view_[10] * t[2]);
     if (p.Extension) p.Extension->Look(p, look);
     const long double turn = p.SpinAngle * std::numbers::pi_v<long double> / 180;
     const long double c = std::cos(turn), s = std::sin(turn);

@@ -78,6 +78,29 @@ TEST_F(EffectBenchTest, OwnPictureIsLoadedAndDrawnAsTheProgramDrawsIt) {
   EXPECT_LT(point[0].Pixels.DifferingShare(), 0.001) << "the reference draws the same quads";
 }
 
+// The reference works out each quad itself: quads that turn to the eye (streaks, upright ones)
+// must face the same eye as the program's, or the bench times other pixels than it shows.
+TEST_F(EffectBenchTest, ReferenceDrawsEveryFacingAsTheProgramDoes) {
+  const std::string cases[] = {
+      "facing = \"upright\"\n",
+      "facing = \"velocity\"\nstretch = 0.3\nvelocity = [{ between = [-2, 2] }, 1, 0]\n",
+      "facing = { normal = [1, 1, 0] }\n",
+  };
+  for (const std::string& facing : cases) {
+    SCOPED_TRACE(facing);
+    PictureCache cache;
+    EffectDescription effect;
+    std::string error;
+    ASSERT_TRUE(
+        LoadBenchEffect(write("facing.toml", std::string(kOwnPicture) + facing), cache, effect, error))
+        << error;
+    EffectCurve curve(rig_, effect);
+    const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 4);
+    ASSERT_GT(point[0].Compared, 0);
+    EXPECT_LT(point[0].Pixels.DifferingShare(), 0.001) << "the reference draws the same quads";
+  }
+}
+
 TEST_F(EffectBenchTest, PicturesNotBoundOrUnreadableAreRefused) {
   // Read without its pictures, as the bench once read it: alive, counted, but nothing shows.
   EffectDescription unbound;
