@@ -462,23 +462,35 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
   std::swap(effets.Particles, other);                        // plain first
   std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
+  std::vector<double> drawingRatios[2];  // [view]: the same quads drawn by the reference
+  EffectCurve::Reference reference(rig);
   for (int cycle = 0; cycle < kCycles + 2; ++cycle) {        // the first two warm up
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();
-      Timing pair[2] = {};
-      for (int variant = 0; variant < 2; ++variant) {
+      // The second frame of a pair runs a few percent faster than the first whatever it
+      // draws (0.97 for plain against plain), so the two take turns at going first.
+      const bool changedFirst = cycle % 2 == 1;
+      if (changedFirst) std::swap(effets.Particles, other);
+      Timing pair[2] = {}, drawing[2] = {};
+      for (int k = 0; k < 2; ++k) {
+        const int variant = changedFirst ? 1 - k : k;
         rig.Clock().Advance(kStepSeconds / 2);
         rig.Poll();
+        reference.Note();
         pair[variant] = Timed([&] { scene.Frame(); });
+        reference.Collect();
+        drawing[variant] = Timed([&] { reference.Frame(); });
         std::swap(effets.Particles, other);
       }
+      if (changedFirst) std::swap(effets.Particles, other);
       if (cycle < 2) continue;
       for (int variant = 0; variant < 2; ++variant) {
         times[variant][v].push_back(pair[variant].Milliseconds);
       }
       ratios[v].push_back(pair[1].Milliseconds / pair[0].Milliseconds);
       cpuRatios[v].push_back(pair[1].CpuMicroseconds / pair[0].CpuMicroseconds);
+      drawingRatios[v].push_back(drawing[1].Milliseconds / drawing[0].Milliseconds);
     }
   }
   effets.Clear();
@@ -495,6 +507,11 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
         views[v].Name, Median(times[0][v]), Median(times[1][v]), Median(ratios[v]),
         Quantile(ratios[v], 0.25), Quantile(ratios[v], 0.75), Median(cpuRatios[v]),
         Quantile(cpuRatios[v], 0.25), Quantile(cpuRatios[v], 0.75), goal);
+    std::printf(
+        "               the renderer alone drawing the same quads (the reference): ratio %.3f"
+        " (quartiles %.3f-%.3f)\n",
+        Median(drawingRatios[v]), Quantile(drawingRatios[v], 0.25),
+        Quantile(drawingRatios[v], 0.75));
   }
   return 0;
 }

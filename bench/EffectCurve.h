@@ -43,8 +43,11 @@ class EffectCurve {
   // compareEvery-th turn is read back and compared with the reference instead of timed.
   std::vector<EffectPoint> Measure(int target, const std::vector<View>& views, int compareEvery);
 
- private:
+  // Draws the quads of the scene's last frame as they were drawn, with nothing of the engine:
+  // Note before the frame, Collect after it, then Frame.
   class Reference;
+
+ private:
   void keepAlive(int target, int frame);
   void press(int frame);
   void look(const View& view);
