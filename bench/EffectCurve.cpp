@@ -640,6 +640,17 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
     std::printf("  measured nothing true: %s\n", nothing.c_str());
     return 1;
   }
+  const bool settled = std::any_of(byView.begin(), byView.end(), [](const auto& points) {
+    return std::any_of(points.begin(), points.end(),
+                       [](const EffectPoint& p) { return !p.Batched.empty(); });
+  });
+  if (!settled) {
+    std::printf(
+        "  measured nothing: the count settled near none of the targets (an effect made all at "
+        "once\n  settles only near targets well above its %d particles a press)\n",
+        effect.ParticleCount());
+    return 1;
+  }
   std::printf(
       "  goals: from far, the batched frame at most 1.2 times the reference; from the starting\n"
       "  camera, no worse than alone\n");
