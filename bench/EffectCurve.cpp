@@ -449,7 +449,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
     std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
     return 1;
   }
-  constexpr int kCycles = 60;  // each: plain and changed from the starting camera, then from far
+  constexpr int kCycles = 200;  // each: plain and changed from the starting camera, then from far
   const View views[] = {kStartView, kFarView};
   TOGL& scene = rig.Scene();
   TEffets& effets = *scene.Effets;
