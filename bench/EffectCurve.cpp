@@ -295,8 +295,9 @@ EffectCurve::~EffectCurve() {
   delete reference_;
 }
 
-// The views take turns frame by frame, and within each view the batched and the lone drawing;
-// each real frame is followed by the reference drawing its quads, so both see the same load.
+// The views take turns in blocks of a few frames, and the batched and the lone drawing frame by
+// frame; each real frame is followed by the reference drawing its quads, so both see the same
+// load.
 std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View>& views,
                                               int compareEvery) {
   constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
@@ -314,20 +315,28 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
     rig_.Frame();
     near = isNear(effets.Counts().Started) ? near + 1 : 0;
   }
+  // With several views, each holds the camera for a block of frames whose first is not timed:
+  // the first frame after a jump from a heavy view runs well slower than the next (from far at
+  // 300 puffs of smoke, 1.23 to 1.40 times the reference against 1.08 to 1.18 for the far view
+  // alone), and the real frame, always first, took all of it.
+  const int block = views.size() > 1 ? 7 : 1;
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; near >= kSettledFrames && frame < kMostMeasured; ++frame) {
     if (Milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, kMostSettleFrames + frame);
-    const size_t v = static_cast<size_t>(frame) % views.size();
-    const int turn = frame / static_cast<int>(views.size());
-    const bool alone = turn % 2 == 1;
+    const size_t v = static_cast<size_t>(frame / block) % views.size();
+    const bool alone = frame % 2 == 1;
     EffectPoint& point = points[v];
     look(views[v]);
     rig_.Poll();
-    reference_->Note();
     effets.Batches = alone ? 0 : 1;
-    if (compareEvery > 0 && !alone && (turn / 2) % compareEvery == 0) {
+    if (block > 1 && frame % block == 0) {  // the camera has just jumped: not timed
+      rig_.Scene().Frame();
+      continue;
+    }
+    reference_->Note();
+    if (compareEvery > 0 && !alone && (frame / 2) % compareEvery == 0) {
       rig_.Host().CaptureNextSwap();
       rig_.Scene().Frame();
       const Picture real(OffscreenScene::kWidth, OffscreenScene::kHeight, rig_.Host().Captured());
