@@ -74,7 +74,8 @@ struct EffectOptions {
 };
 
 // The curve, then what a particle with every change over life costs against a plain one.
-// Status 2 when the file or a picture cannot be read, 1 when a point drew nothing.
+// Status 2 when the file or a picture cannot be read, 1 when a point drew nothing or the
+// count settled near none of the points.
 int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options);
 
 }  // namespace framebench

@@ -121,6 +121,16 @@ TEST_F(EffectBenchTest, PicturesNotBoundOrUnreadableAreRefused) {
   EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
 }
 
+// Thirty particles a press never come within 15 % of five: the run must fail, not print goals
+// over a curve with no point on it.
+TEST_F(EffectBenchTest, ACurveThatSettledNowhereFails) {
+  EffectOptions options;
+  options.Effect = write("own.toml", kOwnPicture);
+  options.Points = {5};
+  options.Views = {kStartView};
+  EXPECT_EQ(RunEffectCurve(rig_, options), 1);
+}
+
 // Four quads from the key for a second, two more from 0.505 s to 1.505 s, all the same size at
 // the same place, so every covered pixel has as many layers as there are quads: six at most,
 // from the first frame after 0.505 s (frame 31, 0.517 s) while the first four live.
