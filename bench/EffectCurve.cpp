@@ -51,7 +51,7 @@ struct Before {
 
 using Triple = std::array<long double, 3>;
 
-Triple triple(const TVecteur& v) {
+Triple triple(const LookVector& v) {
   return {v.X, v.Y, v.Z};
 }
 

@@ -29,6 +29,10 @@ void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
   FaceQuad(Motion, Particle, Look);
 }
 
+long double FileParticle::SizeScale(const TParticule& Particle) {
+  return LifeSizeScale(Life, Particle);
+}
+
 // The trail takes the particle's colour and opacity of the moment, before the trail's curves.
 void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
   if (!Trail) return;
@@ -37,7 +41,7 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
     alpha *= CurveXAt(Life.Curves->Alpha, LifeFraction(Particle));
   }
   const std::vector<TrailVertex> strip =
-      TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye, colourOf(Life, Particle),
-                 static_cast<double>(alpha));
+      TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye.Vecteur(),
+                 colourOf(Life, Particle), static_cast<double>(alpha));
   DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
 }

@@ -19,6 +19,7 @@ class FileParticle final : public ParticleExtension {
  public:
   void Updated(TParticule& Particle, double Step) override;
   void Look(const TParticule& Particle, QuadLook& Look) override;
+  long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
 
   ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none

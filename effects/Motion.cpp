@@ -83,11 +83,17 @@ TVecteur engineOffset(const TParticule& p) {
 // the rest of the step, under the same acceleration, so the heights do not depend on the step.
 // A bounce that meets the plane at no more than three updates' worth of its acceleration is a
 // particle at rest touching it again, not a landing: updates cannot tell its bounces apart.
-void hitGround(MotionState& state, TParticule& p, const TVecteur& before, double step) {
+//
+// Before is where the step started; null when nothing but the engine moved the particle in it,
+// and then worked out here only for a hit, from the position, velocity and acceleration as the
+// engine's step left them (most steps meet no ground).
+void hitGround(MotionState& state, TParticule& p, const TVecteur* start, double step) {
   const GroundPlane& ground = state.Rules->Ground;
   const TVecteur offset = engineOffset(p);
   const long double low = ground.Height - offset.Y;  // the lowest the position may go
   if (!(p.Position.Y < low)) return;
+  const TVecteur before =
+      start ? *start : plusScaled(p.Position, plusScaled(p.Velocity, p.Acceleration, -step), -step);
   const long double fall = before.Y - p.Position.Y;
   const long double share = fall > 0 ? std::clamp<long double>((before.Y - low) / fall, 0, 1) : 0;
   TVecteur at = plusScaled(before, minus(p.Position, before), share);
@@ -184,11 +190,12 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   if (!State.Rules || State.Stuck) return;
   const MotionRules& rules = *State.Rules;
   // The engine moved the particle by the velocity it had before adding the acceleration.
+  const bool alsoMoves = !rules.SpeedOverLife.empty() || rules.Swirl.On || rules.Orbit;
   TVecteur moved, before;
-  if (rules.Ground.On || !rules.SpeedOverLife.empty()) {
+  if (!rules.SpeedOverLife.empty() || (rules.Ground.On && alsoMoves)) {
     moved = plusScaled(Particle.Velocity, Particle.Acceleration, -Step);
   }
-  if (rules.Ground.On) before = plusScaled(Particle.Position, moved, -Step);
+  if (rules.Ground.On && alsoMoves) before = plusScaled(Particle.Position, moved, -Step);
   if (!rules.SpeedOverLife.empty()) {
     const long double factor = CurveXAt(rules.SpeedOverLife, LifeFraction(Particle));
     Particle.Position = plusScaled(Particle.Position, moved, (factor - 1) * Step);
@@ -207,7 +214,7 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   } else if (State.SpinOn) {
     Particle.SpinAngle = static_cast<float>(std::fmod(angle, 360.0));
   }
-  if (rules.Ground.On) hitGround(State, Particle, before, Step);
+  if (rules.Ground.On) hitGround(State, Particle, alsoMoves ? &before : nullptr, Step);
 }
 
 TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
@@ -247,6 +254,10 @@ Triple doubles(const TVecteur& v) {
   return {static_cast<double>(v.X), static_cast<double>(v.Y), static_cast<double>(v.Z)};
 }
 
+Triple doubles(const LookVector& v) {
+  return {v.X, v.Y, v.Z};
+}
+
 // From the particle's drawn point (its position and the engine's orbit) to the eye, one long;
 // false when the eye stands on the point.
 bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
@@ -254,7 +265,8 @@ bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
   Triple at = doubles(p.Position);
   if (!isZero(p.OrbitOffset)) {
     const TVecteur offset = engineOffset(p);
-    at = doubles({p.Position.X + offset.X, p.Position.Y + offset.Y, p.Position.Z + offset.Z});
+    at = doubles(
+        TVecteur{p.Position.X + offset.X, p.Position.Y + offset.Y, p.Position.Z + offset.Z});
   }
   e = {eye[0] - at[0], eye[1] - at[1], eye[2] - at[2]};
   const double distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
@@ -282,8 +294,8 @@ void faceUpright(const TParticule& p, QuadLook& look) {
   towardEye(p, look, e);
   double x = e[0], z = e[2];
   if (std::hypot(x, z) < 1e-9) {  // the eye straight above: keep the view's right
-    x = -static_cast<double>(look.ViewRight.Z);
-    z = static_cast<double>(look.ViewRight.X);
+    x = -look.ViewRight.Z;
+    z = look.ViewRight.X;
   }
   const double length = std::hypot(x, z);
   if (!(length > 0)) return;
@@ -298,7 +310,11 @@ void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look)
   look.Roll = 0;
   Triple e;
   if (!towardEye(p, look, e)) return;
-  const Triple v = doubles(ShownVelocity(state, p));
+  const MotionRules& rules = *state.Rules;
+  // Rounded once either way: straight from the velocity when nothing changes what it shows.
+  const Triple v = rules.SpeedOverLife.empty() && !rules.Swirl.On && !state.Stuck
+                       ? doubles(p.Velocity)
+                       : doubles(ShownVelocity(state, p));
   const double along = v[0] * e[0] + v[1] * e[1] + v[2] * e[2];
   Triple a = {v[0] - along * e[0], v[1] - along * e[1], v[2] - along * e[2]};
   const double speed = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);

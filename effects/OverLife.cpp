@@ -38,21 +38,32 @@ long double LifeFraction(const TParticule& Particle) {
 void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look) {
   Look.Blend = Changes.Blend;
   Look.Roll = Changes.Roll + Changes.RollRate * Particle.Age;
+  // The tint is worked out in extended precision and rounded to the look's double once.
+  TVecteur tint{1, 1, 1};
   if (Changes.Curves) {
     const OverLife& curves = *Changes.Curves;
     const long double t = LifeFraction(Particle);
-    if (!curves.Colour.empty()) Look.Tint = CurveAt(curves.Colour, t);
+    if (!curves.Colour.empty()) tint = CurveAt(curves.Colour, t);
     if (!curves.Alpha.empty()) Look.AlphaScale = CurveXAt(curves.Alpha, t);
-    if (!curves.Size.empty()) Look.SizeScale = CurveXAt(curves.Size, t);
   }
-  // The curve scales a quad already held to kWidestQuad: it may not take it past that.
-  const long double widest = std::max(Particle.Width, Particle.Height);
-  if (widest > 0 && widest * Look.SizeScale > kWidestQuad) Look.SizeScale = kWidestQuad / widest;
+  Look.SizeScale = LifeSizeScale(Changes, Particle);
   // Premultiplied blending adds the colour as it comes: the opacity must already be in it.
   if (Changes.Blend == ParticleBlend::Premultiplied) {
     const long double opacity = Particle.Alpha * Look.AlphaScale;
-    Look.Tint = VecMake(Look.Tint.X * opacity, Look.Tint.Y * opacity, Look.Tint.Z * opacity);
+    tint = VecMake(tint.X * opacity, tint.Y * opacity, tint.Z * opacity);
   }
+  Look.Tint = tint;
+}
+
+long double LifeSizeScale(const LifeChanges& Changes, const TParticule& Particle) {
+  long double scale = 1;
+  if (Changes.Curves && !Changes.Curves->Size.empty()) {
+    scale = CurveXAt(Changes.Curves->Size, LifeFraction(Particle));
+  }
+  // The curve scales a quad already held to kWidestQuad: it may not take it past that.
+  const long double widest = std::max(Particle.Width, Particle.Height);
+  if (widest > 0 && widest * scale > kWidestQuad) scale = kWidestQuad / widest;
+  return scale;
 }
 
 void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {

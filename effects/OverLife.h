@@ -51,6 +51,10 @@ long double LifeFraction(const TParticule& Particle);
 // The quad's look this frame.
 void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look);
 
+// The SizeScale of that look: the size over life, held so that the quad is no wider than
+// kWidestQuad.
+long double LifeSizeScale(const LifeChanges& Changes, const TParticule& Particle);
+
 // After an update of Step seconds: the velocity keeps (1 - Drag) to the power Step, so a
 // second of updates keeps 1 - Drag of it whatever the update rate.
 void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step);

@@ -1,11 +1,5 @@
 #include "maths/Vecteur.h"
 
-TVecteur VecMake(long double x, long double y, long double z) { return {x, y, z}; }
-
-TVecteur VecFromSingles(float x, float y, float z) {
-  return {static_cast<long double>(x), static_cast<long double>(y), static_cast<long double>(z)};
-}
-
 TVecteur VecFromInts(int32_t x, int32_t y, int32_t z) {
   return {static_cast<long double>(x), static_cast<long double>(y), static_cast<long double>(z)};
 }

@@ -10,8 +10,13 @@ struct TVecteur {
   long double Z = 0;  // blue
 };
 
-TVecteur VecMake(long double x, long double y, long double z);
-TVecteur VecFromSingles(float x, float y, float z);
+// Inline: they run several times for every particle in every frame.
+inline TVecteur VecMake(long double x, long double y, long double z) {
+  return {x, y, z};
+}
+inline TVecteur VecFromSingles(float x, float y, float z) {
+  return {static_cast<long double>(x), static_cast<long double>(y), static_cast<long double>(z)};
+}
 TVecteur VecFromInts(int32_t x, int32_t y, int32_t z);
 TVecteur VecAdd(TVecteur a, TVecteur b);
 TVecteur VecScale(TVecteur v, long double s);

@@ -46,6 +46,14 @@ Triple toDoubles(const TVecteur& v) {
   return {static_cast<double>(v.X), static_cast<double>(v.Y), static_cast<double>(v.Z)};
 }
 
+Triple toDoubles(const LookVector& v) {
+  return {v.X, v.Y, v.Z};
+}
+
+bool isZero(const LookVector& v) {
+  return v.X == 0 && v.Y == 0 && v.Z == 0;
+}
+
 // A quad's two directions, unit or scaled to its edges.
 struct Axes3 {
   Triple Right;
@@ -68,14 +76,15 @@ void SetBlendFunction(ParticleBlend Blend) {
   }
 }
 
-void QuadBatch::Add(const std::array<TVecteur, 4>& Corners, const std::array<GLfloat, 4>& Frame,
+void QuadBatch::Add(const std::array<std::array<GLfloat, 3>, 4>& Corners,
+                    const std::array<GLfloat, 4>& Frame,
                     const std::array<std::array<GLfloat, 4>, 4>& Colours) {
   const GLfloat u[4] = {Frame[0], Frame[2], Frame[2], Frame[0]};
   const GLfloat v[4] = {Frame[1], Frame[1], Frame[3], Frame[3]};
   for (size_t k = 0; k < 4; ++k) {
     const std::array<GLfloat, 4>& c = Colours[k];
-    vertices_.push_back({u[k], v[k], c[0], c[1], c[2], c[3], static_cast<GLfloat>(Corners[k].X),
-                         static_cast<GLfloat>(Corners[k].Y), static_cast<GLfloat>(Corners[k].Z)});
+    vertices_.push_back(
+        {u[k], v[k], c[0], c[1], c[2], c[3], Corners[k][0], Corners[k][1], Corners[k][2]});
   }
 }
 
@@ -180,14 +189,13 @@ const ViewFacing& DrawingPass::View() {
   if (viewRead_) return view_;
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  view_.Right = VecFromSingles(m[0], m[4], m[8]);
-  view_.Up = VecFromSingles(m[1], m[5], m[9]);
+  view_.Right = {m[0], m[4], m[8]};
+  view_.Up = {m[1], m[5], m[9]};
   // The eye is where the view's rotation takes the negated translation back to.
   const double t[3] = {-static_cast<double>(m[12]), -static_cast<double>(m[13]),
                        -static_cast<double>(m[14])};
-  view_.Eye =
-      VecMake(m[0] * t[0] + m[1] * t[1] + m[2] * t[2], m[4] * t[0] + m[5] * t[1] + m[6] * t[2],
-              m[8] * t[0] + m[9] * t[1] + m[10] * t[2]);
+  view_.Eye = {m[0] * t[0] + m[1] * t[1] + m[2] * t[2], m[4] * t[0] + m[5] * t[1] + m[6] * t[2],
+               m[8] * t[0] + m[9] * t[1] + m[10] * t[2]};
   viewRead_ = true;
   return view_;
 }
@@ -299,11 +307,14 @@ void TParticule::queue(DrawingPass& pass) const {
   }
   constexpr double across[4] = {-0.5, 0.5, 0.5, -0.5};
   constexpr double upward[4] = {0.5, 0.5, -0.5, -0.5};
-  std::array<TVecteur, 4> corners;
+  // Each corner goes from its sum in double straight to single precision, as GL takes it: the
+  // same float as through an extended vector, which holds every double exactly.
+  std::array<std::array<GLfloat, 3>, 4> corners;
   for (size_t k = 0; k < 4; ++k) {
-    corners[k] = VecMake(centre[0] + edges.Right[0] * across[k] + edges.Up[0] * upward[k],
-                         centre[1] + edges.Right[1] * across[k] + edges.Up[1] * upward[k],
-                         centre[2] + edges.Right[2] * across[k] + edges.Up[2] * upward[k]);
+    for (size_t i = 0; i < 3; ++i) {
+      corners[k][i] =
+          static_cast<GLfloat>(centre[i] + edges.Right[i] * across[k] + edges.Up[i] * upward[k]);
+    }
   }
   pass.Queue(Texture, look.Blend).Add(corners, look.Frame, cornerColours(look));
 }
@@ -312,8 +323,7 @@ void TParticule::queue(DrawingPass& pass) const {
 // one before.
 std::array<std::array<GLfloat, 4>, 4> TParticule::cornerColours(const QuadLook& look) const {
   const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
-  const double tint[3] = {static_cast<double>(look.Tint.X), static_cast<double>(look.Tint.Y),
-                          static_cast<double>(look.Tint.Z)};
+  const double tint[3] = {look.Tint.X, look.Tint.Y, look.Tint.Z};
   std::array<std::array<GLfloat, 4>, 4> colours{};
   for (size_t k = 0; k < 4; ++k) {
     const TVecteur& colour = CornerColours[k];
@@ -385,8 +395,7 @@ void TParticule::drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLoo
                                    {look.Frame[2], look.Frame[3]},
                                    {look.Frame[0], look.Frame[3]}};
   const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
-  const double tint[3] = {static_cast<double>(look.Tint.X), static_cast<double>(look.Tint.Y),
-                          static_cast<double>(look.Tint.Z)};
+  const double tint[3] = {look.Tint.X, look.Tint.Y, look.Tint.Z};
   if (look.OwnAxes || !isZero(look.Offset)) {
     drawOwnQuad(axes, look, texCoords);
     return;

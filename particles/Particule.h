@@ -24,6 +24,22 @@ enum class ParticleBlend : uint8_t {
   Premultiplied,  // colour over (1 - alpha) x behind: the picture's colour already carries alpha
 };
 
+// A vector of a quad's look, in double: the look is worked out for every particle in every
+// frame, and nothing in it needs more, as the quad goes to GL in single precision (extended
+// vectors there cost loads and stores several times as dear). Made from a TVecteur, each
+// component is rounded to double once, as the drawing always rounded it.
+struct LookVector {
+  double X = 0;
+  double Y = 0;
+  double Z = 0;
+
+  constexpr LookVector() = default;
+  constexpr LookVector(double x, double y, double z) : X(x), Y(y), Z(z) {}
+  constexpr LookVector(const TVecteur& v)  // NOLINT(google-explicit-constructor)
+      : X(static_cast<double>(v.X)), Y(static_cast<double>(v.Y)), Z(static_cast<double>(v.Z)) {}
+  TVecteur Vecteur() const { return {X, Y, Z}; }
+};
+
 // How a particle's quad is drawn in one frame beyond its own fields. The defaults draw it
 // exactly as a built-in particle is drawn.
 //
@@ -44,21 +60,21 @@ enum class ParticleBlend : uint8_t {
 struct QuadLook {
   long double SizeScale = 1;                   // multiplies Width and Height about the centre
   long double Roll = 0;                        // degrees, the quad turned in its own plane
-  TVecteur Tint{1, 1, 1};                      // multiplies every corner colour
+  LookVector Tint{1, 1, 1};                    // multiplies every corner colour
   long double AlphaScale = 1;                  // multiplies Alpha
   std::array<GLfloat, 4> Frame{{0, 0, 1, 1}};  // left, top, right, bottom of the picture
   ParticleBlend Blend = ParticleBlend::Add;
 
   // Given by the engine before Look, in world space; read only.
-  TVecteur ViewRight{1, 0, 0};  // unit: the view's right, as a billboard faces it
-  TVecteur ViewUp{0, 1, 0};     // unit: the view's up
-  TVecteur Eye;                 // where the eye stands
+  LookVector ViewRight{1, 0, 0};  // unit: the view's right, as a billboard faces it
+  LookVector ViewUp{0, 1, 0};     // unit: the view's up
+  LookVector Eye;                 // where the eye stands
 
   // Set by Look, or left alone.
   bool OwnAxes = false;  // true: Right and Up below are the quad's, as given
-  TVecteur Right;        // world units: the whole width, left edge to right edge
-  TVecteur Up;           // world units: the whole height, bottom edge to top edge
-  TVecteur Offset;       // world units added to the centre; zero by default
+  LookVector Right;      // world units: the whole width, left edge to right edge
+  LookVector Up;         // world units: the whole height, bottom edge to top edge
+  LookVector Offset;     // world units added to the centre; zero by default
 };
 
 class DrawingPass;
@@ -72,6 +88,9 @@ class ParticleExtension {
   virtual ~ParticleExtension() = default;
   virtual void Updated(TParticule& /*Particle*/, double /*Step*/) {}  // after each update, Step s
   virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
+  // The SizeScale its Look gives this frame, without the rest of the look: the drawing budget
+  // reads it for every particle in every frame.
+  virtual long double SizeScale(const TParticule& /*Particle*/) { return 1; }
   // Draws what goes behind the quad in world space (a trail), just before it, in the pass.
   virtual void Behind(const TParticule& /*Particle*/, DrawingPass& /*Pass*/) {}
 };
@@ -87,8 +106,10 @@ class QuadBatch {
     GLfloat X, Y, Z;
   };
 
-  // One quad: corners and colours in the order a particle draws them.
-  void Add(const std::array<TVecteur, 4>& Corners, const std::array<GLfloat, 4>& Frame,
+  // One quad: corners (world space, as GL takes them) and colours in the order a particle
+  // draws them.
+  void Add(const std::array<std::array<GLfloat, 3>, 4>& Corners,
+           const std::array<GLfloat, 4>& Frame,
            const std::array<std::array<GLfloat, 4>, 4>& Colours);
   // Draws what was added with the state in force, and empties the batch.
   void Draw();
@@ -101,9 +122,9 @@ class QuadBatch {
 
 // The view a pass draws under: read from the model-view matrix at the start of the pass.
 struct ViewFacing {
-  TVecteur Right{1, 0, 0};
-  TVecteur Up{0, 1, 0};
-  TVecteur Eye;
+  LookVector Right{1, 0, 0};
+  LookVector Up{0, 1, 0};
+  LookVector Eye;
 };
 
 // The additive textured state of the non-debug particles, kept in force from one particle to

@@ -8,7 +8,11 @@
 class TTimer {
  public:
   explicit TTimer(const Clock& clock);
-  long double Elapsed() const;  // seconds since creation or the last Reset
+  // Seconds since creation or the last Reset; inline, as every particle reads it several times
+  // in every frame.
+  long double Elapsed() const {
+    return static_cast<long double>(clock_.Now()) - static_cast<long double>(start_);
+  }
   void Reset();
 
  private:

@@ -108,6 +108,8 @@ TEST_F(FileParticleTest, ChangesOverLifeFollowTheirStopsOnASteppedClock) {
     EXPECT_NEAR(static_cast<double>(look.Tint.Z), c.tint[2], 1e-9) << "age " << p.Age;
     EXPECT_NEAR(static_cast<double>(look.AlphaScale), c.alpha, 1e-9) << "age " << p.Age;
     EXPECT_NEAR(static_cast<double>(look.SizeScale), c.size, 1e-9) << "age " << p.Age;
+    // The drawing budget counts the quad at the size it is drawn.
+    EXPECT_EQ(particle(0).Extension->SizeScale(p), look.SizeScale) << "age " << p.Age;
     EXPECT_NEAR(static_cast<double>(look.Roll), 30 + 90 * p.Age, 1e-9) << "age " << p.Age;
     EXPECT_EQ(look.Blend, ParticleBlend::Add);
     // Half the velocity is lost per second, whatever the steps.
