@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/Hud.h"
+#include "app/OGL.h"
 #include "app/UnitCube.h"
 #include "app/Views.h"
 #include "effects/EffectRecipe.h"
@@ -44,7 +46,6 @@ struct Before {
   const TParticule* Particle;  // a key only after the frame: the particle may have died in it
   bool Shows;                  // its picture has a texture: the frame draws Quad
   ReferenceQuad Quad;          // worked out before the frame
-  bool Started;
   uint32_t Set;
   long double Distance;  // squared, from the eye, to the centre after the spin and orbit
 };
@@ -74,9 +75,16 @@ bool LoadBenchEffect(const std::string& path, PictureCache& cache, EffectDescrip
 class EffectCurve::Reference {
  public:
   explicit Reference(OffscreenScene& rig) : rig_(rig) {}
+  ~Reference() {
+    TEffets& effets = *rig_.Scene().Effets;
+    if (effets.DrawnRecord == &drawn_) effets.DrawnRecord = nullptr;
+  }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
 
   // Before the frame: the particles the manager holds and where they stand.
   void Note() {
+    rig_.Scene().Effets->DrawnRecord = &drawn_;  // the frame lists what it draws
     before_.clear();
     const GLfloat* m = view();
     const TListe<TParticule>& particles = *rig_.Scene().Effets->Particles;
@@ -89,25 +97,23 @@ class EffectCurve::Reference {
             m[row] * centre[0] + m[4 + row] * centre[1] + m[8 + row] * centre[2] + m[12 + row];
         distance += e * e;
       }
-      Before b{&p, false, {}, p.Waiting == 0, p.FarFirstSet, distance};
+      Before b{&p, false, {}, p.FarFirstSet, distance};
       b.Shows = quadOf(p, b.Quad);
       before_.push_back(b);
     }
   }
 
   // After the frame: the quads it drew, from the particles as they stood before it, in its
-  // order (each far-first set into its own places, farthest first).
+  // order (each far-first set into its own places, farthest first). The frame listed the
+  // particles it drew: those started, less those its drawing budget left out.
   void Collect() {
-    std::unordered_set<const TParticule*> started;
-    const TListe<TParticule>& after = *rig_.Scene().Effets->Particles;
-    for (int32_t i = 0; i < after.Count(); ++i) {
-      if (after.Item(i)->Waiting == 0) started.insert(after.Item(i));
-    }
+    const std::unordered_set<const TParticule*> listed(drawn_.begin(), drawn_.end());
     std::vector<Before> drawn;
     for (const Before& b : before_) {
-      if (b.Started || started.contains(b.Particle)) drawn.push_back(b);
+      if (listed.contains(b.Particle)) drawn.push_back(b);
     }
     sortFarFirst(drawn);
+    cut_ = DrawingBudgetLine(rig_.Scene().Effets->LastPass);
     quads_.clear();
     for (const Before& b : drawn) {
       if (b.Shows) quads_.push_back(b.Quad);
@@ -126,6 +132,7 @@ class EffectCurve::Reference {
     gluOrtho2D(0, OffscreenScene::kWidth, OffscreenScene::kHeight, 0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (!cut_.empty()) DrawShadowedText(8, 20, cut_, 1, 0.7f, 0.2f);  // as the program says it
     rig_.Host().SwapBuffers();
     glFlush();
     rig_.Host().PollEvents();
@@ -285,11 +292,23 @@ class EffectCurve::Reference {
   OffscreenScene& rig_;
   GLfloat view_[16] = {};
   std::vector<Before> before_;
+  std::vector<const TParticule*> drawn_;  // by the last frame, listed by the manager
+  std::string cut_;  // the line the program shows when its drawing budget left particles out
   std::vector<ReferenceQuad> quads_;
 };
 
+// The window's drawing budget for file particles, which the hidden scene leaves off: the frame
+// then counts the pixels its file particles cover, and leaves some out when over, as the
+// program does.
+void UseProgramBudget(TEffets& effets) {
+  effets.MostAddedDrawn = kMostFileParticlesDrawn;
+  effets.MostAddedWindows = kMostFileWindowsDrawn;
+}
+
 EffectCurve::EffectCurve(OffscreenScene& rig, const EffectDescription& effect)
-    : rig_(rig), effect_(effect), reference_(new Reference(rig)) {}
+    : rig_(rig), effect_(effect), reference_(new Reference(rig)) {
+  UseProgramBudget(*rig.Scene().Effets);
+}
 
 EffectCurve::~EffectCurve() {
   delete reference_;
@@ -462,6 +481,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   const View views[] = {kStartView, kFarView};
   TOGL& scene = rig.Scene();
   TEffets& effets = *scene.Effets;
+  UseProgramBudget(effets);
   effets.Clear();
   RandomSeed = kSeed;
   SpawnEffect(effets, plain, VecFromInts(0, 0, 0));

@@ -215,15 +215,18 @@ void TEffets::UpdateAll() {
   const bool thinned = bounded && added > most;
   LastPass = {added, added};
   int64_t seen = 0;
+  if (DrawnRecord) DrawnRecord->clear();
   const auto animate = [&](TParticule* p) {
     if (!thinned || !p->Added) {
       p->Animate(pass);
+      if (DrawnRecord) DrawnRecord->push_back(p);
       return;
     }
     const bool drawn = (seen + 1) * most / added != seen * most / added;
     ++seen;
     if (drawn) {
       p->Animate(pass);
+      if (DrawnRecord) DrawnRecord->push_back(p);
     } else {
       p->AnimateUnseen();
       --LastPass.Drawn;

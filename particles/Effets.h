@@ -92,6 +92,9 @@ class TEffets {
   // benchmark compare the two).
   uint8_t Batches = 1;
   int32_t QuadsDrawn = 0;  // by the last UpdateAll: particles whose picture showed, or debug quads
+  // Not null: each UpdateAll empties it and lists there the particles it drew, in drawing order
+  // (a benchmark's reference draws the same ones when the budget leaves some out). Borrowed.
+  std::vector<const TParticule*>* DrawnRecord = nullptr;
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;

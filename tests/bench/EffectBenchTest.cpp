@@ -4,6 +4,7 @@
 // asserted: the figures that are timings are only required to have been measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +100,23 @@ TEST_F(EffectBenchTest, ReferenceDrawsEveryFacingAsTheProgramDoes) {
     ASSERT_GT(point[0].Compared, 0);
     EXPECT_LT(point[0].Pixels.DifferingShare(), 0.001) << "the reference draws the same quads";
   }
+}
+
+// The bench draws with the program's drawing budget; over it the frame leaves particles out,
+// and the reference must leave out the same ones, or it times and compares other quads.
+TEST_F(EffectBenchTest, ReferenceLeavesOutWhatTheDrawingBudgetLeavesOut) {
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  ASSERT_TRUE(LoadBenchEffect(write("own.toml", kOwnPicture), cache, effect, error)) << error;
+  EffectCurve curve(rig_, effect);
+  EXPECT_GT(rig_.Scene().Effets->MostAddedDrawn, 0) << "the program's budget";
+  rig_.Scene().Effets->MostAddedDrawn = 10;
+  const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 4);
+  ASSERT_GT(point[0].Compared, 0);
+  ASSERT_FALSE(point[0].Drawn.empty());
+  EXPECT_LE(*std::max_element(point[0].Drawn.begin(), point[0].Drawn.end()), 10);
+  EXPECT_LT(point[0].Pixels.DifferingShare(), 0.001) << "the reference draws the same quads";
 }
 
 TEST_F(EffectBenchTest, PicturesNotBoundOrUnreadableAreRefused) {
