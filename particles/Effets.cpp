@@ -186,6 +186,18 @@ void prefetchAhead(const TListe<TParticule>& particles, int32_t i) {
   if (next->Extension) prefetchLines(next->Extension.get(), kExtensionBytes);
 }
 
+// The same for the drawing budget's count, which does far less with each particle and reads
+// only its delay timer and the start of its extension (the size over life): further ahead,
+// and only that.
+void prefetchCounted(const TListe<TParticule>& particles, int32_t i) {
+  const int32_t count = particles.Count();
+  if (i + 12 < count) prefetchLines(particles.Item(i + 12), sizeof(TParticule));
+  if (i + 6 >= count) return;
+  const TParticule* next = particles.Item(i + 6);
+  __builtin_prefetch(next->DelayTimer.get());
+  if (next->Extension) prefetchLines(next->Extension.get(), 256);
+}
+
 }  // namespace
 
 void TEffets::UpdateAll() {
@@ -200,7 +212,7 @@ void TEffets::UpdateAll() {
   int32_t added = 0;
   long double windows = 0;
   for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
-    prefetchAhead(*Particles, k);
+    prefetchCounted(*Particles, k);
     TParticule* p = Particles->Item(k);
     if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
     ++added;
