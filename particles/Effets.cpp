@@ -163,39 +163,36 @@ class WindowShare {
 
 // A particle, its two timers and its extension are objects of their own on the heap, about 1 KB
 // in all: at a thousand particles more than the cache keeps from one frame to the next, so the
-// pass waited on memory at every particle (sparks from far: 1,080 streaks took about 15 % less
-// of the main thread once the memory was asked for ahead). Prefetching reads nothing and
-// changes nothing else.
+// pass waited on memory at every particle (sparks from far: the pass over 1,080 streaks took 8 to
+// 17 % less of the main thread once the memory was asked for ahead). Prefetching reads nothing
+// and changes nothing else.
 void prefetchLines(const void* object, size_t bytes) {
   const auto* at = static_cast<const char*>(object);
   for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
 }
 
-// An effect file's particle's extension is about 530 bytes; a built-in particle has none.
-constexpr size_t kExtensionBytes = 576;
+// How far ahead to ask for memory, and for what. The pass does much with each particle and
+// reads all of it; the drawing budget's count does far less and reads only the particle, its
+// delay timer and the start of its extension (the size over life), so it asks further ahead and
+// for less. An effect file's particle's extension is about 530 bytes; a built-in one has none.
+struct Prefetch {
+  int32_t Ahead;          // the objects of the particle this far ahead, the particle twice as far
+  size_t ExtensionBytes;  // of its extension
+  bool FrameTimer;
+};
+constexpr Prefetch kForPass{2, 576, true};
+constexpr Prefetch kForCount{6, 256, false};
 
-// The particle four places ahead, and the objects of the one two places ahead, whose own memory
-// was asked for two particles earlier.
-void prefetchAhead(const TListe<TParticule>& particles, int32_t i) {
+void prefetchAhead(const TListe<TParticule>& particles, int32_t i, const Prefetch& what) {
   const int32_t count = particles.Count();
-  if (i + 4 < count) prefetchLines(particles.Item(i + 4), sizeof(TParticule));
-  if (i + 2 >= count) return;
-  const TParticule* next = particles.Item(i + 2);
+  if (i + 2 * what.Ahead < count) {
+    prefetchLines(particles.Item(i + 2 * what.Ahead), sizeof(TParticule));
+  }
+  if (i + what.Ahead >= count) return;
+  const TParticule* next = particles.Item(i + what.Ahead);  // its own memory asked for earlier
   __builtin_prefetch(next->DelayTimer.get());
-  __builtin_prefetch(next->FrameTimer.get());
-  if (next->Extension) prefetchLines(next->Extension.get(), kExtensionBytes);
-}
-
-// The same for the drawing budget's count, which does far less with each particle and reads
-// only its delay timer and the start of its extension (the size over life): further ahead,
-// and only that.
-void prefetchCounted(const TListe<TParticule>& particles, int32_t i) {
-  const int32_t count = particles.Count();
-  if (i + 12 < count) prefetchLines(particles.Item(i + 12), sizeof(TParticule));
-  if (i + 6 >= count) return;
-  const TParticule* next = particles.Item(i + 6);
-  __builtin_prefetch(next->DelayTimer.get());
-  if (next->Extension) prefetchLines(next->Extension.get(), 256);
+  if (what.FrameTimer) __builtin_prefetch(next->FrameTimer.get());
+  if (next->Extension) prefetchLines(next->Extension.get(), what.ExtensionBytes);
 }
 
 }  // namespace
@@ -212,7 +209,7 @@ void TEffets::UpdateAll() {
   int32_t added = 0;
   long double windows = 0;
   for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
-    prefetchCounted(*Particles, k);
+    prefetchAhead(*Particles, k, kForCount);
     TParticule* p = Particles->Item(k);
     if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
     ++added;
@@ -246,7 +243,7 @@ void TEffets::UpdateAll() {
   };
   int32_t i = 0;
   while (i < Particles->Count()) {
-    prefetchAhead(*Particles, i);
+    prefetchAhead(*Particles, i, kForPass);
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
       p->FrameTimer->Reset();
