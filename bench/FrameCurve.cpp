@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/Views.h"
 #include "bench/FrameSchedule.h"
 #include "input/Clavier.h"
 #include "maths/Numeric.h"
@@ -192,7 +193,9 @@ class ReferenceRenderer {
       : rig_(rig), atlas_(picturesOf(*rig.Scene().Effets)) {}
 
   void Frame(const std::vector<QuadSource>& quads) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The scene's own clear, stencil included: a clear that leaves the stencil took 0.8 to
+    // 1.2 ms more here, which the reference paid and the program did not.
+    ClearToBackground(rig_.Scene().Shown);
     setCamera();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
