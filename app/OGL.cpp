@@ -99,8 +99,7 @@ TOGL::TOGL(WindowHost& window, TInputs& inputs, const Clock& clock)
   ResetModelView();
   Camera = std::make_unique<TCamera>(Inputs, clock_);
   Effets = std::make_unique<TEffets>(Playback);  // loads and uploads its pictures: needs GL
-  Effets->MostAddedDrawn = kMostFileParticlesDrawn;
-  Effets->MostAddedWindows = kMostFileWindowsDrawn;
+  UseDrawingBudget(*Effets);
   Emission = std::make_unique<Emitters>(*Effets, Playback);
   Keys = std::make_unique<Controls>(Playback, LastSpawn, *Effets, Display);
   Keys->Emitting = [this] { return Emission->Count(); };
@@ -236,6 +235,16 @@ void TOGL::effectsPass() {
   Display.SetStatus("drawing budget", DrawingBudgetLine(Effets->LastPass), true);
 }
 
+void UseDrawingBudget(TEffets& effets) {
+  effets.MostAddedDrawn = kMostFileParticlesDrawn;
+  effets.MostAddedWindows = kMostFileWindowsDrawn;
+}
+
+void DrawDrawingBudgetLine(const TEffets::PassFigures& figures) {
+  const std::string cut = DrawingBudgetLine(figures);
+  if (!cut.empty()) DrawShadowedText(8, 20, cut, 1, 0.7f, 0.2f);
+}
+
 std::string DrawingBudgetLine(const TEffets::PassFigures& figures) {
   if (figures.Drawn >= figures.Added) return {};
   return "drawn " + WithThousands(figures.Drawn) + " of " + WithThousands(figures.Added) +
@@ -305,8 +314,7 @@ void TOGL::runEmitters() {
 // With the display off, a drawing cut short still says so on a line of its own.
 void TOGL::drawHud() {
   if (!Display.Shown) {
-    const std::string cut = DrawingBudgetLine(Effets->LastPass);
-    if (!cut.empty()) DrawShadowedText(8, 20, cut, 1, 0.7f, 0.2f);
+    DrawDrawingBudgetLine(Effets->LastPass);
     return;
   }
   Display.Draw(Facts());

@@ -36,8 +36,13 @@ constexpr int32_t kMostFileParticlesDrawn = 4000;
 // window's worth, so 64 windows keep a frame, and Escape and c, within about 0.4 s there.
 constexpr long double kMostFileWindowsDrawn = 64;
 
+// Holds the manager's file particles to the window's drawing budget (the two bounds above).
+void UseDrawingBudget(TEffets& effets);
+
 // "drawn 4,000 of 20,000 file particles: over the drawing budget", or "" when nothing was cut.
 std::string DrawingBudgetLine(const TEffets::PassFigures& figures);
+// That line at the window's top left, as the window shows it while the display is hidden.
+void DrawDrawingBudgetLine(const TEffets::PassFigures& figures);
 std::string WithThousands(int64_t number);  // 20000 -> "20,000"
 
 class TOGL {

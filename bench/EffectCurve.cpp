@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Hud.h"
 #include "app/OGL.h"
 #include "app/UnitCube.h"
 #include "app/Views.h"
@@ -113,7 +112,7 @@ class EffectCurve::Reference {
       if (listed.contains(b.Particle)) drawn.push_back(b);
     }
     sortFarFirst(drawn);
-    cut_ = DrawingBudgetLine(rig_.Scene().Effets->LastPass);
+    figures_ = rig_.Scene().Effets->LastPass;
     quads_.clear();
     for (const Before& b : drawn) {
       if (b.Shows) quads_.push_back(b.Quad);
@@ -132,7 +131,7 @@ class EffectCurve::Reference {
     gluOrtho2D(0, OffscreenScene::kWidth, OffscreenScene::kHeight, 0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (!cut_.empty()) DrawShadowedText(8, 20, cut_, 1, 0.7f, 0.2f);  // as the program says it
+    DrawDrawingBudgetLine(figures_);  // as the program says it when its budget cut
     rig_.Host().SwapBuffers();
     glFlush();
     rig_.Host().PollEvents();
@@ -293,21 +292,15 @@ class EffectCurve::Reference {
   GLfloat view_[16] = {};
   std::vector<Before> before_;
   std::vector<const TParticule*> drawn_;  // by the last frame, listed by the manager
-  std::string cut_;  // the line the program shows when its drawing budget left particles out
+  TEffets::PassFigures figures_;          // of the last frame's drawing budget
   std::vector<ReferenceQuad> quads_;
 };
 
-// The window's drawing budget for file particles, which the hidden scene leaves off: the frame
-// then counts the pixels its file particles cover, and leaves some out when over, as the
-// program does.
-void UseProgramBudget(TEffets& effets) {
-  effets.MostAddedDrawn = kMostFileParticlesDrawn;
-  effets.MostAddedWindows = kMostFileWindowsDrawn;
-}
-
+// With the window's drawing budget, which the hidden scene leaves off: the frame counts the
+// pixels its file particles cover, and leaves some out when over, as the program does.
 EffectCurve::EffectCurve(OffscreenScene& rig, const EffectDescription& effect)
     : rig_(rig), effect_(effect), reference_(new Reference(rig)) {
-  UseProgramBudget(*rig.Scene().Effets);
+  UseDrawingBudget(*rig.Scene().Effets);
 }
 
 EffectCurve::~EffectCurve() {
@@ -481,7 +474,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   const View views[] = {kStartView, kFarView};
   TOGL& scene = rig.Scene();
   TEffets& effets = *scene.Effets;
-  UseProgramBudget(effets);
+  UseDrawingBudget(effets);  // as the program draws them
   effets.Clear();
   RandomSeed = kSeed;
   SpawnEffect(effets, plain, VecFromInts(0, 0, 0));
@@ -493,7 +486,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
   std::vector<double> drawingRatios[2];  // [view]: the same quads drawn by the reference
   EffectCurve::Reference reference(rig);
-  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {        // the first two warm up
+  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {  // the first two warm up
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();

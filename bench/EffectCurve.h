@@ -11,7 +11,6 @@
 #include "bench/BenchSupport.h"
 #include "effects/EffectDescription.h"
 #include "effects/PictureCache.h"
-#include "particles/Effets.h"
 #include "tools/filmstrip/OffscreenScene.h"
 #include "tools/filmstrip/Picture.h"
 
@@ -61,10 +60,6 @@ class EffectCurve {
   int oldest_ = 0;         // the oldest looping emitter not yet stopped
   int lastPress_ = -1000;  // the frame of the last press
 };
-
-// Sets the program's drawing budget for file particles on the manager (the hidden scene of the
-// filmstrips draws every particle).
-void UseProgramBudget(TEffets& effets);
 
 // Why a curve says nothing true, or "": a point whose frames drew no quad at all (the
 // particles are there, but nothing shows: a picture not bound, say).

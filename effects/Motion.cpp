@@ -217,7 +217,19 @@ void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
   if (rules.Ground.On) hitGround(State, Particle, alsoMoves ? &before : nullptr, Step);
 }
 
+namespace {
+
+// Nothing changes the velocity the particle shows: neither a speed over life nor a swirl, and
+// it is not stuck.
+bool showsItsVelocity(const MotionState& state) {
+  return state.Rules && !state.Stuck && state.Rules->SpeedOverLife.empty() &&
+         !state.Rules->Swirl.On;
+}
+
+}  // namespace
+
 TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
+  if (showsItsVelocity(State)) return Particle.Velocity;
   if (!State.Rules || State.Stuck) return {};
   const MotionRules& rules = *State.Rules;
   TVecteur v = Particle.Velocity;
@@ -310,11 +322,8 @@ void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look)
   look.Roll = 0;
   Triple e;
   if (!towardEye(p, look, e)) return;
-  const MotionRules& rules = *state.Rules;
   // Rounded once either way: straight from the velocity when nothing changes what it shows.
-  const Triple v = rules.SpeedOverLife.empty() && !rules.Swirl.On && !state.Stuck
-                       ? doubles(p.Velocity)
-                       : doubles(ShownVelocity(state, p));
+  const Triple v = showsItsVelocity(state) ? doubles(p.Velocity) : doubles(ShownVelocity(state, p));
   const double along = v[0] * e[0] + v[1] * e[1] + v[2] * e[2];
   Triple a = {v[0] - along * e[0], v[1] - along * e[1], v[2] - along * e[2]};
   const double speed = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
