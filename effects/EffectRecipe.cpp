@@ -152,6 +152,7 @@ void startMotion(TParticule& p, const EffectGroup& group, const Draws& drawn,
                  const LaterDraws& later) {
   MotionState& motion = static_cast<FileParticle&>(*p.Extension).Motion;
   motion.Rules = group.Motion;
+  p.Extension->FacesEye = group.Motion->Face == Facing::Camera;
   if (group.Motion->Swirl.On) {
     SeedSwirl(motion, later.Seed);
     motion.Swirled = SwirlAt(group.Motion->Swirl, motion.Phases, p.Position, 0);

@@ -126,12 +126,19 @@ void TEffets::sortFarFirst() {
 namespace {
 
 // The share of the window a particle's quad covers, at most 1: its width and height at its
-// centre's depth through the projection in force, the size curve of its extension included.
+// centre's depth through the projection in force, the size curve of its extension included, cut
+// to the window. Only what lies beyond the near plane is drawn: a quad wholly nearer (behind the
+// eye, or just in front of it) covers nothing, and one that may cross the plane is counted as if
+// it stood on it, about the most its part beyond the plane can cover.
 class WindowShare {
  public:
   WindowShare() {
     glGetFloatv(GL_MODELVIEW_MATRIX, view_);
     glGetFloatv(GL_PROJECTION_MATRIX, projection_);
+    perspective_ = projection_[11] != 0;
+    if (perspective_ && projection_[10] != 1) {
+      near_ = projection_[14] / (projection_[10] - 1.0L);  // from glFrustum's third column
+    }
   }
   long double Of(TParticule& p) const {
     long double x = p.Position.X, y = p.Position.Y, z = p.Position.Z;
@@ -147,18 +154,44 @@ class WindowShare {
       y = p.Position.Y + o.Y;
       z = p.Position.Z - s * o.X + c * o.Z;
     }
-    const long double depth = -(view_[2] * x + view_[6] * y + view_[10] * z + view_[14]);
-    if (depth <= 1e-3L) return 1;  // at the eye or behind it: counted as the whole window
     const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
-    const long double wide = p.Width * scale * std::fabs(projection_[0]) / depth / 2;
-    const long double high = p.Height * scale * std::fabs(projection_[5]) / depth / 2;
-    return std::min<long double>(1,
-                                 std::min<long double>(1, wide) * std::min<long double>(1, high));
+    const long double halfWide = std::fabs(p.Width * scale) / 2;
+    const long double halfHigh = std::fabs(p.Height * scale) / 2;
+    const long double ex = view_[0] * x + view_[4] * y + view_[8] * z + view_[12];
+    const long double ey = view_[1] * x + view_[5] * y + view_[9] * z + view_[13];
+    long double depth = -(view_[2] * x + view_[6] * y + view_[10] * z + view_[14]);
+    long double w = 1;  // an orthographic projection keeps sizes whatever the depth
+    if (perspective_) {
+      // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
+      // along its motion or standing upright may reach this much nearer.
+      const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
+      const long double reach = square ? 0 : std::hypot(halfWide, halfHigh);
+      if (depth + reach <= near_) return 0;
+      depth = std::max(depth, near_);
+      w = depth;
+    }
+    const long double cx =
+        (projection_[0] * ex + projection_[4] * ey - projection_[8] * depth + projection_[12]) / w;
+    const long double cy =
+        (projection_[1] * ex + projection_[5] * ey - projection_[9] * depth + projection_[13]) / w;
+    const long double hx = halfWide * std::fabs(projection_[0]) / w;
+    const long double hy = halfHigh * std::fabs(projection_[5]) / w;
+    return windowSpan(cx, hx) * windowSpan(cy, hy);
   }
 
  private:
+  // The share of the window's width (or height) that [centre - half, centre + half] covers in
+  // normalised device coordinates, where the window spans -1 to 1.
+  static long double windowSpan(long double centre, long double half) {
+    const long double from = std::max<long double>(-1, centre - half);
+    const long double to = std::min<long double>(1, centre + half);
+    return to > from ? (to - from) / 2 : 0;
+  }
+
   GLfloat view_[16];
   GLfloat projection_[16];
+  bool perspective_ = false;
+  long double near_ = 0;
 };
 
 // A particle, its two timers and its extension are objects of their own on the heap, about 1 KB

@@ -86,6 +86,10 @@ class DrawingPass;
 class ParticleExtension {
  public:
   virtual ~ParticleExtension() = default;
+  // Whether its quad, when the particle is a billboard, stands square to the line of sight, all
+  // at its centre's depth; false for the facings that turn it otherwise (streaks, upright and
+  // fixed quads), which may reach nearer the eye than their centre. The drawing budget reads it.
+  bool FacesEye = true;
   virtual void Updated(TParticule& /*Particle*/, double /*Step*/) {}  // after each update, Step s
   virtual void Look(const TParticule& /*Particle*/, QuadLook& /*Look*/) {}  // before each drawing
   // The SizeScale its Look gives this frame, without the rest of the look: the drawing budget

@@ -270,3 +270,49 @@ TEST_F(EffetsTest, PicturesThatDoNotLoadAreNamedWithTheirReasonAndShowNothing) {
 }
 
 }  // namespace
+
+// Eight file particles alike, with a budget of one window of pixels: how many of them a pass
+// draws says what share of the window the budget took each one to cover (8 when none). The eye
+// is at the origin looking down -z through a square 90-degree view, so a quad as wide as
+// twice its depth covers the window exactly.
+TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
+  struct Case {
+    const char* what;
+    TVecteur position;
+    float size;
+    uint8_t billboard;  // 0: lying flat, so it may reach nearer than its centre
+    int32_t drawn;
+  };
+  const Case cases[] = {
+      {"over the whole window", {0, 0, -5}, 10, 1, 1},
+      {"a quarter of it", {0, 0, -5}, 5, 1, 4},
+      {"half beyond the right edge", {5, 0, -5}, 10, 1, 2},
+      {"beside the window", {20, 0, -5}, 10, 1, 8},
+      {"behind the eye", {0, 0, 5}, 10, 1, 8},
+      {"between the eye and the near plane", {0, 0, -0.03L}, 0.09f, 1, 8},
+      {"flat, wholly nearer than the near plane", {0, 0, -0.03L}, 0.09f, 0, 8},
+      {"flat, across the near plane: as if on it", {0, 0, -0.08L}, 0.2f, 0, 1},
+  };
+  effets_->MostAddedWindows = 1;
+  for (const Case& c : cases) {
+    effets_->Clear();
+    for (int k = 0; k < 8; ++k) {
+      auto p = std::make_unique<TParticule>(1, clock_);
+      p->Debug = 1;
+      p->Width = p->Height = c.size;
+      p->Billboard = c.billboard;
+      p->Position = c.position;
+      p->Lifetime = 100;
+      effets_->Add(std::move(p));
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, 1, 0.1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    clock_.Advance(1.0 / 60);
+    effets_->UpdateAll();
+    EXPECT_EQ(effets_->LastPass.Added, 8) << c.what;
+    EXPECT_EQ(effets_->LastPass.Drawn, c.drawn) << c.what;
+  }
+}
