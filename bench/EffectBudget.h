@@ -1,7 +1,7 @@
 // One effect's budget over its life: the file played as its key plays it, from the starting
 // camera, on a clock stepped by 1/60 s, once with the overdraw view counting its layers and
-// over a few timed rounds against the empty scene; its peaks, each with its time, a table for
-// a plot and a line to paste into a review.
+// over a few timed rounds against the empty scene; its peaks, each with its own time, a table
+// for a plot and a line to paste into a review. A looping effect is measured once steady.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +23,47 @@ struct BudgetMoment {
   double EmptyMs = 0;      // the empty scene's frame drawn next to it, median likewise
 };
 
+// A cost peak is the median of the frames' costs over a window of this many frames centred on
+// it (about 0.1 s at 60 frames a second), so that one slow frame of the renderer's own is not
+// taken for the effect's heaviest moment.
+constexpr int kPeakFrames = 7;
+
 struct BudgetPeaks {
   BudgetMoment MostParticles;  // the first frame with the most particles
   BudgetMoment MostFills;      // the first frame with the most quad fills (covered x layers)
   BudgetMoment DeepestPile;    // the first frame with the most layers on one pixel
-  BudgetMoment Heaviest;       // the frame whose cost above the empty scene's is greatest
+  BudgetMoment Heaviest;       // the frame at the middle of the heaviest window of frames
+  double HeaviestMs = 0;       // that window's median cost above the empty scene
+  int HeaviestFrames = 0;      // frames in that window: kPeakFrames, fewer at the ends
   double EmptyMs = 0;          // the empty scene, median over every frame
 };
 
 constexpr double kBudgetStep = 1.0 / 60;
-constexpr int kLoopRounds = 3;  // a looping effect is measured over this many rounds
+constexpr double kLongestLife = 60;       // seconds of the effect's time, at most
+constexpr double kSteadyChange = 0.05;    // steady: a round's mean count within 5 % of the last's
+constexpr double kShortestRound = 0.5;    // seconds: a looping effect's rounds, counted at least
+constexpr int kSteadyRoundsMeasured = 2;  // a looping effect is measured over this many rounds
 
-// The effect's whole life (a looping one over kLoopRounds rounds, then stopped as its key stops
-// it, until its last particle is gone; at most 60 s), frame by frame; timedRounds of timing.
-std::vector<BudgetMoment> MeasureBudget(OffscreenScene& rig, const EffectDescription& effect,
-                                        uint32_t seed, int timedRounds);
+// The frames measured: a one-shot effect's whole life, from its key until its last particle is
+// gone; a looping one's kSteadyRoundsMeasured rounds once steady, that is once the mean count
+// of live particles over a round is within kSteadyChange of each of the two rounds before it.
+struct BudgetRun {
+  std::vector<BudgetMoment> Moments;
+  bool Steady = true;          // false: a looping effect that was not steady within 60 s
+  double SteadyAfter = 0;      // seconds from the key to the first frame measured
+  double Round = 0;            // a looping effect's round as measured: at least kShortestRound
+  std::vector<double> Counts;  // a looping effect's mean count over each round played
+};
+
+// The effect played timedRounds times more for timing, each frame measured against the empty
+// scene next to it.
+BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
+                        int timedRounds);
 
 BudgetPeaks PeaksOf(const std::vector<BudgetMoment>& moments);
 
-// "smoke.toml: 50 particles at 1.97 s; 6.2 layers (19 at most) at 1.20 s; +9.3 ms at 1024 x 768"
+// "smoke.toml: 50 particles at 1.97 s; 6.2 layers at 1.20 s; 19 layers at most at 1.27 s;
+// +9.3 ms at 1.50 s (median of 7 frames); 1024 x 768"
 std::string BudgetSummary(const std::string& name, const BudgetPeaks& peaks);
 
 struct BudgetOptions {

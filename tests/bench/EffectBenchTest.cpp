@@ -92,8 +92,8 @@ TEST_F(EffectBenchTest, ReferenceDrawsEveryFacingAsTheProgramDoes) {
     PictureCache cache;
     EffectDescription effect;
     std::string error;
-    ASSERT_TRUE(
-        LoadBenchEffect(write("facing.toml", std::string(kOwnPicture) + facing), cache, effect, error))
+    ASSERT_TRUE(LoadBenchEffect(write("facing.toml", std::string(kOwnPicture) + facing), cache,
+                                effect, error))
         << error;
     EffectCurve curve(rig_, effect);
     const std::vector<EffectPoint> point = curve.Measure(30, {kStartView}, 4);
@@ -162,7 +162,8 @@ TEST_F(EffectBenchTest, BudgetFindsThePeaksOfAKnownEffect) {
   EffectDescription effect;
   std::string error;
   ASSERT_TRUE(LoadBenchEffect(write("known.toml", text), cache, effect, error)) << error;
-  const std::vector<BudgetMoment> moments = MeasureBudget(rig_, effect, 1, 1);
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1);
+  const std::vector<BudgetMoment>& moments = run.Moments;
   const BudgetPeaks peaks = PeaksOf(moments);
 
   EXPECT_EQ(peaks.MostParticles.Particles, 6);
@@ -174,12 +175,81 @@ TEST_F(EffectBenchTest, BudgetFindsThePeaksOfAKnownEffect) {
   EXPECT_EQ(moments.front().Particles, 4) << "the key's own frame draws the first four";
   EXPECT_GT(moments.back().Seconds, 1.5) << "until the last particle is gone";
   EXPECT_GT(peaks.Heaviest.FrameMs, 0);
+  EXPECT_GE(peaks.HeaviestFrames, kPeakFrames / 2 + 1) << "a window, shorter only at the ends";
   EXPECT_GT(peaks.EmptyMs, 0);
   const std::string summary = BudgetSummary("known.toml", peaks);
-  EXPECT_EQ(
-      summary.rfind("known.toml: 6 particles at 0.52 s; 6.0 layers (6 at most) at 0.52 s; ", 0), 0u)
+  EXPECT_EQ(summary.rfind("known.toml: 6 particles at 0.52 s; 6.0 layers at 0.52 s; 6 layers at "
+                          "most at 0.52 s; ",
+                          0),
+            0u)
       << summary;
-  EXPECT_NE(summary.find(" ms at 1024 x 768"), std::string::npos) << summary;
+  EXPECT_NE(summary.find(" frames); 1024 x 768"), std::string::npos) << summary;
+}
+
+// Each figure of the summary names its own moment: the most particles, the most layers on
+// average and the deepest pile come at three different times here.
+TEST_F(EffectBenchTest, EveryPeakOfTheSummaryNamesItsOwnMoment) {
+  std::vector<BudgetMoment> moments(60);
+  for (size_t k = 0; k < moments.size(); ++k) {
+    moments[k].Seconds = static_cast<double>(k) / 60;
+    moments[k].Particles = 10;
+    moments[k].Layers = {0.01, 1.0, 1};
+  }
+  moments[12].Particles = 90;
+  moments[30].Layers = {0.5, 3.0, 4};    // the most fills
+  moments[45].Layers = {0.001, 2.0, 9};  // a small, deep pile
+  const std::string summary = BudgetSummary("three.toml", PeaksOf(moments));
+  EXPECT_EQ(summary.rfind("three.toml: 90 particles at 0.20 s; 3.0 layers at 0.50 s; 9 layers at "
+                          "most at 0.75 s; ",
+                          0),
+            0u)
+      << summary;
+}
+
+// The heaviest moment is the window of frames whose median cost is the greatest: one frame that
+// took 50 ms among frames of 1 ms is the renderer's noise, not the effect's peak, while a run
+// of 5 ms frames is.
+TEST_F(EffectBenchTest, ACostPeakOverItsWindowIgnoresOneSlowFrame) {
+  std::vector<BudgetMoment> moments(60);
+  for (size_t k = 0; k < moments.size(); ++k) {
+    moments[k].Seconds = static_cast<double>(k) / 60;
+    moments[k].EmptyMs = 2;
+    moments[k].FrameMs = 3;
+  }
+  moments[10].FrameMs = 52;
+  EXPECT_DOUBLE_EQ(PeaksOf(moments).HeaviestMs, 1) << "one slow frame alone";
+
+  for (size_t k = 30; k < 40; ++k) moments[k].FrameMs = 7;
+  const BudgetPeaks peaks = PeaksOf(moments);
+  EXPECT_DOUBLE_EQ(peaks.HeaviestMs, 5);
+  EXPECT_GE(peaks.Heaviest.Seconds, 30.0 / 60);
+  EXPECT_LE(peaks.Heaviest.Seconds, 39.0 / 60);
+  EXPECT_EQ(peaks.HeaviestFrames, kPeakFrames);
+}
+
+// 60 particles a second over rounds of 0.5 s, each living 1 s: the count climbs for 1 s and
+// then holds at about 60. The measure starts once three rounds agree, and covers two rounds.
+TEST_F(EffectBenchTest, ALoopingFileIsMeasuredOnceSteady) {
+  const std::string text =
+      "looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+      "lifetime = 1\nemit = { rate = 60, duration = 0.5 }\n";
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  ASSERT_TRUE(LoadBenchEffect(write("steady.toml", text), cache, effect, error)) << error;
+  ASSERT_TRUE(effect.Looping);
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1);
+  ASSERT_TRUE(run.Steady);
+  EXPECT_DOUBLE_EQ(run.Round, 0.5);
+  EXPECT_GE(run.SteadyAfter, 1.5) << "not before the first particles die and a round agrees";
+  EXPECT_LE(run.SteadyAfter, 3.0);
+  ASSERT_EQ(run.Moments.size(), static_cast<size_t>(kSteadyRoundsMeasured * 30));
+  EXPECT_NEAR(run.Moments.front().Seconds, run.SteadyAfter, 1e-9);
+  for (const BudgetMoment& m : run.Moments) {
+    EXPECT_GE(m.Particles, 57) << m.Seconds;
+    EXPECT_LE(m.Particles, 63) << m.Seconds;
+    EXPECT_GT(m.FrameMs, 0) << m.Seconds;
+  }
 }
 
 }  // namespace
