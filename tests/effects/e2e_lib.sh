@@ -58,8 +58,8 @@ expect() {
   fi
 }
 
-# later_shot <shot>: a screenshot of a frame drawn after every key sent so far was polled
-# (wait_until_polled), into <shot>.png.
+# later_shot <shot>: a screenshot of a frame drawn after every key and move sent so far was
+# polled (wait_until_polled), into <shot>.png.
 later_shot() {
   wait_until_polled "$count" "$shots/$1" || fail "no frame drawn after the keys sent"
 }
