@@ -150,6 +150,74 @@ wait_until_still() {
   return 1
 }
 
+# The end-to-end tests wait for what they need to see, never for a fixed time: on a loaded
+# machine a frame of the sanitized build can take seconds, and a screenshot taken after a sleep
+# may still show a frame drawn before the keys sent. Each wait below has a generous bound.
+TP_WAIT=120  # seconds
+
+# wait_for_pixels COUNT-PIXELS FILE.png SECONDS CLASS OP VALUE [LEFT TOP RIGHT BOTTOM]:
+# screenshots into FILE.png until its count of CLASS pixels (by the tests' count_pixels) passes
+# the test; status 1 once the time is up. PIXELS holds the last count. With PRESS=<key> the key
+# is pressed before each screenshot: one screenshot can take longer than an effect lives, and
+# each press plays it afresh.
+wait_for_pixels() {
+  local tool=$1 file=$2 limit=$3 class=$4 op=$5 value=$6
+  shift 6
+  local deadline=$((SECONDS + limit))
+  while :; do
+    [ -z "${PRESS:-}" ] || xdotool key "$PRESS"
+    screenshot "$file"
+    PIXELS=$("$tool" "$file" "$class" "$@")
+    [ "$PIXELS" "$op" "$value" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# A few pixels of the display's shaded box, left of and above its text: dark while the display
+# (h) shows, the background's otherwise.
+TP_DISPLAY_CORNER=(3 9 7 12)
+
+# wait_until_polled COUNT-PIXELS FILE-PREFIX: h, the display waited for on the screen, then h
+# again and the display waited gone. Input is polled in the order it was sent, so the picture
+# on the screen afterwards was drawn after everything sent before this call: the frame a check
+# must see after a pause or a press, which no sleep guarantees. The display must be off, and
+# its corner on the grey or white background. The two pictures go to FILE-PREFIX-display.png
+# and FILE-PREFIX.png.
+wait_until_polled() {
+  local tool=$1 prefix=$2
+  xdotool key h
+  wait_for_pixels "$tool" "$prefix-display.png" "$TP_WAIT" dark -gt 6 "${TP_DISPLAY_CORNER[@]}" ||
+    { echo "the display did not show within $TP_WAIT s" >&2; return 1; }
+  xdotool key h
+  wait_for_pixels "$tool" "$prefix.png" "$TP_WAIT" dark -eq 0 "${TP_DISPLAY_CORNER[@]}" ||
+    { echo "the display did not go within $TP_WAIT s" >&2; return 1; }
+}
+
+# screen_digest X Y W H: a hash of that area of the screen (tp_xtool's when TP_XTOOL names it:
+# faster, for pictures that move).
+screen_digest() {
+  if [ -n "${TP_XTOOL:-}" ]; then
+    "$TP_XTOOL" digest "$@"
+  else
+    import -silent -window root -crop "$3x$4+$1+$2" +repage rgb:- | md5sum
+  fi
+}
+
+# wait_for_screen_change DIGEST X Y W H: until that area's hash is no longer DIGEST (up to
+# TP_WAIT seconds): the program drew what the input before this call asked for. The new hash
+# goes to SCREEN_DIGEST.
+wait_for_screen_change() {
+  local before=$1 deadline=$((SECONDS + TP_WAIT))
+  shift
+  while :; do
+    SCREEN_DIGEST=$(screen_digest "$@")
+    [ "$SCREEN_DIGEST" != "$before" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 # wait_for_exit PID SECONDS: waits for the process to end; its status goes to APP_STATUS.
 wait_for_exit() {
   local i

@@ -9,6 +9,7 @@ PROGRAM=$2
 XTOOL=$3
 OUT=$4/$CASE
 source scripts/lib/common.sh
+TP_XTOOL=$XTOOL
 # Mesa's driver leaks a little at exit, which is not ours to report.
 export ASAN_OPTIONS=detect_leaks=0
 
@@ -72,30 +73,25 @@ case_drag() {
   xdotool mousemove 500 384 mousedown 3
   # Each step waits for the view to turn, so the moves reach the program over several frames
   # with the button still down, as a hand's would.
-  local i shown next
-  shown=$("$XTOOL" digest 312 184 400 400)
+  local i shown
+  shown=$(screen_digest 312 184 400 400)
   for i in $(seq 1 8); do
     xdotool mousemove $((500 + i * 30)) $((384 + i * 6))
-    for _ in $(seq 1 600); do
-      next=$("$XTOOL" digest 312 184 400 400)
-      [ "$next" != "$shown" ] && break
-      sleep 0.05
-    done
-    [ "$next" != "$shown" ] || fail "the view did not turn at step $i of the drag"
-    shown=$next
+    wait_for_screen_change "$shown" 312 184 400 400 || fail "the view did not turn at step $i of the drag"
+    shown=$SCREEN_DIGEST
   done
   # The button goes up while the program is stopped, so the picture at the release is the one
   # the hand left, however slow the machine; any change after that is the camera coasting.
   kill -STOP "$APP_PID"
   xdotool mouseup 3
   local released
-  released=$("$XTOOL" digest 312 184 400 400)
+  released=$(screen_digest 312 184 400 400)
   screenshot "$OUT/released.png"
   kill -CONT "$APP_PID"
   [ "$(pixels_differing "$OUT/before.png" "$OUT/released.png")" -gt 100 ] ||
     fail "the drag did not turn the view"
   wait_until_still "$OUT/settled.png" || fail "the view never stopped coasting"
-  [ "$("$XTOOL" digest 312 184 400 400)" != "$released" ] ||
+  [ "$(screen_digest 312 184 400 400)" != "$released" ] ||
     fail "the view did not keep moving after the release"
   xdotool key Escape
   expect_exit_status 0 "Escape"

@@ -11,6 +11,7 @@ XTOOL=$(realpath "$4")
 OUT=$(realpath -m "$5/$CASE")
 ROOT=$(pwd)
 source scripts/lib/common.sh
+TP_XTOOL=$XTOOL
 export ASAN_OPTIONS=detect_leaks=0  # Mesa's driver leaks a little at exit
 
 rm -rf "$OUT"
@@ -48,17 +49,15 @@ count() {  # FILE CLASS [LEFT TOP RIGHT BOTTOM]
 # wait_for NAME SECONDS CLASS OP VALUE [REGION]: screenshots into NAME.png until its count
 # of CLASS pixels passes the test.
 wait_for() {
-  local name=$1 limit=$2 class=$3 op=$4 value=$5 n
+  local name=$1 limit=$2 class=$3 op=$4 value=$5
   shift 5
-  local deadline=$((SECONDS + limit))
-  while :; do
-    screenshot "$OUT/$name.png"
-    n=$(count "$name" "$class" "$@")
-    [ "$n" "$op" "$value" ] && return 0
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.1
-  done
-  fail "$name: $n $class pixels after ${limit} s, expected $op $value"
+  wait_for_pixels "$COUNT" "$OUT/$name.png" "$limit" "$class" "$op" "$value" "$@" ||
+    fail "$name: $PIXELS $class pixels after ${limit} s, expected $op $value"
+}
+
+# polled NAME: a frame drawn after every key sent so far was polled, in NAME.png.
+polled() {
+  wait_until_polled "$COUNT" "$OUT/$1" || fail "$1: no frame drawn after the keys sent"
 }
 
 # wait_for_change NAME BEFORE SECONDS: screenshots into NAME.png until it differs from
@@ -80,37 +79,32 @@ wait_for_change() {
 # known to have been seen before the next is pressed; then the display goes off again.
 slow_down() {  # TIMES
   xdotool key h
-  wait_for hud-on 60 particle -gt 2000 0 0 500 100
+  wait_for hud-on "$TP_WAIT" particle -gt 2000 0 0 500 100
   local i
   for i in $(seq 1 "$1"); do
-    local digest changes=0 tries=0 now
-    digest=$("$XTOOL" digest 0 0 660 100)
+    local digest
+    digest=$(screen_digest 0 0 660 100)
     xdotool key Down
     # Two new pictures: the second was drawn after a poll that followed the press.
-    while [ "$changes" -lt 2 ]; do
-      now=$("$XTOOL" digest 0 0 660 100)
-      [ "$now" != "$digest" ] && { changes=$((changes + 1)); digest=$now; }
-      tries=$((tries + 1))
-      [ "$tries" -lt 6000 ] || fail "the display stopped changing"
-      sleep 0.02
-    done
+    wait_for_screen_change "$digest" 0 0 660 100 &&
+      wait_for_screen_change "$SCREEN_DIGEST" 0 0 660 100 || fail "the display stopped changing"
   done
   xdotool key h
-  wait_for hud-off 60 particle -eq 0 0 0 500 100
+  wait_for hud-off "$TP_WAIT" particle -eq 0 0 0 500 100
 }
 
 # The burst caught in flight, paused: still for good while its particles stay on screen.
 # Without the pause it would keep moving for 2.5 s and then leave only the cubes.
 pause_burst() {
   xdotool key F3
-  wait_for burst 30 blue -gt 100
+  wait_for burst "$TP_WAIT" blue -gt 100
   xdotool key space
+  polled paused-polled
   wait_until_still "$OUT/paused.png" || fail "the picture never stood still"
   [ "$(count paused blue)" -gt 100 ] || fail "the burst went on and ended instead of pausing"
-  sleep 0.5
-  screenshot "$OUT/paused-later.png"
+  polled paused-later
   [ "$(pixels_differing "$OUT/paused.png" "$OUT/paused-later.png")" = 0 ] ||
-    fail "two screenshots 0.5 s apart differ while paused"
+    fail "two screenshots with frames drawn between them differ while paused"
 }
 
 case_pause() {
@@ -118,24 +112,28 @@ case_pause() {
   slow_down 4  # a sixteenth
   pause_burst
   # The camera is on the window's clock: a right-drag turns the view while paused.
+  # Each move waits for the view to turn, so the drag reaches the program over many frames.
   xdotool mousemove 500 384 mousedown 3
-  local i
+  polled drag-pressed
+  local i view
+  view=$(screen_digest 312 184 400 400)
   for i in $(seq 1 8); do
     xdotool mousemove $((500 + i * 30)) 384
-    sleep 0.05
+    wait_for_screen_change "$view" 312 184 400 400 || fail "the view did not turn at step $i of the drag"
+    view=$SCREEN_DIGEST
   done
   xdotool mouseup 3
-  wait_for_change turned paused 30
+  wait_for_change turned paused "$TP_WAIT"
   wait_until_still "$OUT/turned-still.png" || fail "the view never stopped coasting"
   [ "$(count turned-still blue)" -gt 100 ] || fail "the burst did not stay paused while turning"
   # One step moves the particles a frame and leaves them still again.
   xdotool key Right
-  wait_for_change stepped turned-still 30
+  wait_for_change stepped turned-still "$TP_WAIT"
   wait_until_still "$OUT/stepped-still.png" || fail "a step did not stay a single step"
   [ "$(count stepped-still blue)" -gt 100 ] || fail "the step ran the burst to its end"
   # Space again: the burst plays on.
   xdotool key space
-  wait_for_change resumed stepped-still 30
+  wait_for_change resumed stepped-still "$TP_WAIT"
   stop
 }
 
@@ -145,11 +143,11 @@ case_hud() {
   before=$(count start particle 0 0 500 100)
   [ "$before" = 0 ] || fail "$before non-grey pixels in the corner before h"
   xdotool key h
-  wait_for hud 30 particle -gt 2000 0 0 500 100
+  wait_for hud "$TP_WAIT" particle -gt 2000 0 0 500 100
   [ "$(count hud white 0 0 700 100)" -gt 300 ] || fail "no white text in the display"
   [ "$(count hud particle 0 200 1024 768)" = 0 ] || fail "the display reaches below its corner"
   xdotool key h
-  wait_for hidden 30 particle -eq 0 0 0 500 100
+  wait_for hidden "$TP_WAIT" particle -eq 0 0 0 500 100
   stop
 }
 
@@ -179,11 +177,11 @@ case_replay() {
   start
   slow_down 2  # a quarter
   xdotool key F3
-  wait_for burst 30 blue -gt 100
-  wait_for gone 120 blue -eq 0
+  wait_for burst "$TP_WAIT" blue -gt 100
+  wait_for gone "$TP_WAIT" blue -eq 0
   xdotool key r
-  wait_for again 30 blue -gt 100
-  wait_for gone-again 120 blue -eq 0
+  wait_for again "$TP_WAIT" blue -gt 100
+  wait_for gone-again "$TP_WAIT" blue -eq 0
   stop
 }
 
@@ -194,13 +192,13 @@ case_overdraw() {
   slow_down 2
   pause_burst
   xdotool key o
-  wait_for overdraw 30 blue -gt 150 8 738 22 752  # the first band's swatch, 14 x 14
+  wait_for overdraw "$TP_WAIT" blue -gt 150 8 738 22 752  # the first band's swatch, 14 x 14
   [ "$(count overdraw white 0 712 700 732)" -gt 100 ] || fail "no figures over the legend"
   [ "$(count overdraw particle 0 736 700 754)" -gt 1000 ] || fail "no band colours in the legend"
   [ "$(pixels_differing "$OUT/paused.png" "$OUT/overdraw.png")" -gt 5000 ] ||
     fail "the burst's pixels were not painted"
   xdotool key o
-  wait_for plain 30 blue -lt 150 8 738 22 752
+  wait_for plain "$TP_WAIT" blue -lt 150 8 738 22 752
   wait_until_still "$OUT/plain.png" || fail "the picture never stood still"
   [ "$(pixels_differing "$OUT/paused.png" "$OUT/plain.png")" = 0 ] ||
     fail "o twice did not give the picture back"
@@ -211,13 +209,13 @@ case_overdraw() {
 case_background() {
   start
   xdotool key b
-  wait_for black 30 black -gt 700000
+  wait_for black "$TP_WAIT" black -gt 700000
   xdotool key b
-  wait_for white 30 white -gt 700000
+  wait_for white "$TP_WAIT" white -gt 700000
   xdotool key b
-  wait_for checker 30 particle -gt 700000
+  wait_for checker "$TP_WAIT" particle -gt 700000
   xdotool key b
-  wait_for grey 30 particle -eq 0
+  wait_for grey "$TP_WAIT" particle -eq 0
   stop
 }
 
@@ -228,15 +226,15 @@ case_back() {
   slow_down 2
   pause_burst
   xdotool key Home
-  wait_for_change home paused 30
+  wait_for_change home paused "$TP_WAIT"
   local step
   for step in 1 2 3; do
     xdotool key Right
-    wait_for_change "right-$step" "$([ "$step" = 1 ] && echo home || echo "right-$((step - 1))-still")" 30
+    wait_for_change "right-$step" "$([ "$step" = 1 ] && echo home || echo "right-$((step - 1))-still")" "$TP_WAIT"
     wait_until_still "$OUT/right-$step-still.png" || fail "step $step never stood still"
   done
   xdotool key Left
-  wait_for_change left right-3-still 30
+  wait_for_change left right-3-still "$TP_WAIT"
   wait_until_still "$OUT/left-still.png" || fail "the picture never stood still after Left"
   [ "$(pixels_differing "$OUT/right-2-still.png" "$OUT/left-still.png")" = 0 ] ||
     fail "Left after Right did not give the picture of frame 2 back"
@@ -273,15 +271,16 @@ case_frame() {
   wait_for_picture "$OUT/start.png" || fail "no first picture"
   slow_down 2
   xdotool key F5
-  wait_for risen 60 particle -gt 0 0 0 1024 3
+  wait_for risen "$TP_WAIT" particle -gt 0 0 0 1024 3
   xdotool key space
+  polled paused-polled
   wait_until_still "$OUT/paused.png" || fail "the picture never stood still"
   local over under
   over=$(count paused particle 0 0 1024 384)
   under=$(count paused particle 0 384 1024 768)
   [ "$over" -gt $((4 * under)) ] || fail "the column is not above the middle: $over over, $under under"
   xdotool key f
-  wait_for_change framed paused 30
+  wait_for_change framed paused "$TP_WAIT"
   wait_until_still "$OUT/framed.png" || fail "the framed picture never stood still"
   # The box of what the particles draw: neither the grey ground nor the white cube lines.
   local box width height x y
@@ -297,7 +296,7 @@ case_frame() {
   [ $(((left - right) * (left - right))) -lt $((102 * 102)) ] ||
     fail "the framed column is not centred left and right: $left, $right"
   xdotool key f
-  wait_for_change back framed 30
+  wait_for_change back framed "$TP_WAIT"
   wait_until_still "$OUT/back.png" || fail "the picture never stood still after f again"
   [ "$(pixels_differing "$OUT/paused.png" "$OUT/back.png")" = 0 ] ||
     fail "f again did not give the camera of before back"

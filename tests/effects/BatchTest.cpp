@@ -1,6 +1,6 @@
 // File particles drawn in batches against the same particles drawn one at a time, on a real GL
 // context: the same pixels within rounding for every blend, flipbooks, far-first groups, own
-// facings, and runs broken by pictures, blends and built-in particles in between.
+// facings, and runs broken by pictures, by blends alone and by built-in particles in between.
 //
 // The tolerance: the batch puts the corners in world space on the CPU (in double) where the
 // particle drawn alone lets the GL turn them by its own matrix (in single precision), so a
@@ -176,6 +176,12 @@ TEST_F(BatchTest, BatchedPassDrawsThePixelsOfTheParticlesDrawnAlone) {
        group("{ file = \"../../Particules/flipbooks/fire.png\", columns = 8, rows = 4, "
              "over_life = true, start_frame = \"random\" }",
              changes + "blend = \"alpha\"\n"),
+       false},
+      // The blend alone breaks a run: one batch would draw every group with the last one's blend.
+      {"one picture, only the blend changing",
+       group("\"lueur2.png\"", changes) + group("\"lueur2.png\"", "blend = \"alpha\"\n") +
+           group("\"lueur2.png\"", flat + "blend = \"premultiplied\"\n") +
+           group("\"lueur2.png\"", ""),
        false},
       {"runs broken by pictures, blends and built-in particles between",
        group("\"lumiere1.png\"", "") + group("\"lueur2.png\"", "blend = \"alpha\"\n") +

@@ -316,6 +316,30 @@ TEST_F(ShapeDirectionTest, TurbulenceReplaysFromTheSameSeedAndDiffersWithAnother
   EXPECT_GT(apart / 20, 0.1) << "another seed, other paths";
 }
 
+// Two particles of one press made at the same point, still: in one field shared by the press
+// they would swirl along the same path to the bit; each in its own, they part.
+TEST_F(ShapeDirectionTest, TurbulenceGivesEachParticleOfAPressAFieldOfItsOwn) {
+  spawn(
+      "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\nlifetime = 5\n"
+      "position = [0.5, 1, 0]\nturbulence = { strength = 2, scale = 1.5, speed = 0.3 }\n");
+  ASSERT_EQ(count(), 2);
+  const auto apart = [&] {
+    const TVecteur a = particle(0).Position, b = particle(1).Position;
+    return std::hypot(static_cast<double>(a.X - b.X), static_cast<double>(a.Y - b.Y),
+                      static_cast<double>(a.Z - b.Z));
+  };
+  ASSERT_EQ(apart(), 0) << "side by side at the start";
+  const TVecteur swirlA = extension(particle(0)).Motion.Swirled;
+  const TVecteur swirlB = extension(particle(1)).Motion.Swirled;
+  EXPECT_GT(
+      std::hypot(static_cast<double>(swirlA.X - swirlB.X), static_cast<double>(swirlA.Y - swirlB.Y),
+                 static_cast<double>(swirlA.Z - swirlB.Z)),
+      0.5)
+      << "at one point, the two fields push apart";
+  run(0.02, 1);
+  EXPECT_GT(apart(), 0.5) << "a second later, about the swirl's strength apart";
+}
+
 // Weights 1, 2 and 1 over 4000 particles; each particle shows the picture it drew.
 TEST_F(ShapeDirectionTest, ChooseSpreadsOverItsPicturesAsDrawn) {
   spawn(

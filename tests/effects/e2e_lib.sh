@@ -34,30 +34,40 @@ fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 
 # expect_soon <seconds> <name> <shot> <class> <op> <value> [region]: takes screenshots until
 # the count passes or the time is up (a loaded machine only delays what the screen shows).
-# With PRESS=<key> it presses the key before each screenshot: on a loaded machine one
-# screenshot can take longer than a burst's balls fly, and each press throws them afresh.
+# With PRESS=<key> it presses the key before each screenshot (see wait_for_pixels).
 expect_soon() {
   local limit=$1 name=$2 file=$3 class=$4 op=$5 value=$6
   shift 6
-  local n deadline=$((SECONDS + limit))
-  while :; do
-    [ -z "${PRESS:-}" ] || xdotool key "$PRESS"
-    shot "$file"
-    n=$("$count" "$shots/$file.png" "$class" "$@")
-    if [ "$n" "$op" "$value" ]; then
-      pass "$name ($class pixels: $n)"
-      return 0
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.05
-  done
-  fail "$name ($class pixels: $n, expected $op $value within ${limit} s)"
+  if wait_for_pixels "$count" "$shots/$file.png" "$limit" "$class" "$op" "$value" "$@"; then
+    pass "$name ($class pixels: $PIXELS)"
+  else
+    fail "$name ($class pixels: $PIXELS, expected $op $value within ${limit} s)"
+  fi
+}
+
+# expect <name> <shot> <class> <op> <value> [region]: one check on a screenshot already taken.
+expect() {
+  local name=$1 file=$2 class=$3 op=$4 value=$5
+  shift 5
+  local n
+  n=$("$count" "$shots/$file.png" "$class" "$@")
+  if [ "$n" "$op" "$value" ]; then
+    pass "$name ($class pixels: $n)"
+  else
+    fail "$name ($class pixels: $n, expected $op $value)"
+  fi
+}
+
+# later_shot <shot>: a screenshot of a frame drawn after every key and move sent so far was
+# polled (wait_until_polled), into <shot>.png.
+later_shot() {
+  wait_until_polled "$count" "$shots/$1" || fail "no frame drawn after the keys sent"
 }
 
 # wait_for_line <file> <pattern> <count> <name>: until the file holds that many lines matching
-# the pattern (up to 30 s): the program prints them as it reads a file.
+# the pattern (up to TP_WAIT seconds): the program prints them as it reads a file.
 wait_for_line() {
-  local file=$1 pattern=$2 want=$3 name=$4 n=0 deadline=$((SECONDS + 30))
+  local file=$1 pattern=$2 want=$3 name=$4 n=0 deadline=$((SECONDS + TP_WAIT))
   while [ "$SECONDS" -lt "$deadline" ]; do
     n=$(grep -cE "$pattern" "$file" || true)
     [ "$n" -ge "$want" ] && { pass "$name"; return 0; }

@@ -14,8 +14,8 @@ start_program
 cp "$examples/burst.toml" "$effects/F5.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(3 groups, 123 particles\)$" 1 \
   "the copied file is read at once"
-PRESS=F5 expect_soon 10 "F5 shows the burst's balls thrown up" f5_burst blue -gt 300 0 0 1024 250
-expect_soon 15 "the burst ends" f5_burst_gone blue -eq 0
+PRESS=F5 expect_soon "$TP_WAIT" "F5 shows the burst's balls thrown up" f5_burst blue -gt 300 0 0 1024 250
+expect_soon "$TP_WAIT" "the burst ends" f5_burst_gone blue -eq 0
 
 # Broken: one line on stderr naming the file, line and column; F5 still plays the burst.
 printf 'lifetime = \n' >>"$effects/F5.toml"
@@ -25,26 +25,26 @@ wait_for_line "$shots/stderr.txt" '^Test Particules: Modeles/Effets/F5.toml:5[0-
   fail "stderr holds more than that line: $(cat "$shots/stderr.txt")"
 # The same line on the display, in its warning colour, until the file is mended.
 xdotool key h
-expect_soon 10 "the display shows the line in its warning colour" hud_broken red -gt 200 0 0 1024 200
+expect_soon "$TP_WAIT" "the display shows the line in its warning colour" hud_broken red -gt 200 0 0 1024 200
 xdotool key h
-PRESS=F5 expect_soon 10 "the broken F5 still throws the burst's balls" f5_broken blue -gt 300 0 0 1024 250
-expect_soon 15 "the burst ends again" f5_broken_gone blue -eq 0
+PRESS=F5 expect_soon "$TP_WAIT" "the broken F5 still throws the burst's balls" f5_broken blue -gt 300 0 0 1024 250
+expect_soon "$TP_WAIT" "the burst ends again" f5_broken_gone blue -eq 0
 
 # Replaced by the sparkle: F5 plays the sparkle.
 cp "$examples/sparkle.toml" "$effects/F5.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml \(2 groups, 106 particles\)$" 1 \
   "the sparkle is read"
 xdotool key h
-expect_soon 10 "the display is back" hud_mended white -gt 200 0 0 1024 200
+expect_soon "$TP_WAIT" "the display is back" hud_mended white -gt 200 0 0 1024 200
 n=$("$count" "$shots/hud_mended.png" red 0 0 1024 200)
 [ "$n" -lt 20 ] && pass "without the warning ($n red pixels)" || fail "the warning stays ($n red pixels)"
 xdotool key h
-expect_soon 10 "the display is off again" hud_off white -lt 100 0 0 1024 200
+expect_soon "$TP_WAIT" "the display is off again" hud_off white -lt 100 0 0 1024 200
 xdotool key F5
 # The sparkle's glow at the cubes' foot, and never the burst's balls thrown up above y = 250,
 # watched until the effect is over: on filmstrips of six seeds the sparkle never puts a blue
 # pixel there, the burst up to 3,650 from 0.1 s to 1.4 s.
-glow=0 high=0 n=0 deadline=$((SECONDS + 30))
+glow=0 high=0 n=0 deadline=$((SECONDS + TP_WAIT))
 while [ "$SECONDS" -lt "$deadline" ]; do
   shot f5_sparkle
   n=$("$count" "$shots/f5_sparkle.png" blue 0 0 1024 250)
@@ -86,31 +86,33 @@ cp "$examples/smoke.toml" "$effects/F7.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F7 plays Modeles/Effets/F7.toml \(1 group, 50 particles\)$" 1 \
   "the smoke is read"
 xdotool key F7
-expect_soon 10 "F7 draws dark smoke over the grey" f7_smoke dark -gt 2000
+expect_soon "$TP_WAIT" "F7 draws dark smoke over the grey" f7_smoke dark -gt 2000
 
 # The looping fountain runs past its one-second round until F6 is pressed again; then its
 # sparks fall and nothing follows. Started again, c stops it and clears at once.
 cp "$examples/fountain.toml" "$effects/F6.toml"
 wait_for_line "$shots/stdout.txt" "^Test Particules: F6 plays Modeles/Effets/F6.toml \(2 groups, 81 particles\)$" 1 \
   "the fountain is read"
-expect_soon 15 "the smoke is gone" smoke_gone dark -eq 0
+expect_soon "$TP_WAIT" "the smoke is gone" smoke_gone dark -eq 0
+# The sleeps are the effect's own time (its clock is the window's), counted from a picture
+# that showed what came before; each check then looks at a frame drawn after the sleep.
 xdotool key F6
+expect_soon "$TP_WAIT" "F6 starts the fountain" f6_started particle -gt 300
 sleep 3
-expect_soon 10 "the fountain still runs after 3 s" f6_running particle -gt 300
+later_shot f6_later
+expect_soon "$TP_WAIT" "the fountain still runs after 3 s" f6_running particle -gt 300
 xdotool key F6
-expect_soon 15 "F6 again stops it: its sparks finish and none follow" f6_stopped particle -eq 0
+expect_soon "$TP_WAIT" "F6 again stops it: its sparks finish and none follow" f6_stopped particle -eq 0
 sleep 1
-shot f6_still_stopped
-n=$("$count" "$shots/f6_still_stopped.png" particle)
-[ "$n" -eq 0 ] && pass "and it stays stopped" || fail "particles came back after the stop ($n)"
+later_shot f6_still_stopped
+expect "and it stays stopped a round later" f6_still_stopped particle -eq 0
 xdotool key F6
-expect_soon 10 "F6 starts it again" f6_again particle -gt 300
+expect_soon "$TP_WAIT" "F6 starts it again" f6_again particle -gt 300
 xdotool key c
-expect_soon 5 "c stops it and clears" f6_cleared particle -eq 0
+expect_soon "$TP_WAIT" "c stops it and clears" f6_cleared particle -eq 0
 sleep 1.5
-shot f6_after_c
-n=$("$count" "$shots/f6_after_c.png" particle)
-[ "$n" -eq 0 ] && pass "and nothing is emitted after c" || fail "particles came back after c ($n)"
+later_shot f6_after_c
+expect "and nothing is emitted after c" f6_after_c particle -eq 0
 
 stop_program
 echo "screenshots in $shots"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # filmstrip_bake.sh FILMSTRIP OUT: bakes that must be refused with their reason and leave no
-# file behind, and a looping bake whose seam is measured. Needs an X display.
+# file behind (a loop that jumps among them), and a looping bake whose seam is measured and
+# within its range. Needs an X display.
 set -u
 tool=$1
 out=$2
@@ -13,13 +14,14 @@ fail() {
 }
 
 # expect_failure REASON-PART PATH-PREFIX ARGS...: status 1, the reason said, no file left whose
-# name starts with PATH-PREFIX (the sheet, its note or a temporary one).
+# name starts with PATH-PREFIX (the sheet, its note or a temporary one). SAID holds stderr.
 expect_failure() {
   local reason=$1 prefix=$2
   shift 2
   local err status
   err=$("$tool" "$@" 2>&1 >/dev/null)
   status=$?
+  SAID=$err
   [ "$status" -eq 1 ] || fail "filmstrip $*: status $status, expected 1 ($err)"
   [[ "$err" == *"$reason"* ]] || fail "filmstrip $*: said '$err', expected '$reason'"
   local left
@@ -34,6 +36,18 @@ expect_failure "--loop: F3 is a one-shot effect" "$out/burst" \
 expect_failure "--loop: smoke.toml is a one-shot effect" "$out/smoke" \
   Modeles/Effets/examples/smoke.toml --sheet 4x1 --frame-size 64 --loop --out "$out/smoke.png"
 
+# within LOW HIGH FIGURE: LOW <= FIGURE <= HIGH, as decimals.
+within() {
+  [ -n "$3" ] && awk -v low="$1" -v high="$2" -v x="$3" 'BEGIN { exit !(x >= low && x <= high) }'
+}
+
+# A loop that jumps: its glow brightens over each round and starts from nothing at the next, so
+# the seam is the whole brightening, fifteen times the step between neighbouring frames.
+expect_failure "--loop: the seam is " "$out/brightening" \
+  tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop --out "$out/brightening.png"
+figure=$(sed -n 's/.*--loop: the seam is \([0-9.]*\) times the mean change.*more than 2\.0.*/\1/p' <<<"$SAID")
+within 10 20 "$figure" || fail "the jumping loop's seam: '$figure' times, expected 10 to 20 ($SAID)"
+
 # A full disk: the writes fail part way (a file size limit stands for the disk), and neither
 # the sheet nor its note is left, whole or in part.
 (
@@ -44,15 +58,17 @@ expect_failure "--loop: smoke.toml is a one-shot effect" "$out/smoke" \
   exit $failures
 ) || failures=$((failures + $?))
 
-# The looping fountain: one round once steady, its seam measured and within the limit, and the
+# The looping fountain: one round once steady, its seam measured and within its range, and the
 # note plays the round at its own pace (16 frames over the 1 s round).
 err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop \
   --out "$out/fountain.png" 2>&1 >/dev/null)
 status=$?
 echo "$err"
 [ "$status" -eq 0 ] || fail "the fountain's loop: status $status: $err"
-[[ "$err" == *"--loop: the seam (last frame to first) changes"*"(at most 2.0)"* ]] ||
-  fail "the fountain's loop does not say its seam: $err"
+# Its frames are sparks at random, so the seam is about one more step between neighbours: 1.18
+# of them with the default seed, and never none.
+seam=$(sed -n 's/.*--loop: the seam (last frame to first) changes [^,]*, \([0-9.]*\) times the mean change.*(at most 2\.0)$/\1/p' <<<"$err")
+within 0.5 2 "$seam" || fail "the fountain's seam: '$seam' times its neighbouring change, expected 0.5 to 2: $err"
 grep -q '^picture = { file = "fountain.png", columns = 4, rows = 4, frames = 16, fps = 16 }$' \
   "$out/fountain.txt" || fail "the note's flipbook: $(cat "$out/fountain.txt")"
 grep -q '^blend = "add"' "$out/fountain.txt" || fail "the fountain adds its light"
