@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Screenshot.h"
@@ -207,6 +208,43 @@ TEST(SpriteSheetTest, FramesSpreadOverTheWholeLife) {
   double fps = 0;
   EXPECT_EQ(SpreadOverLife(4, 20, fps), (std::vector<double>{2.5, 7.5, 12.5, 17.5}));
   EXPECT_DOUBLE_EQ(fps, 0.2);
+}
+
+// A loop's cross-fade: the last frames lean more and more on the lead-in frames, and blending
+// the renders on black and on white keeps the recovered transparency exact, as colour times
+// alpha (blending the straight colours would give the last frame a colour of 0.33, not 0.45).
+// One grey pixel per frame, of straight colour C and alpha A.
+TEST(SpriteSheetTest, CrossfadeBlendsTheLastFramesIntoTheLeadInAsCoverage) {
+  const auto renders = [](double colour, double alpha) {
+    const auto level = [](double v) { return static_cast<uint8_t>(std::lround(v * 255)); };
+    const uint8_t k = level(colour * alpha), w = level(colour * alpha + 1 - alpha);
+    return std::pair<Picture, Picture>{Picture(1, 1, k, k, k), Picture(1, 1, w, w, w)};
+  };
+  // A round of opaque white frames, its last two blended into lead-in frames of black at 0.6.
+  std::vector<Picture> black, white, leadBlack, leadWhite;
+  for (int i = 0; i < 4; ++i) {
+    const auto [k, w] = renders(1, 1);
+    black.push_back(k);
+    white.push_back(w);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const auto [k, w] = renders(0, 0.6);
+    leadBlack.push_back(k);
+    leadWhite.push_back(w);
+  }
+  CrossfadeInto(black, leadBlack);
+  CrossfadeInto(white, leadWhite);
+  // Frame 2 keeps 2/3 of itself, frame 3 (the last) only 1/3: mostly the frame before the first.
+  const struct {
+    size_t Frame;
+    double Kept;
+  } cases[] = {{0, 1}, {1, 1}, {2, 2.0 / 3}, {3, 1.0 / 3}};
+  for (const auto& c : cases) {
+    const Picture recovered = RecoverAlpha(black[c.Frame], white[c.Frame]);
+    const double alpha = c.Kept + (1 - c.Kept) * 0.6, colour = c.Kept / alpha;
+    EXPECT_NEAR(recovered.Rgba[3], alpha * 255, 1.01) << "frame " << c.Frame;
+    EXPECT_NEAR(recovered.Rgba[0], colour * 255, 1.01) << "frame " << c.Frame;
+  }
 }
 
 Picture loadPng(const std::string& path) {

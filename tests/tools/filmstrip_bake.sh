@@ -73,5 +73,30 @@ grep -q '^picture = { file = "fountain.png", columns = 4, rows = 4, frames = 16,
   "$out/fountain.txt" || fail "the note's flipbook: $(cat "$out/fountain.txt")"
 grep -q '^blend = "add"' "$out/fountain.txt" || fail "the fountain adds its light"
 
+# The same jump within a limit stated on the command line: baked, and the limit said.
+err=$("$tool" tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop \
+  --seam-limit 30 --out "$out/brightening.png" 2>&1 >/dev/null)
+status=$?
+[ "$status" -eq 0 ] && [[ "$err" == *"(at most 30.0)"* ]] ||
+  fail "the jumping loop within --seam-limit 30: status $status: $err"
+
+# The torch: a flame of puffs at random, whose round does not quite run into its start (1.7 mean
+# steps). Cross-fading its last 8 frames into the 8 before the first closes it to at most 1.2
+# (0.5 measured; refused above 1.2), and the note says so.
+seam_of() {
+  sed -n 's/.*--loop: the seam (last frame to first) changes [^,]*, \([0-9.]*\) times the mean change.*/\1/p' <<<"$1"
+}
+err=$("$tool" tests/tools/framing/torch.toml --sheet 8x4 --frame-size 64 --loop --fit --crossfade 8 \
+  --seam-limit 1.2 --out "$out/torch.png" 2>&1 >/dev/null)
+status=$?
+echo "$err"
+[ "$status" -eq 0 ] || fail "the torch's cross-faded loop: status $status: $err"
+before=$(sed -n 's/.*--crossfade: before the blend the seam changed [^,]*, \([0-9.]*\) times.*/\1/p' <<<"$err")
+seam=$(seam_of "$err")
+within 0 1.2 "$seam" || fail "the torch's seam after the cross-fade: '$seam', expected at most 1.2"
+within 1.3 100 "$before" || fail "the torch's seam before the cross-fade: '$before', expected a jump"
+grep -q '^# Its last 8 frames are cross-faded into the frames before its first$' "$out/torch.txt" ||
+  fail "the torch's note: $(cat "$out/torch.txt")"
+
 [ "$failures" -eq 0 ] && echo "bakes refused and measured as expected"
 exit $((failures > 0))

@@ -43,6 +43,13 @@ expect_refusal "--frames alone needs --times to know which frames to write (or -
   F3 --frames out/frames
 expect_refusal "--shrink lays out a filmstrip; a baked sheet is laid out by --sheet COLUMNSxROWS" \
   F3 --sheet 4x4 --shrink 2
+expect_refusal "--crossfade is a loop's: it goes with --loop" F3 --sheet 4x4 --crossfade 2
+expect_refusal "--seam-limit is a loop's: it goes with --loop" F3 --sheet 4x4 --seam-limit 1.2
+expect_refusal "--crossfade 9 blends more than half of the 16 frames of the round; at most 8" \
+  F3 --sheet 4x4 --loop --crossfade 9
+expect_refusal "--crossfade wants a number of frames from 1 to 4095" F3 --sheet 4x4 --loop --crossfade 0
+expect_refusal "--seam-limit wants times the mean change between neighbouring frames, from 0.1 to 100" \
+  F3 --sheet 4x4 --loop --seam-limit 0
 expect_refusal "unknown option --zoom" F3 --zoom 2
 
 out=$(DISPLAY= "$tool" --help)

@@ -192,9 +192,9 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
   std::string_view value;
   long number = 0;
   static const std::set<std::string_view> kTakingValues = {
-      "--seed",     "--fps",  "--shrink", "--columns",    "--frame-size",
-      "--distance", "--turn", "--tilt",   "--sheet",      "--times",
-      "--frames",   "--out",  "-o",       "--background", "--target"};
+      "--seed", "--fps",        "--shrink", "--columns",   "--frame-size", "--distance",
+      "--turn", "--tilt",       "--sheet",  "--times",     "--frames",     "--out",
+      "-o",     "--background", "--target", "--crossfade", "--seam-limit"};
   if (name == "--fit" || name == "--loop" || name == "--premultiplied") {
     (name == "--fit"    ? options.Fit
      : name == "--loop" ? options.Loop
@@ -239,6 +239,22 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
     return parseDecimalOption(
         {"--tilt", -90, 90, true, "degrees above the horizontal, more than -90 and less than 90"},
         value, options.Tilt, error);
+  }
+  if (name == "--crossfade") {
+    return parseWholeOption(
+               {"--crossfade", 1, kMostSheetSide * kMostSheetSide - 1, "a number of frames"}, value,
+               number, error) &&
+           (options.Crossfade = static_cast<int>(number), true);
+  }
+  if (name == "--seam-limit") {
+    std::optional<double> limit;
+    if (!parseDecimalOption({"--seam-limit", 0.1, 100, false,
+                             "times the mean change between neighbouring frames, from 0.1 to 100"},
+                            value, limit, error)) {
+      return false;
+    }
+    options.MostSeam = *limit;
+    return true;
   }
   if (name == "--sheet") return parseSheet(value, options, error);
   if (name == "--target") return parseTarget(value, options, error);
@@ -286,13 +302,26 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
     return false;
   }
   if (!options.Baking()) {
-    for (const char* bakeOnly : {"--frame-size", "--loop", "--premultiplied"}) {
+    for (const char* bakeOnly :
+         {"--frame-size", "--loop", "--premultiplied", "--crossfade", "--seam-limit"}) {
       if (given.count(bakeOnly)) {
         error = std::string(bakeOnly) + " is a baked sheet's: it goes with --sheet or --frames";
         return false;
       }
     }
     return true;
+  }
+  for (const char* loopOnly : {"--crossfade", "--seam-limit"}) {
+    if (given.count(loopOnly) && !options.Loop) {
+      error = std::string(loopOnly) + " is a loop's: it goes with --loop";
+      return false;
+    }
+  }
+  const int places = options.SheetColumns > 0 ? options.SheetColumns * options.SheetRows : 16;
+  if (options.Crossfade > 0 && 2 * options.Crossfade > places) {
+    error = "--crossfade " + std::to_string(options.Crossfade) + " blends more than half of the " +
+            std::to_string(places) + " frames of the round; at most " + std::to_string(places / 2);
+    return false;
   }
   if (options.Loop && !options.Times.empty()) {
     error = "--loop chooses the times itself (one round, once steady): give --loop or --times";
@@ -459,6 +488,11 @@ std::string FilmstripUsage() {
          "  --loop         one round of a looping effect once it is steady, so that the last\n"
          "                 frame runs into the first; the seam is measured, and refused when\n"
          "                 more than twice the mean change between neighbouring frames\n"
+         "  --crossfade N  with --loop: the last N frames blended into the frames that lead\n"
+         "                 into the first, so the round closes without a jump (at most half\n"
+         "                 the frames); the seam is measured after the blend\n"
+         "  --seam-limit R with --loop: refuse a seam of more than R times the mean change\n"
+         "                 between neighbouring frames, 0.1 to 100 (default 2)\n"
          "  --premultiplied the colours multiplied by their alpha, played with\n"
          "                 blend = \"premultiplied\"\n"
          "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"

@@ -41,6 +41,8 @@ struct FilmstripOptions {
   int FrameSize = 256;         // pixels a side of one baked frame
   std::string FramesFolder;    // empty: no frame files
   bool Loop = false;           // one round of a looping effect in its steady state
+  int Crossfade = 0;           // --loop: the last frames blended into the first (0: none)
+  double MostSeam = 2.0;       // --loop: the seam refused above this many mean steps
   bool Premultiplied = false;  // the sheet's colours multiplied by their alpha
 
   bool Baking() const { return SheetColumns > 0 || !FramesFolder.empty(); }
@@ -54,7 +56,8 @@ std::string FilmstripUsage();
 // Reads the words after the program's name:
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
 //   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--target X,Y,Z] [--fit]
-//   [--sheet CxR] [--frame-size N] [--frames DIR] [--loop] [--premultiplied]
+//   [--sheet CxR] [--frame-size N] [--frames DIR] [--loop [--crossfade N] [--seam-limit R]]
+//   [--premultiplied]
 //   [--background grey|black|white|checker] [--out FILE]
 // Fills in the defaults (the default times only for a strip: a bake spreads its frames over
 // the effect's life). On bad input, or options that do not go together, returns false and

@@ -75,7 +75,7 @@ void judgeBlend(const FilmstripOptions& options, const EffectDescription& descri
 // when the effect has reached its steady state; the round then starts at the next round's
 // beginning.
 bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& described,
-                     BakedEffect& baked, std::string& error) {
+                     BakedEffect& baked, std::vector<double>& leadIn, std::string& error) {
   const std::string name = options.EffectFile.empty()
                                ? std::string("F").append(std::to_string(options.Key))
                                : std::filesystem::path(options.EffectFile).filename().string();
@@ -100,14 +100,22 @@ bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& describ
   RunLook look;
   look.Cubes = false;
   if (!RunEffect(options, described, {baked.Round}, look, watch, error)) return false;
-  const double start = std::ceil(settled / baked.Round - 1e-9) * baked.Round;
+  const int frames = options.SheetColumns > 0 ? options.SheetColumns * options.SheetRows : 16;
+  const double step = baked.Round / frames;
+  // The lead-in frames come before the round and must be steady too.
+  const double start =
+      std::ceil((settled + options.Crossfade * step) / baked.Round - 1e-9) * baked.Round;
   if (start + baked.Round > 2 * kLongestLife) {
     error = "--loop: " + name + " is still settling at " + std::to_string(int(kLongestLife * 2)) +
             " s (its particles outlive many rounds)";
     return false;
   }
-  const int frames = options.SheetColumns > 0 ? options.SheetColumns * options.SheetRows : 16;
   baked.FramesPerSecond = frames / baked.Round;
+  baked.Crossfade = options.Crossfade;
+  leadIn.clear();
+  for (int k = options.Crossfade; k > 0; --k) {
+    leadIn.push_back(roundToMicroseconds(start + (0.5 - k) * step));
+  }
   options.Times.clear();
   for (int i = 0; i < frames; ++i) {
     options.Times.push_back(roundToMicroseconds(start + (i + 0.5) * baked.Round / frames));
@@ -115,28 +123,37 @@ bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& describ
   return true;
 }
 
+// The mean change from the last frame to the first, over the mean change between neighbours.
+double seamOf(const std::vector<Picture>& f, bool premultiplied, double& seam, double& mean) {
+  seam = mean = 0;
+  if (f.size() < 2) return 0;
+  double steps = 0;
+  for (size_t i = 1; i < f.size(); ++i) steps += MeanChange(f[i - 1], f[i], premultiplied);
+  mean = steps / static_cast<double>(f.size() - 1);
+  seam = MeanChange(f.back(), f.front(), premultiplied);
+  return mean > 0 ? seam / mean : seam > 0 ? INFINITY : 0;
+}
+
 // The loop's last frame runs into its first as neighbouring frames run into each other.
-bool measureSeam(BakedEffect& baked, bool premultiplied, std::string& error) {
+bool measureSeam(BakedEffect& baked, bool premultiplied, double most, std::string& error) {
   const std::vector<Picture>& f = baked.Frames;
   if (f.size() < 3) {
     error = "--loop needs at least 3 frames to measure its seam";
     return false;
   }
-  double steps = 0;
-  for (size_t i = 1; i < f.size(); ++i) steps += MeanChange(f[i - 1], f[i], premultiplied);
-  const double mean = steps / static_cast<double>(f.size() - 1);
-  const double seam = MeanChange(f.back(), f.front(), premultiplied);
-  baked.Seam = mean > 0 ? seam / mean : seam > 0 ? INFINITY : 0;
+  double seam = 0, mean = 0;
+  baked.Seam = seamOf(f, premultiplied, seam, mean);
   std::fprintf(stderr,
                "filmstrip: --loop: the seam (last frame to first) changes %.3g levels, %.2f times "
                "the mean change of %.3g between neighbouring frames (at most %.1f)\n",
-               seam, baked.Seam, mean, kMostSeam);
-  if (baked.Seam <= kMostSeam) return true;
+               seam, baked.Seam, mean, most);
+  if (baked.Seam <= most) return true;
   char text[256];
   std::snprintf(text, sizeof text,
                 "--loop: the seam is %.2f times the mean change between neighbouring frames, "
-                "more than %.1f: the round does not run back into its start",
-                baked.Seam, kMostSeam);
+                "more than %.1f: the round does not run back into its start%s",
+                baked.Seam, most,
+                baked.Crossfade > 0 ? "" : " (--crossfade N blends its last frames into it)");
   error = text;
   return false;
 }
@@ -330,14 +347,29 @@ std::vector<double> SpreadOverLife(int frames, double life, double& framesPerSec
   return times;
 }
 
+void CrossfadeInto(std::vector<Picture>& round, const std::vector<Picture>& leadIn) {
+  const size_t n = leadIn.size();
+  if (n == 0 || n > round.size()) return;
+  for (size_t k = 0; k < n; ++k) {
+    Picture& late = round[round.size() - n + k];
+    const Picture& early = leadIn[k];
+    if (late.Rgba.size() != early.Rgba.size()) continue;
+    const double w = static_cast<double>(k + 1) / static_cast<double>(n + 1);
+    for (size_t i = 0; i < late.Rgba.size(); ++i) {
+      late.Rgba[i] = level(late.Rgba[i] * (1 - w) + early.Rgba[i] * w);
+    }
+  }
+}
+
 bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& error) {
   baked = BakedEffect{};
   FilmstripOptions options = asked;
   EffectDescription described;
   if (!LoadRunEffect(options, described, error)) return false;
   judgeBlend(options, described, baked);
+  std::vector<double> leadIn;
   if (options.Loop) {
-    if (!chooseLoopTimes(options, described, baked, error)) return false;
+    if (!chooseLoopTimes(options, described, baked, leadIn, error)) return false;
   } else if (options.Times.empty()) {
     if (!MeasureLife(options, described, baked.Life, error)) return false;
     options.Times =
@@ -359,17 +391,45 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     if (const std::string strays = StraysNote(fit); !strays.empty())
       std::fprintf(stderr, "filmstrip: %s\n", strays.c_str());
   }
+  std::vector<double> rendered = leadIn;
+  rendered.insert(rendered.end(), options.Times.begin(), options.Times.end());
   std::vector<Picture> onBlack, onWhite;
-  if (!renderFrames(options, described, options.Times, Background::Black, onBlack, error) ||
-      !renderFrames(options, described, options.Times, Background::White, onWhite, error)) {
+  if (!renderFrames(options, described, rendered, Background::Black, onBlack, error) ||
+      !renderFrames(options, described, rendered, Background::White, onWhite, error)) {
     return false;
   }
-  for (size_t i = 0; i < onBlack.size() && i < onWhite.size(); ++i) {
-    baked.Frames.push_back(
-        options.Premultiplied
-            ? RecoverPremultiplied(onBlack[i], onWhite[i], baked.Blend == BakeBlend::Add)
-            : RecoverAlpha(onBlack[i], onWhite[i]));
+  if (onBlack.size() != rendered.size() || onWhite.size() != rendered.size()) {
+    error = "a run of the effect ended before its last frame";
+    return false;
   }
+  const auto recover = [&](const std::vector<Picture>& black, const std::vector<Picture>& white) {
+    std::vector<Picture> frames;
+    for (size_t i = 0; i < black.size(); ++i) {
+      frames.push_back(options.Premultiplied
+                           ? RecoverPremultiplied(black[i], white[i], baked.Blend == BakeBlend::Add)
+                           : RecoverAlpha(black[i], white[i]));
+    }
+    return frames;
+  };
+  const auto leadInOf = [&](std::vector<Picture>& frames) {
+    const auto end = frames.begin() + static_cast<std::ptrdiff_t>(leadIn.size());
+    std::vector<Picture> lead(frames.begin(), end);
+    frames.erase(frames.begin(), end);
+    return lead;
+  };
+  const std::vector<Picture> leadBlack = leadInOf(onBlack), leadWhite = leadInOf(onWhite);
+  if (!leadIn.empty()) {
+    double seam = 0, mean = 0;
+    baked.SeamUnblended = seamOf(recover(onBlack, onWhite), options.Premultiplied, seam, mean);
+    std::fprintf(stderr,
+                 "filmstrip: --crossfade: before the blend the seam changed %.3g levels, %.2f "
+                 "times the mean change of %.3g; the last %d frames are blended into the %d "
+                 "before the first\n",
+                 seam, baked.SeamUnblended, mean, options.Crossfade, options.Crossfade);
+    CrossfadeInto(onBlack, leadBlack);
+    CrossfadeInto(onWhite, leadWhite);
+  }
+  baked.Frames = recover(onBlack, onWhite);
   baked.Times = options.Times;
   baked.Distance = DistanceUnits(options);
   baked.Target = options.Target.value_or(std::array<double, 3>{0, 0, 0});
@@ -382,7 +442,7 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
     error = text;
     return false;
   }
-  return !options.Loop || measureSeam(baked, options.Premultiplied, error);
+  return !options.Loop || measureSeam(baked, options.Premultiplied, options.MostSeam, error);
 }
 
 namespace {
@@ -456,6 +516,13 @@ std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& opti
                   "# changes %.2f times as much as neighbouring frames do.\n",
                   number(baked.Round).c_str(), baked.Seam);
     note += seam;
+    if (baked.Crossfade > 0) {
+      std::snprintf(seam, sizeof seam,
+                    "# Its last %d frames are cross-faded into the frames before its first\n"
+                    "# (%.2f times before the blend).\n",
+                    baked.Crossfade, baked.SeamUnblended);
+      note += seam;
+    }
   }
   note += "[[group]]\ncount = 1\n";
   note += "picture = { file = " + quoted(sheetFile) +

@@ -55,13 +55,19 @@ struct BakedEffect {
   std::array<double, 3> Target{};  // the point looked at
   double Life = 0;                 // seconds until the last particle died (0: not measured)
   double Round = 0;                // --loop: the seconds of one round, which the frames cover once
-  double Seam = 0;  // --loop: the last-to-first change over the mean neighbouring change
+  double Seam = 0;           // --loop: the last-to-first change over the mean neighbouring change
+  double SeamUnblended = 0;  // --crossfade: the same before the blend
+  int Crossfade = 0;         // --crossfade: the last frames blended into the lead-in
   BakeBlend Blend = BakeBlend::Add;
   bool Mixed = false;  // groups that add and groups that cover, in one effect
 };
 
-// The most a looping sheet's seam may be, in mean changes between neighbouring frames.
-constexpr double kMostSeam = 2.0;
+// A loop's last N frames blended into the N frames that lead into its first (baked at the
+// same spacing just before it): the round's frame n - N + k becomes (1 - w) of itself and
+// w = (k + 1) / (N + 1) of lead-in frame k, so the last frame is mostly the one just before
+// the first. The frames are opaque renders (on black or on white), where blending them blends
+// colour times alpha and alpha alike, so the transparency recovered afterwards stays exact.
+void CrossfadeInto(std::vector<Picture>& round, const std::vector<Picture>& leadIn);
 
 // Seconds until no particle is left, on the options' stepped clock (at most 30).
 bool MeasureLife(const FilmstripOptions& options, const EffectDescription& described, double& life,
