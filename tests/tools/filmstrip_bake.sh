@@ -95,6 +95,9 @@ before=$(sed -n 's/.*--crossfade: before the blend the seam changed [^,]*, \([0-
 seam=$(seam_of "$err")
 within 0 1.2 "$seam" || fail "the torch's seam after the cross-fade: '$seam', expected at most 1.2"
 within 1.3 100 "$before" || fail "the torch's seam before the cross-fade: '$before', expected a jump"
+# The time taken, and each of the 32 frames and the 8 lead-in frames drawn once per background.
+[[ "$err" =~ "filmstrip: baked 32 frames in "[0-9.]+" s: 40 drawn on black and 40 on white" ]] ||
+  fail "the torch's time and frames drawn: $err"
 grep -q '^# Its last 8 frames are cross-faded into the frames before its first$' "$out/torch.txt" ||
   fail "the torch's note: $(cat "$out/torch.txt")"
 

@@ -136,7 +136,7 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
     if (first) spawn(rig, options, effect);
     first = false;
     if (!moment.Shown) {
-      rig.Frame();
+      rig.Step();
     } else if (!handler(rig, moment.Seconds)) {
       break;
     }

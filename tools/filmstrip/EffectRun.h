@@ -18,8 +18,8 @@ struct RunLook {
 };
 
 // Called at each chosen moment, with the clock set to it, in place of that moment's frame,
-// which the handler runs itself (rig.Frame() or rig.CaptureFrame()); returning false ends
-// the run there.
+// which the handler runs itself (rig.Step(), rig.Frame() or rig.CaptureFrame()); returning
+// false ends the run there. The frames between the moments are stepped, not drawn.
 using MomentHandler = std::function<bool(OffscreenScene& rig, double seconds)>;
 
 // The pictures' folder is checked and the effect file read (error says where it is wrong, as

@@ -21,7 +21,7 @@ bool FitToEffect(FilmstripOptions& options, const EffectDescription& described,
   int frame = 0;
   const auto survey = [&](OffscreenScene& rig, double) {
     CollectDrawnQuads(*rig.Scene().Effets, axes, frame++, quads);
-    rig.Frame();
+    rig.Step();
     return true;
   };
   RunLook look;

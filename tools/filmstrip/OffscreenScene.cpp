@@ -1,5 +1,7 @@
 #include "tools/filmstrip/OffscreenScene.h"
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 
 bool CapturingWindow::Open(int width, int height, const char* title) {
@@ -52,6 +54,13 @@ void OffscreenScene::Poll() {
 void OffscreenScene::Frame() {
   Poll();
   scene_->Frame();
+}
+
+void OffscreenScene::Step() {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 0, 0);
+  Frame();
+  glDisable(GL_SCISSOR_TEST);
 }
 
 const std::vector<uint8_t>& OffscreenScene::CaptureFrame() {

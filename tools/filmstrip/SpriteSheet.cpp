@@ -94,7 +94,7 @@ bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& describ
       const double left = (p.Waiting ? p.StartDelay : 0) + p.Lifetime - p.Age;
       settled = std::max(settled, seconds + left);
     }
-    rig.Frame();
+    rig.Step();
     return true;
   };
   RunLook look;
@@ -326,7 +326,7 @@ bool MeasureLife(const FilmstripOptions& options, const EffectDescription& descr
                  std::string& error) {
   life = kLongestLife;
   const auto watch = [&](OffscreenScene& rig, double seconds) {
-    rig.Frame();
+    rig.Step();
     const EffetsCounts counts = rig.Scene().Effets->Counts();
     if (counts.Started + counts.Waiting > 0) return true;
     life = seconds;
@@ -398,6 +398,8 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
       !renderFrames(options, described, rendered, Background::White, onWhite, error)) {
     return false;
   }
+  baked.DrawnOnBlack = static_cast<int>(onBlack.size());
+  baked.DrawnOnWhite = static_cast<int>(onWhite.size());
   if (onBlack.size() != rendered.size() || onWhite.size() != rendered.size()) {
     error = "a run of the effect ended before its last frame";
     return false;

@@ -58,6 +58,8 @@ struct BakedEffect {
   double Seam = 0;           // --loop: the last-to-first change over the mean neighbouring change
   double SeamUnblended = 0;  // --crossfade: the same before the blend
   int Crossfade = 0;         // --crossfade: the last frames blended into the lead-in
+  int DrawnOnBlack = 0;      // frames rendered on each background (the moments between are
+  int DrawnOnWhite = 0;      // stepped, not drawn)
   BakeBlend Blend = BakeBlend::Add;
   bool Mixed = false;  // groups that add and groups that cover, in one effect
 };

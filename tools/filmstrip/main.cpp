@@ -7,6 +7,7 @@
 //   filmstrip F1 47 --times 0.1,0.3,0.6 --out out/number.png
 //   filmstrip F3 --fit --sheet 8x4 --frame-size 256 --out out/burst.png
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,6 +22,7 @@
 namespace {
 
 int bake(const FilmstripOptions& options, const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
   BakedEffect baked;
   std::string error;
   std::vector<std::string> written;
@@ -28,6 +30,12 @@ int bake(const FilmstripOptions& options, const std::string& path) {
     std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
     return 1;
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr,
+               "filmstrip: baked %zu frames in %.2f s: %d drawn on black and %d on white (the "
+               "moments between are stepped, not drawn)\n",
+               baked.Frames.size(), seconds, baked.DrawnOnBlack, baked.DrawnOnWhite);
   for (const std::string& file : written) std::printf("%s\n", file.c_str());
   return 0;
 }
