@@ -101,5 +101,18 @@ within 1.3 100 "$before" || fail "the torch's seam before the cross-fade: '$befo
 grep -q '^# Its last 8 frames are cross-faded into the frames before its first$' "$out/torch.txt" ||
   fail "the torch's note: $(cat "$out/torch.txt")"
 
+# Framing per sheet: --fit frames what the sheet's own times draw. The fireball's smoke lingers
+# and spreads wide late in its life, so its whole life is framed from afar (16.5 units), while a
+# sheet of its first 0.4 s frames the flash and sparks from much nearer (10.1).
+distance_of() { sed -n 's/^# from \([0-9.]*\) units, turn.*/\1/p' "$1"; }
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 \
+  --out "$out/fireball-life.png" >/dev/null 2>&1 || fail "the fireball's whole life did not bake"
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --times 0.1:0.4:0.1 \
+  --out "$out/fireball-early.png" >/dev/null 2>&1 || fail "the fireball's early sheet did not bake"
+life=$(distance_of "$out/fireball-life.txt")
+early=$(distance_of "$out/fireball-early.txt")
+[ -n "$life" ] && [ -n "$early" ] && awk -v a="$early" -v b="$life" 'BEGIN { exit !(a < 0.8 * b) }' ||
+  fail "the early sheet is framed from $early units, the whole life from $life: expected nearer"
+
 [ "$failures" -eq 0 ] && echo "bakes refused and measured as expected"
 exit $((failures > 0))
