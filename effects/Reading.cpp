@@ -64,7 +64,9 @@ const EffectField& Row(std::string_view name, FieldScope scope) {
     return made;
   }();
   const auto found = rows.find({scope, name});
-  if (found == rows.end()) throw std::logic_error("no field " + std::string(name) + " in the table");
+  if (found == rows.end()) {
+    throw std::logic_error("no field " + std::string(name) + " in the table");
+  }
   return *found->second;
 }
 
