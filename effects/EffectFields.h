@@ -52,7 +52,7 @@ struct EffectField {
   const char* Help;     // one line
   std::span<const char* const> Words = {};  // a Choice's words, in the order messages list them
   FieldScope Scope = FieldScope::Group;
-  const char* Example = "";  // a Table's or a curve's, as its message shows one; "" for others
+  const char* Example = "";  // a Table's or a curve's, shown by the message of a wrong value
 };
 
 // Every field, a group's in the order the reader lists them in its messages.

@@ -19,6 +19,13 @@ std::string valueWord(std::string_view name) {
   return std::string(name.substr(0, name.find("_over_")));
 }
 
+// ", such as <example>" for a curve, " such as <example>" for a table, as the messages always
+// said; nothing for a row that has no example yet.
+std::string suchAs(std::string_view example, bool comma = false) {
+  if (example.empty()) return "";
+  return std::string(comma ? ", such as " : " such as ") + std::string(example);
+}
+
 }  // namespace
 
 int64_t Reading::ReadWhole(const toml::node& node, const EffectField& row) {
@@ -142,7 +149,7 @@ void Reading::ReadCurve(const toml::node& node, const EffectField& row, LifeCurv
   const toml::array* stops = node.as_array();
   if (!stops) {
     Fail(node.source(),
-         name + " must be a list of [t, " + word + "] stops, such as " + row.Example);
+         name + " must be a list of [t, " + word + "] stops" + suchAs(row.Example, true));
   }
   if (stops->empty() || stops->size() > kMostStops) {
     Fail(node.source(), name + " must have 1 to " + std::to_string(kMostStops) + " stops, not " +
@@ -207,7 +214,7 @@ bool Reading::ReadFlag(const toml::node& node, const EffectField& row) {
 
 const toml::table& Reading::ReadTable(const toml::node& node, const EffectField& row) {
   const toml::table* table = node.as_table();
-  if (!table) Fail(node.source(), Named(row.Name) + " must be a table such as " + row.Example);
+  if (!table) Fail(node.source(), Named(row.Name) + " must be a table" + suchAs(row.Example));
   OnlyKeys(*table, FieldKeys(row.Scope, row.Name), std::string(row.Name) + ".");
   return *table;
 }
