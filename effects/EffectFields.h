@@ -1,7 +1,8 @@
 // The fields of the effect format in one table: name, kind of value, range, default, section
 // and one line of help. The reader takes from it the fields each table accepts, the inspector
 // its widgets, the fuzzer its dictionary, and a test holds the format's reference to it. A new
-// field is one line here (after emit for a group's own), then its reading in the reader.
+// field is one line here (after emit for a group's own), then the line of its section's reader
+// (effects/Read*.cpp, see effects/Reading.h) that reads it by its kind and stores it.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,7 @@ struct EffectField {
   const char* Help;     // one line
   std::span<const char* const> Words = {};  // a Choice's words, in the order messages list them
   FieldScope Scope = FieldScope::Group;
+  const char* Example = "";  // a Table's or a curve's, shown by the message of a wrong value
 };
 
 // Every field, a group's in the order the reader lists them in its messages.

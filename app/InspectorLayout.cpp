@@ -1,0 +1,183 @@
+#include "app/InspectorLayout.h"
+
+#include <imgui/imgui.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "app/InspectorFile.h"
+#include "particles/Effets.h"
+
+// The parts of a table field (size, emit, a flipbook, a delay of waves) by the field table.
+void FieldLayout::drawParts(const EffectField& field, const toml::table& table,
+                            const ValuePath& path) {
+  ImGui::Text("%s", field.Name);
+  ImGui::Indent();
+  const std::string prefix = std::string(field.Name) + ".";
+  for (const std::string_view key : FieldKeys(FieldScope::Group, field.Name)) {
+    if (const EffectField* part = FindEffectField(prefix + std::string(key))) {
+      drawField(*part, table, path, prefix);
+    }
+  }
+  ImGui::Unindent();
+}
+
+void FieldLayout::drawField(const EffectField& field, const toml::table& owner,
+                            const ValuePath& ownerPath, const std::string& prefix) {
+  const std::string key = std::string(field.Name).substr(prefix.size());
+  const toml::node* node = owner.get(key);
+  ImGui::PushID(field.Name);
+  if (!node) {
+    if (prefix.empty()) drawAbsent(field, owner, key);
+    ImGui::PopID();
+    return;
+  }
+  ValuePath path = ownerPath;
+  path.emplace_back(key);
+  const char* label = key.c_str();
+  switch (field.Kind) {
+    case FieldKind::Whole:
+      if (node->is_integer()) {
+        widgets_.Number(label, *node, field.Limits, true);
+      } else {
+        widgets_.Raw(label, *node);
+      }
+      break;
+    case FieldKind::Number:
+      if (NumberOf(node)) {
+        widgets_.Number(label, *node, field.Limits, false);
+      } else {
+        widgets_.Raw(label, *node);
+      }
+      break;
+    case FieldKind::Value:
+      widgets_.Value(label, *node, field.Limits, false);
+      break;
+    case FieldKind::Delay:
+      if (const toml::table* table = node->as_table();
+          table && !table->contains("between") && !table->contains("random")) {
+        drawParts(field, *table, path);
+      } else {
+        widgets_.Value(label, *node, field.Limits, false);
+      }
+      break;
+    case FieldKind::Vector:
+      widgets_.Vector(label, *node, field.Limits, false, 3);
+      break;
+    case FieldKind::Pair:
+      widgets_.Vector(label, *node, field.Limits, false, 2);
+      break;
+    case FieldKind::Colour:
+      widgets_.Colour(label, *node);
+      break;
+    case FieldKind::Curve:
+    case FieldKind::ColourCurve:
+      widgets_.Curve(field, *node, path);
+      break;
+    case FieldKind::Choice:
+      widgets_.Choice(label, *node, field.Words);
+      break;
+    case FieldKind::Flag:
+      widgets_.Flag(label, *node);
+      break;
+    case FieldKind::Picture:
+      if (const toml::table* table = node->as_table()) {
+        drawParts(field, *table, path);
+      } else if (const auto name = node->value<std::string>();
+                 name && std::find(TEffets::PictureNames().begin(), TEffets::PictureNames().end(),
+                                   *name) != TEffets::PictureNames().end()) {
+        std::vector<const char*> names(TEffets::PictureNames().begin(),
+                                       TEffets::PictureNames().end());
+        widgets_.Choice(label, *node, names);
+      } else {
+        widgets_.Raw(label, *node);
+      }
+      break;
+    case FieldKind::Table:
+      if (const toml::table* table = node->as_table()) {
+        drawParts(field, *table, path);
+      } else {
+        widgets_.Raw(label, *node);
+      }
+      break;
+    case FieldKind::Path:
+    case FieldKind::Names:
+    case FieldKind::Groups:
+      widgets_.Raw(label, *node);
+      break;
+  }
+  if (ImGui::IsItemHovered() && field.Help[0]) ImGui::SetTooltip("%s", field.Help);
+  ImGui::PopID();
+}
+
+// A field the group leaves out: its default, and + to write it into the group (on a line of
+// its own after the group's last value) when the default is a value the file can hold.
+void FieldLayout::drawAbsent(const EffectField& field, const toml::table& group,
+                             const std::string& key) {
+  std::string value = field.Default;
+  if (field.Kind == FieldKind::Curve) value = "[[0, 1], [1, 1]]";
+  if (field.Kind == FieldKind::ColourCurve) value = "[[0, [1, 1, 1]], [1, [1, 1, 1]]]";
+  std::string problem;
+  const bool writable = !value.empty() && ParsedText("v = " + value, problem).has_value();
+  ImGui::TextDisabled("%s: %s", key.c_str(), field.Default[0] ? field.Default : "none");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s (not in the file)", field.Help);
+  if (!writable) return;
+  ImGui::SameLine();
+  if (!ImGui::SmallButton("+")) return;
+  size_t last = 0;
+  for (const auto& [name, node] : group) {
+    TextSpan span;
+    if (NodeSpan(text_, node, span)) last = std::max(last, span.End);
+  }
+  const size_t lineEnd = text_.find('\n', last);
+  const size_t at = lineEnd == std::string::npos ? text_.size() : lineEnd + 1;
+  const std::string line = key + " = " + value + "\n";
+  widgets_.Propose({{at, at}, lineEnd == std::string::npos ? "\n" + line : line});
+}
+
+void FieldLayout::DrawGroups(const toml::table& root) {
+  const toml::array* groups = root.get_as<toml::array>("group");
+  if (!groups) {
+    ImGui::TextWrapped("No [[group]] to show.");
+    return;
+  }
+  if (const toml::node* looping = root.get("looping")) {
+    ImGui::PushID("file");
+    widgets_.Flag("looping", *looping);
+    ImGui::PopID();
+  }
+  std::vector<std::string_view> sections;
+  for (const EffectField& field : EffectFields()) {
+    if (field.Scope == FieldScope::Group &&
+        std::find(sections.begin(), sections.end(), field.Section) == sections.end()) {
+      sections.emplace_back(field.Section);
+    }
+  }
+  for (size_t g = 0; g < groups->size(); ++g) {
+    const toml::table* group = groups->get(g)->as_table();
+    if (!group) continue;
+    ImGui::PushID(static_cast<int>(g));
+    std::string title = "Group " + std::to_string(g + 1);
+    if (const toml::node* picture = group->get("picture"); picture && picture->is_string()) {
+      title += ": " + picture->value<std::string>().value_or("");
+    }
+    if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+      const ValuePath groupPath{std::string("group"), g};
+      for (const std::string_view section : sections) {
+        ImGui::TextColored(ImVec4(0.6f, 0.8f, 1, 1), "%.*s", static_cast<int>(section.size()),
+                           section.data());
+        ImGui::Separator();
+        for (const EffectField& field : EffectFields()) {
+          const std::string_view name = field.Name;
+          if (field.Scope != FieldScope::Group || field.Section != section ||
+              name.find('.') != std::string_view::npos) {
+            continue;
+          }
+          drawField(field, *group, groupPath, "");
+        }
+      }
+    }
+    ImGui::PopID();
+  }
+}
+
