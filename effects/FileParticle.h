@@ -9,7 +9,6 @@
 
 #include "effects/Children.h"
 #include "effects/FilePictures.h"
-#include "effects/LiveTally.h"
 #include "effects/Motion.h"
 #include "effects/OverLife.h"
 #include "effects/Trail.h"
@@ -22,9 +21,8 @@ class FileParticle final : public ParticleExtension {
   long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
 
-  ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
-  LifeChanges Life;         // colour, opacity and size over life, roll, drag, blend
-  LiveTally Tally;          // its place among an emitter's live particles, when an emitter made it
+  ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
+  LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend
   std::unique_ptr<ParticleFamily> Family;  // the children it makes at its events, or none
   std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
   MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing

@@ -241,8 +241,11 @@ void TEffets::UpdateAll() {
       --LastPass.Drawn;
     }
   };
-  int32_t i = 0;
-  while (i < Particles->Count()) {
+  // Particles made during the pass (children) join the list's end and are handled in it too.
+  // The dead leave together after the pass, the others keeping their order (the order of
+  // drawing): taking each out where it died moved every particle after it, and 160,000 dying
+  // together took minutes.
+  for (int32_t i = 0; i < Particles->Count(); ++i) {
     prefetchAhead(*Particles, i, kForPass);
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
@@ -254,11 +257,10 @@ void TEffets::UpdateAll() {
     }
     if (p->Dead == 1) {
       departed_.push_back(p);
-      Particles->Delete(i);  // the next particle moves into index i and is handled next
-    } else {
-      ++i;
+      if (p->Added) --addedAlive_;
     }
   }
+  if (!departed_.empty()) Particles->DeleteIf([](const TParticule* p) { return p->Dead == 1; });
   pass.End();
   QuadsDrawn = pass.Quads;
   for (TParticule* p : departed_) delete p;
@@ -271,6 +273,7 @@ void TEffets::Clear() {
     delete Particles->Item(last);
     Particles->Delete(last);
   }
+  addedAlive_ = 0;
 }
 
 EffetsCounts TEffets::Counts() const {
@@ -302,5 +305,6 @@ std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
 
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
   Particle->Added = true;
+  ++addedAlive_;
   add(Particle.release());
 }

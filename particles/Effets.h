@@ -57,6 +57,9 @@ class TEffets {
   void BeginSpawn();
   std::unique_ptr<TParticule> NewParticle(int32_t Kind) const;
   void Add(std::unique_ptr<TParticule> Particle);
+  // The particles that came in through Add and are still held, waiting or started: kept as they
+  // come and go, so that a bound on them costs nothing to read.
+  int32_t AddedAlive() const { return addedAlive_; }
 
   // The fifteen pictures' file names, in the order of the fields below (digits, miss word,
   // blue ball, light, twinkle, glow); an effect file names its pictures by these.
@@ -115,6 +118,7 @@ class TEffets {
   LatchedClock clock_;
   QuadBatch batch_;                    // the pass's batch, kept to keep its storage
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
+  int32_t addedAlive_ = 0;             // see AddedAlive
   std::string folder_;
   bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
   struct FarFirstEntry {

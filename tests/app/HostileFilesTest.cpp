@@ -397,3 +397,31 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
                       "drawn 64 of 200 file particles: over the drawing budget"),
             windows.end());
 }
+
+// One file of 20,000 particles on every key from F5 to F12, all pressed in one frame: F5 makes
+// its 20,000 and the others nothing, the last saying so, as the particles of every file count
+// toward one bound. They die together in one frame, and a press then makes them all again.
+TEST_F(HostileFilesTest, PressesOfEveryKeyKeepToTheOneBoundOfLiveParticles) {
+  const std::string puffs =
+      "[[group]]\ncount = 10000\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
+      "lifetime = 0.3\n";
+  for (int key = 5; key <= 12; ++key) writeText("F" + std::to_string(key) + ".toml", puffs + puffs);
+  open();
+  for (int key = 5; key <= 12; ++key) ASSERT_NE(files->Effect(key), nullptr) << key;
+  for (int key = 5; key <= 12; ++key) keyboard.down[vk::kF1 + key - 1] = true;
+  frame();
+  for (int key = 5; key <= 12; ++key) keyboard.down[vk::kF1 + key - 1] = false;
+  frame();
+  EXPECT_EQ(alive(), Emitters::kMostLive);
+  EXPECT_EQ(scene->Emission->Presses().Unmade, 7 * 20000);
+  const std::vector<std::string> lines = scene->Facts().Emitting;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "F12 made 0 of its 20000 particles: the effect files' particles are at "
+                      "their bound of 20000 alive"),
+            lines.end());
+  for (int k = 0; k < 12 && alive() > 0; ++k) frame();
+  EXPECT_EQ(alive(), 0);
+  EXPECT_EQ(scene->Effets->AddedAlive(), 0);
+  pressAndRelease(6);
+  EXPECT_EQ(alive(), 20000);
+}
