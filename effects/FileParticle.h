@@ -20,6 +20,7 @@ class FileParticle final : public ParticleExtension {
   void Look(const TParticule& Particle, QuadLook& Look) override;
   long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
+  DrawnCost BehindCost(const TParticule& Particle, const WindowMeasure& View) override;
 
   ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
   LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend

@@ -69,6 +69,13 @@ class TrailHistory {
 std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
                                     const TVecteur& Eye, const TVecteur& Colour, double Alpha);
 
+// What the strip TrailStrip makes now costs the drawing budget: a quad for each piece between
+// two of its places, each piece counted as a rectangle of its length by the trail's widest,
+// turned the way that covers most, at the depth of its nearer end (so a piece that reaches
+// past the eye counts as the window).
+DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
+                    const WindowMeasure& View);
+
 // Draws the strip in the pass, with the particle's blend and the trail's picture stretched
 // along it (its left edge at the head); untextured without a picture, yellow in the debug view.
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

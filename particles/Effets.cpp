@@ -125,15 +125,12 @@ void TEffets::sortFarFirst() {
 
 namespace {
 
-// The share of the window a particle's quad covers, at most 1: its width and height at its
-// centre's depth through the projection in force, the size curve of its extension included.
-class WindowShare {
+// What a particle costs the drawing budget this frame: its quad (its width and height at its
+// centre's depth, the size curve of its extension included) and what it draws behind it, a
+// trail's strip counted piece by piece.
+class DrawingCost {
  public:
-  WindowShare() {
-    glGetFloatv(GL_MODELVIEW_MATRIX, view_);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection_);
-  }
-  long double Of(TParticule& p) const {
+  DrawnCost Of(TParticule& p) const {
     long double x = p.Position.X, y = p.Position.Y, z = p.Position.Z;
     const TVecteur& o = p.OrbitOffset;
     if (o.X != 0 || o.Y != 0 || o.Z != 0) {  // the spin turns only the orbit: most have none
@@ -147,18 +144,18 @@ class WindowShare {
       y = p.Position.Y + o.Y;
       z = p.Position.Z - s * o.X + c * o.Z;
     }
-    const long double depth = -(view_[2] * x + view_[6] * y + view_[10] * z + view_[14]);
-    if (depth <= 1e-3L) return 1;  // at the eye or behind it: counted as the whole window
     const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
-    const long double wide = p.Width * scale * std::fabs(projection_[0]) / depth / 2;
-    const long double high = p.Height * scale * std::fabs(projection_[5]) / depth / 2;
-    return std::min<long double>(1,
-                                 std::min<long double>(1, wide) * std::min<long double>(1, high));
+    DrawnCost cost{1, view_.Share(view_.Depth(x, y, z), p.Width * scale, p.Height * scale)};
+    if (p.Extension) {
+      const DrawnCost behind = p.Extension->BehindCost(p, view_);
+      cost.Quads += behind.Quads;
+      cost.Windows += behind.Windows;
+    }
+    return cost;
   }
 
  private:
-  GLfloat view_[16];
-  GLfloat projection_[16];
+  WindowMeasure view_;
 };
 
 // A particle, its two timers and its extension are objects of their own on the heap, about 1 KB
@@ -205,24 +202,32 @@ void TEffets::UpdateAll() {
   DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
   // The added particles to draw: all, or an even spread of most of them.
   const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
-  const WindowShare share;
+  const DrawingCost costs;
   int32_t added = 0;
-  long double windows = 0;
+  DrawnCost cost;
   for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
     prefetchAhead(*Particles, k, kForCount);
     TParticule* p = Particles->Item(k);
     if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
     ++added;
-    if (MostAddedWindows > 0) windows += share.Of(*p);
+    const DrawnCost its = costs.Of(*p);
+    cost.Quads += its.Quads;
+    cost.Windows += its.Windows;
   }
+  // As many particles as keep their quads and strips within both bounds, in proportion: a
+  // trail's strip counts as every quad of it and every pixel it covers.
   const int64_t divide = Overdraw == 1 ? 5 : 1;  // the counting pass costs five times a quad
-  int64_t most = MostAddedDrawn > 0 ? std::max<int64_t>(1, MostAddedDrawn / divide) : INT64_MAX;
-  if (MostAddedWindows > 0 && windows > MostAddedWindows / divide) {
-    const long double fits = added * (MostAddedWindows / divide) / windows;
+  int64_t most = INT64_MAX;
+  if (MostAddedDrawn > 0) {
+    const int64_t quads = std::max<int64_t>(1, MostAddedDrawn / divide);
+    most = cost.Quads > quads ? std::max<int64_t>(1, added * quads / cost.Quads) : quads;
+  }
+  if (MostAddedWindows > 0 && cost.Windows > MostAddedWindows / divide) {
+    const long double fits = added * (MostAddedWindows / divide) / cost.Windows;
     most = std::min<int64_t>(most, std::max<int64_t>(1, static_cast<int64_t>(fits)));
   }
   const bool thinned = bounded && added > most;
-  LastPass = {added, added};
+  LastPass = {added, added, cost.Quads, cost.Windows};
   int64_t seen = 0;
   if (DrawnRecord) DrawnRecord->clear();
   const auto animate = [&](TParticule* p) {

@@ -231,6 +231,32 @@ void TParticule::Animate() {
   update();
 }
 
+WindowMeasure::WindowMeasure() {
+  glGetFloatv(GL_MODELVIEW_MATRIX, view_);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection_);
+}
+
+long double WindowMeasure::Depth(long double X, long double Y, long double Z) const {
+  return -(view_[2] * X + view_[6] * Y + view_[10] * Z + view_[14]);
+}
+
+long double WindowMeasure::Share(long double Depth, long double Wide, long double High) const {
+  if (Depth <= 1e-3L) return 1;  // at the eye or behind it: counted as the whole window
+  const long double wide = Wide * std::fabs(projection_[0]) / Depth / 2;
+  const long double high = High * std::fabs(projection_[5]) / Depth / 2;
+  return std::min<long double>(1, std::min<long double>(1, wide) * std::min<long double>(1, high));
+}
+
+long double WindowMeasure::ShareTurned(long double Depth, long double Long,
+                                       long double Across) const {
+  if (Depth <= 1e-3L) return 1;
+  const long double scale = std::max(std::fabs(projection_[0]), std::fabs(projection_[5]));
+  const long double along = Long * scale / Depth / 2;
+  const long double across = Across * scale / Depth / 2;
+  return std::min<long double>(1,
+                               std::min<long double>(1, along) * std::min<long double>(1, across));
+}
+
 void TParticule::Animate(DrawingPass& Pass) {
   draw(Pass);
   update();

@@ -79,6 +79,29 @@ struct QuadLook {
 
 class DrawingPass;
 
+// What the drawing budget counts of what is drawn in a frame: quads (each piece of a strip
+// counts as one) and the share of the window they cover, in windows.
+struct DrawnCost {
+  int64_t Quads = 0;
+  long double Windows = 0;
+};
+
+// The share of the window a flat piece of a given size covers where the view in force puts it:
+// its width and height at its depth through the projection, each at most the window's; a piece
+// at the eye or behind it counts as the whole window. Reads the matrices once, when made.
+class WindowMeasure {
+ public:
+  WindowMeasure();
+  long double Depth(long double X, long double Y, long double Z) const;  // along the sight
+  long double Share(long double Depth, long double Wide, long double High) const;  // at most 1
+  // The same for a piece lying at any angle across the window: both sides at the larger scale.
+  long double ShareTurned(long double Depth, long double Long, long double Across) const;
+
+ private:
+  GLfloat view_[16];
+  GLfloat projection_[16];
+};
+
 // What a particle of an effect file adds to a built-in one. The engine asks it at three points
 // and nowhere else, so the built-in particles (which have none) keep their fields and their
 // pictures exactly. It may own what the particle draws (its picture), which then lives as long
@@ -93,6 +116,10 @@ class ParticleExtension {
   virtual long double SizeScale(const TParticule& /*Particle*/) { return 1; }
   // Draws what goes behind the quad in world space (a trail), just before it, in the pass.
   virtual void Behind(const TParticule& /*Particle*/, DrawingPass& /*Pass*/) {}
+  // What Behind would draw this frame, as the drawing budget counts it.
+  virtual DrawnCost BehindCost(const TParticule& /*Particle*/, const WindowMeasure& /*View*/) {
+    return {};
+  }
 };
 
 // The quads of consecutive particles that share a picture and a blend, gathered with their
