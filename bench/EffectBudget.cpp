@@ -9,6 +9,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EffectCurve.h"
+#include "effects/Children.h"
 #include "effects/Emitter.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
@@ -48,12 +49,17 @@ std::vector<BudgetMoment> MeasureBudget(OffscreenScene& rig, const EffectDescrip
   TOGL& scene = rig.Scene();
   std::vector<BudgetMoment> moments;
   scene.Overdraw = true;
+  const Emitters::ChildFigures children = scene.Emission->Children();
+  const int64_t unmade = scene.Emission->Presses().Unmade;
   play(rig, effect, seed, [&](int k) {
     rig.Frame();
     BudgetMoment moment;
     moment.Seconds = k * kBudgetStep;
     moment.Particles = scene.Effets->QuadsDrawn;
     moment.Layers = scene.Layers;
+    moment.ChildrenMade = scene.Emission->Children().Made - children.Made;
+    moment.ChildrenDropped = scene.Emission->Children().Dropped - children.Dropped;
+    moment.Unmade = scene.Emission->Presses().Unmade - unmade;
     moments.push_back(moment);
   });
   scene.Overdraw = false;
@@ -151,6 +157,12 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       peaks.Heaviest.FrameMs, peaks.Heaviest.EmptyMs,
       peaks.Heaviest.FrameMs - peaks.Heaviest.EmptyMs, peaks.Heaviest.Seconds,
       frameOf(peaks.Heaviest), peaks.EmptyMs);
+  const BudgetMoment& last = moments.back();
+  std::printf(
+      "  children: %lld made, %lld dropped (at most %d wait for room); particles of the press "
+      "not made for the bound of %d alive: %lld\n",
+      static_cast<long long>(last.ChildrenMade), static_cast<long long>(last.ChildrenDropped),
+      ChildRoom::kMostWaiting, Emitters::kMostLive, static_cast<long long>(last.Unmade));
   const std::string name = std::filesystem::path(options.Effect).filename().string();
   std::printf("%s\n", BudgetSummary(name, peaks).c_str());
   if (!options.Data.empty()) {
