@@ -115,31 +115,18 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
   return strip;
 }
 
-// The places are those of placesBack, walked without keeping them.
+// The strip as the pass will draw it, seen from the view's eye: each piece between two of its
+// places is a quad whose corners are both edges there, however the edges turn.
 DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
                     const WindowMeasure& View) {
-  const TrailLook& look = History.Look();
-  long double widest = look.WidthCurve.empty() ? 1 : 0;
-  for (const LifeStop& stop : look.WidthCurve) widest = std::max(widest, stop.Value.X);
-  widest *= look.Width;
-  const double cut = Age - static_cast<double>(look.Length);
+  const std::vector<TrailVertex> strip = TrailStrip(History, Age, Head, View.Eye(), {1, 1, 1}, 1);
   DrawnCost cost;
-  Place newer{Age, Head};
-  long double newerDepth = View.Depth(Head.X, Head.Y, Head.Z);
-  const std::vector<TrailPoint>& points = History.Points();
-  for (size_t k = points.size(); k-- > 0;) {
-    const TrailPoint& p = points[k];
-    if (p.Age >= newer.Age) continue;
-    const bool last = p.Age <= cut;
-    const TVecteur at =
-        last ? between(newer.At, pointOf(p), (newer.Age - cut) / (newer.Age - p.Age)) : pointOf(p);
-    const long double depth = View.Depth(at.X, at.Y, at.Z);
+  for (size_t k = 0; k + 1 < strip.size(); ++k) {
+    const TrailVertex& a = strip[k];
+    const TrailVertex& b = strip[k + 1];
     ++cost.Quads;
-    cost.Windows +=
-        View.ShareTurned(std::min(depth, newerDepth), length(minus(newer.At, at)), widest);
-    if (last) break;
-    newer = {p.Age, at};
-    newerDepth = depth;
+    cost.Windows += View.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
+                                    minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
   }
   return cost;
 }

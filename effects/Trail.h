@@ -70,9 +70,8 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
                                     const TVecteur& Eye, const TVecteur& Colour, double Alpha);
 
 // What the strip TrailStrip makes now costs the drawing budget: a quad for each piece between
-// two of its places, each piece counted as a rectangle of its length by the trail's widest,
-// turned the way that covers most, at the depth of its nearer end (so a piece that reaches
-// past the eye counts as the window).
+// two of its places, each counted at the area its four corners cover where the view puts them
+// (a wide strip that turns is a fan of wedges, far larger than its length by its width).
 DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
                     const WindowMeasure& View);
 

@@ -247,14 +247,40 @@ long double WindowMeasure::Share(long double Depth, long double Wide, long doubl
   return std::min<long double>(1, std::min<long double>(1, wide) * std::min<long double>(1, high));
 }
 
-long double WindowMeasure::ShareTurned(long double Depth, long double Long,
-                                       long double Across) const {
-  if (Depth <= 1e-3L) return 1;
-  const long double scale = std::max(std::fabs(projection_[0]), std::fabs(projection_[5]));
-  const long double along = Long * scale / Depth / 2;
-  const long double across = Across * scale / Depth / 2;
-  return std::min<long double>(1,
-                               std::min<long double>(1, along) * std::min<long double>(1, across));
+long double WindowMeasure::QuadShare(const std::array<TVecteur, 4>& Corners) const {
+  std::array<std::array<long double, 2>, 4> at{};
+  for (size_t k = 0; k < 4; ++k) {
+    const TVecteur& c = Corners[k];
+    long double e[4];
+    for (int row = 0; row < 4; ++row) {
+      e[row] = view_[row] * c.X + view_[4 + row] * c.Y + view_[8 + row] * c.Z + view_[12 + row];
+    }
+    long double clip[4];
+    for (int row = 0; row < 4; ++row) {
+      clip[row] = projection_[row] * e[0] + projection_[4 + row] * e[1] +
+                  projection_[8 + row] * e[2] + projection_[12 + row] * e[3];
+    }
+    if (!(clip[3] > 1e-3L)) return 1;
+    at[k] = {clip[0] / clip[3], clip[1] / clip[3]};
+  }
+  const auto triangle = [&at](size_t a, size_t b, size_t c) {
+    return std::fabs((at[b][0] - at[a][0]) * (at[c][1] - at[a][1]) -
+                     (at[c][0] - at[a][0]) * (at[b][1] - at[a][1])) /
+           2;
+  };
+  // The window is 2 x 2 in normalised coordinates.
+  const long double area =
+      std::max(triangle(0, 1, 2) + triangle(0, 2, 3), triangle(0, 1, 3) + triangle(1, 2, 3));
+  return std::min<long double>(1, area / 4);
+}
+
+TVecteur WindowMeasure::Eye() const {
+  const long double t[3] = {view_[12], view_[13], view_[14]};
+  TVecteur eye;
+  eye.X = -(view_[0] * t[0] + view_[1] * t[1] + view_[2] * t[2]);
+  eye.Y = -(view_[4] * t[0] + view_[5] * t[1] + view_[6] * t[2]);
+  eye.Z = -(view_[8] * t[0] + view_[9] * t[1] + view_[10] * t[2]);
+  return eye;
 }
 
 void TParticule::Animate(DrawingPass& Pass) {

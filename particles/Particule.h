@@ -94,8 +94,11 @@ class WindowMeasure {
   WindowMeasure();
   long double Depth(long double X, long double Y, long double Z) const;  // along the sight
   long double Share(long double Depth, long double Wide, long double High) const;  // at most 1
-  // The same for a piece lying at any angle across the window: both sides at the larger scale.
-  long double ShareTurned(long double Depth, long double Long, long double Across) const;
+  // The share the quad of these four corners (world units, in order round it) covers where the
+  // view puts it, at most 1, however it is split into triangles; a corner at the eye's plane or
+  // behind it makes it the whole window.
+  long double QuadShare(const std::array<TVecteur, 4>& Corners) const;
+  TVecteur Eye() const;  // where the eye stands, in world units
 
  private:
   GLfloat view_[16];

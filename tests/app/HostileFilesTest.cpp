@@ -426,7 +426,7 @@ TEST_F(HostileFilesTest, PressesOfEveryKeyKeepToTheOneBoundOfLiveParticles) {
   EXPECT_EQ(alive(), 20000);
 }
 
-// 400 small particles thrown outwards, each drawing a trail 8 units wide: their quads are far
+// 400 small particles thrown outwards, each drawing a trail 16 units wide: their quads are far
 // within the budget but their strips are not. The overdraw view's count of the pixels really
 // drawn stays within its fifth of the 64 windows, and the scene draws a share of them and says
 // so.
@@ -434,7 +434,7 @@ TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
   writeText("F5.toml",
             "[[group]]\ncount = 400\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
             "lifetime = 30\nvelocity = { speed = 10, rise = 0, heading = { between = [0, 360] }, "
-            "elevation = 0 }\ntrail = { length = 2, width = 8 }\n");
+            "elevation = 0 }\ntrail = { length = 2, width = 16 }\n");
   open();
   ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
   scene->Overdraw = true;
