@@ -10,6 +10,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EffectCurve.h"
+#include "effects/Children.h"
 #include "effects/Emitter.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
@@ -65,12 +66,17 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   double liveInRound = 0;  // live particles summed over the frames of the round so far
   std::vector<BudgetMoment> played;
   scene.Overdraw = true;
+  const Emitters::ChildFigures children = scene.Emission->Children();
+  const int64_t unmade = scene.Emission->Presses().Unmade;
   play(rig, effect, seed, [&](int k) {
     rig.Frame();
     BudgetMoment moment;
     moment.Seconds = k * kBudgetStep;
     moment.Particles = scene.Effets->QuadsDrawn;
     moment.Layers = scene.Layers;
+    moment.ChildrenMade = scene.Emission->Children().Made - children.Made;
+    moment.ChildrenDropped = scene.Emission->Children().Dropped - children.Dropped;
+    moment.Unmade = scene.Emission->Presses().Unmade - unmade;
     played.push_back(moment);
     if (!effect.Looping) return true;
     liveInRound += scene.Effets->Particles->Count();
@@ -232,6 +238,12 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "%.2f ms\n",
       peaks.HeaviestMs, peaks.HeaviestFrames, peaks.Heaviest.Seconds, frameOf(peaks.Heaviest),
       peaks.Heaviest.FrameMs, peaks.Heaviest.EmptyMs, peaks.EmptyMs);
+  const BudgetMoment& last = moments.back();  // the counts run from the key
+  std::printf(
+      "  children: %lld made, %lld dropped (at most %d wait for room); particles of the press "
+      "not made for the bound of %d alive: %lld\n",
+      static_cast<long long>(last.ChildrenMade), static_cast<long long>(last.ChildrenDropped),
+      ChildRoom::kMostWaiting, Emitters::kMostLive, static_cast<long long>(last.Unmade));
   const std::string name = std::filesystem::path(options.Effect).filename().string();
   std::printf("%s\n", BudgetSummary(name, peaks).c_str());
   if (!options.Data.empty()) {

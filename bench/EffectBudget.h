@@ -21,6 +21,11 @@ struct BudgetMoment {
   OverdrawFigures Layers;  // of this frame's quads
   double FrameMs = 0;      // the frame, median over the timed rounds
   double EmptyMs = 0;      // the empty scene's frame drawn next to it, median likewise
+  // Since the key: children made and dropped (20,000 were waiting), and particles of the
+  // press not made for the bound of live particles.
+  int64_t ChildrenMade = 0;
+  int64_t ChildrenDropped = 0;
+  int64_t Unmade = 0;
 };
 
 // A cost peak is the median of the frames' costs over a window of this many frames centred on

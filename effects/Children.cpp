@@ -6,6 +6,7 @@
 
 #include "effects/EffectRecipe.h"
 #include "maths/Numeric.h"
+#include "particles/Effets.h"
 #include "particles/Particule.h"
 
 namespace {
@@ -17,6 +18,18 @@ TVecteur between(const TVecteur& a, const TVecteur& b, long double share) {
 constexpr int32_t kLastChildIndex = 1000000;  // while-alive children's indices wrap here
 
 }  // namespace
+
+int64_t ChildRoom::Room() const {
+  return std::max<int64_t>(0, static_cast<int64_t>(MostLive) - Effets->AddedAlive());
+}
+
+int64_t ChildRoom::Admit(int64_t Count) {
+  const int64_t now = Queue.empty() ? Room() : 0;
+  const int64_t places = now + (kMostWaiting - static_cast<int64_t>(Queue.size()));
+  const int64_t admitted = std::clamp<int64_t>(Count, 0, places);
+  Dropped += std::max<int64_t>(0, Count - admitted);
+  return admitted;
+}
 
 void ChildRoom::MakeWaiting() {
   while (!Queue.empty() && HasRoom()) {
@@ -37,18 +50,25 @@ ChildSource::ChildSource(TEffets& Effets, std::shared_ptr<const EffectDescriptio
 // Children queue behind those already waiting, so they are made in the order asked.
 void ChildSource::Make(const ChildEvent& Event, int32_t Count, int32_t FirstChild,
                        const ParentState& Parent) {
+  if (!Event.On()) return;
+  const int64_t admitted = Admit(Count);
+  for (int64_t k = 0; k < admitted; ++k) {
+    Place(static_cast<size_t>(Event.Group), FirstChild + static_cast<int32_t>(k), Parent);
+  }
+}
+
+int64_t ChildSource::Admit(int64_t Count) {
   const std::shared_ptr<ChildRoom> room = room_.lock();
-  if (!room || !Event.On()) return;
-  const auto group = static_cast<size_t>(Event.Group);
-  for (int32_t k = 0; k < Count; ++k) {
-    const int32_t index = FirstChild + k;
-    if (room->Queue.empty() && room->HasRoom()) {
-      MakeOne(group, index, Parent);
-    } else if (room->Queue.size() < ChildRoom::kMostWaiting) {
-      room->Queue.push_back({shared_from_this(), group, index, Parent});
-    } else {
-      ++room->Dropped;
-    }
+  return room ? room->Admit(Count) : 0;
+}
+
+void ChildSource::Place(size_t Group, int32_t Index, const ParentState& Parent) {
+  const std::shared_ptr<ChildRoom> room = room_.lock();
+  if (!room) return;
+  if (room->Queue.empty() && room->HasRoom()) {
+    MakeOne(Group, Index, Parent);
+  } else {
+    room->Queue.push_back({shared_from_this(), Group, Index, Parent});
   }
 }
 
@@ -58,7 +78,7 @@ void ChildSource::MakeOne(size_t Group, int32_t Index, const ParentState& Parent
   const EffectGroup& group = effect_->Groups[Group];
   BorrowedGenerator generator(generators_[Group]);
   ++room->Made;
-  SpawnChild(effets_, group, group.FirstIndex + Index, Parent, room->Live, shared_from_this());
+  SpawnChild(effets_, group, group.FirstIndex + Index, Parent, shared_from_this());
 }
 
 ParentState ParticleFamily::parentAt(const TParticule& particle, const ChildEvent& event,
@@ -85,13 +105,18 @@ void ParticleFamily::Updated(const TParticule& Particle, double Step, const TVec
     const long double before = owed_;
     const long double due = alive.Rate * Step;
     owed_ = static_cast<double>(before + due);
+    // However long the step, the children due are counted: those the room cannot take are
+    // dropped in one step rather than asked for one by one.
+    const auto count = static_cast<int64_t>(std::min<long double>(std::floor(owed_), 1e15L));
+    const int64_t admitted = source_->Admit(count);
+    const auto group = static_cast<size_t>(alive.Group);
     // The j-th child came due where the owed share reached j, somewhere along the step.
-    for (int32_t j = 1; j <= static_cast<int32_t>(std::min<long double>(owed_, 1e4L)); ++j) {
+    for (int64_t j = 1; j <= admitted; ++j) {
       const long double share = std::clamp<long double>((j - before) / due, 0, 1);
-      source_->Make(alive, 1, madeAlive_,
-                    parentAt(Particle, alive, between(last_, Particle.Position, share), Colour));
-      madeAlive_ = (madeAlive_ + 1) % kLastChildIndex;
+      source_->Place(group, static_cast<int32_t>((madeAlive_ + j - 1) % kLastChildIndex),
+                     parentAt(Particle, alive, between(last_, Particle.Position, share), Colour));
     }
+    madeAlive_ = static_cast<int32_t>((madeAlive_ + count) % kLastChildIndex);
     owed_ -= std::floor(owed_);
   }
   const ChildEvent& hit = events_.Hit;

@@ -1,10 +1,12 @@
 // Particles that make particles: at its birth, its death and over its life, a particle of a
 // group with events asks its effect's ChildSource for children of another group of the same
-// file, made where the particle is then. Every child holds a place among the live particles of
-// the emitters (effects/Emitter), under the same bound; children that find no room wait in
-// their ChildRoom until the emitters make them, and past kMostWaiting more are dropped and
-// counted. Each group draws its children's numbers from a generator of its own, seeded when
-// the effect starts, so the same start makes the same children through the same events.
+// file, made where the particle is then. Every child counts among the live particles of the
+// effect files, under the one bound the emitters (effects/Emitter) keep; children that find no
+// room wait in their ChildRoom until the emitters make them, and past kMostWaiting more are
+// dropped. The ones dropped are counted in one step however many an event asks for, so the
+// work of children in a frame is at most the room there is and the places left to wait in.
+// Each group draws its children's numbers from a generator of its own, seeded when the effect
+// starts, so the same start makes the same children through the same events.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,9 @@ struct ParentState {
   TVecteur Colour{1, 1, 1};
 };
 
-// The room the emitters keep for their particles, shared by every source they start.
+// The room of the effect files' particles, kept by the emitters and shared by every source they
+// start: the one bound on those alive at once (presses, emissions and children), the children
+// waiting for room, and what did not fit.
 struct ChildRoom {
   static constexpr int32_t kMostWaiting = 20000;  // children waiting for room, in all
 
@@ -38,13 +42,17 @@ struct ChildRoom {
     ParentState Parent;
   };
 
-  std::shared_ptr<int32_t> Live;  // particles of the emitters alive, children included
+  const TEffets* Effets = nullptr;  // borrowed: its particles that came in through Add count
   int32_t MostLive = 0;
   std::deque<Waiting> Queue;  // oldest first
   int64_t Dropped = 0;        // children refused since the start: the queue was full
   int64_t Made = 0;           // children made since the start
 
-  bool HasRoom() const { return *Live < MostLive; }
+  int64_t Room() const;  // particles that may be made now, whatever makes them
+  bool HasRoom() const { return Room() > 0; }
+  // Of Count children asked for together, how many are made at once or wait (the first ones);
+  // the rest are counted as dropped, in this one step.
+  int64_t Admit(int64_t Count);
   void MakeWaiting();  // as many of the waiting children as there is room for, oldest first
 };
 
@@ -57,9 +65,13 @@ class ChildSource : public std::enable_shared_from_this<ChildSource> {
   const EffectDescription& Effect() const { return *effect_; }
 
   // Count children of the event's group, indices 0 to Count - 1 after the group's
-  // first_index, or as many as there is room for, the rest waiting. Made during the manager's
-  // pass, they are drawn after the particles already there.
+  // first_index, or as many as there is room for, the rest waiting or dropped (ChildRoom::Admit).
+  // Made during the manager's pass, they are drawn after the particles already there.
   void Make(const ChildEvent& Event, int32_t Count, int32_t FirstChild, const ParentState& Parent);
+  // The two steps of Make, for children that each start at a place of their own: how many of
+  // Count are made or wait (the rest are counted as dropped), then each of those.
+  int64_t Admit(int64_t Count);
+  void Place(size_t Group, int32_t Index, const ParentState& Parent);
   void MakeOne(size_t Group, int32_t Index, const ParentState& Parent);
 
  private:

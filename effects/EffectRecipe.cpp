@@ -169,15 +169,13 @@ void startMotion(TParticule& p, const EffectGroup& group, const Draws& drawn,
 }
 
 // The particle's share of its group's changes over life, with its own drawn numbers.
-std::unique_ptr<FileParticle> lifeExtension(const EffectGroup& group, const Draws& drawn,
-                                            const std::shared_ptr<int32_t>& tally) {
+std::unique_ptr<FileParticle> lifeExtension(const EffectGroup& group, const Draws& drawn) {
   auto extension = std::make_unique<FileParticle>();
   extension->Life.Curves = group.Curves;
   extension->Life.Roll = static_cast<double>(valueOf(group.Roll, drawn));
   extension->Life.RollRate = static_cast<double>(valueOf(group.RollRate, drawn));
   extension->Life.Drag = static_cast<double>(valueOf(group.Drag, drawn));
   extension->Life.Blend = group.Blend;
-  if (tally) extension->Tally = LiveTally(tally);
   return extension;
 }
 
@@ -214,10 +212,11 @@ void attachFamily(TParticule& p, const EffectGroup& group, const TEffets& effets
 }
 
 // Every draw of the particle first, in the group's order; then the fields, which only read
-// them.
+// them. The particles of emitters and events (emitted) always carry an extension: it once held
+// their place in the emitters' count of live particles, and they keep it so as to draw exactly
+// as they drew (a quad with an extension is rounded its own way in the debug view).
 void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
-                    const TVecteur& position, Draws& drawn,
-                    const std::shared_ptr<int32_t>& tally = nullptr,
+                    const TVecteur& position, Draws& drawn, bool emitted = false,
                     const std::shared_ptr<ChildSource>& source = nullptr,
                     const ParentState* parent = nullptr) {
   std::unique_ptr<TParticule> p = effets.NewParticle(group.Kind);
@@ -274,8 +273,8 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->FarFirstSet = group.FarFirstSet;
   p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
   if (parent) takeFromParent(*p, *parent);
-  if (group.ChangesOverLife() || tally || group.Motion || group.MakesOrTrails()) {
-    p->Extension = lifeExtension(group, drawn, tally);
+  if (group.ChangesOverLife() || emitted || group.Motion || group.MakesOrTrails()) {
+    p->Extension = lifeExtension(group, drawn);
   }
   if (group.Motion) startMotion(*p, group, drawn, later);
   if (files && !files->Shown.Path.empty()) showOwnPicture(*p, *files, drawn);
@@ -285,25 +284,27 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
 
 }  // namespace
 
-void SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteur& Position) {
+int64_t SpawnEffect(TEffets& Effets, const EffectDescription& Effect, const TVecteur& Position,
+                    int64_t Most) {
   Effets.BeginSpawn();
   Draws drawn;
+  int64_t made = 0;
   for (const EffectGroup& group : Effect.Groups) {
-    for (int32_t n = 0; n < group.Count; ++n) {
+    for (int32_t n = 0; n < group.Count && made < Most; ++n, ++made) {
       spawnDescribed(Effets, group, group.FirstIndex + n, Position, drawn);
     }
   }
+  return made;
 }
 
 void SpawnParticle(TEffets& Effets, const EffectGroup& Group, int32_t Index,
-                   const TVecteur& Position, const std::shared_ptr<int32_t>& Tally,
-                   const std::shared_ptr<ChildSource>& Source) {
+                   const TVecteur& Position, const std::shared_ptr<ChildSource>& Source) {
   Draws drawn;
-  spawnDescribed(Effets, Group, Index, Position, drawn, Tally, Source);
+  spawnDescribed(Effets, Group, Index, Position, drawn, true, Source);
 }
 
 void SpawnChild(TEffets& Effets, const EffectGroup& Group, int32_t Index, const ParentState& Parent,
-                const std::shared_ptr<int32_t>& Tally, const std::shared_ptr<ChildSource>& Source) {
+                const std::shared_ptr<ChildSource>& Source) {
   Draws drawn;
-  spawnDescribed(Effets, Group, Index, Parent.Position, drawn, Tally, Source, &Parent);
+  spawnDescribed(Effets, Group, Index, Parent.Position, drawn, true, Source, &Parent);
 }

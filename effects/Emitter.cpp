@@ -37,12 +37,8 @@ struct Emitters::Running {
 };
 
 Emitters::Emitters(TEffets& Effets, const Clock& Clock, int32_t MostLive)
-    : effets_(Effets),
-      clock_(Clock),
-      mostLive_(MostLive),
-      live_(std::make_shared<int32_t>(0)),
-      room_(std::make_shared<ChildRoom>()) {
-  room_->Live = live_;
+    : effets_(Effets), clock_(Clock), mostLive_(MostLive), room_(std::make_shared<ChildRoom>()) {
+  room_->Effets = &effets_;
   room_->MostLive = mostLive_;
 }
 
@@ -51,7 +47,13 @@ Emitters::~Emitters() = default;
 void Emitters::Start(const EffectDescription& Effect, const TVecteur& Position,
                      const std::string& Name) {
   if (!Effect.Emits() && !Effect.MakesChildren()) {
-    SpawnEffect(effets_, Effect, Position);
+    const int64_t asked = Effect.ParticleCount();
+    const int64_t made = SpawnEffect(effets_, Effect, Position, room_->Room());
+    if (made < asked) {
+      presses_ = {presses_.Unmade + asked - made, Name, asked, made};
+    } else {
+      presses_.Last.clear();  // the line speaks of the latest press only
+    }
     return;
   }
   if (Effect.Looping) Stop(Name);
@@ -103,7 +105,7 @@ void Emitters::beginRound(Running& running) {
   for (const EffectGroup& group : running.Effect->Groups) {
     if (group.Emit.On) continue;
     for (int32_t n = 0; n < group.Count; ++n) {
-      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, live_, running.Source);
+      SpawnParticle(effets_, group, group.FirstIndex + n, running.Position, running.Source);
       ++running.Particles;
     }
   }
@@ -122,7 +124,7 @@ bool Emitters::runOne(Running& running, double now, int64_t most) {
           running.Origin + static_cast<double>(running.Rounds * effect.RoundSeconds) <= now)) {
     int32_t round = 0;
     for (const EffectGroup& group : effect.Groups) round += group.Emit.On ? 0 : group.Count;
-    if ((*live_ + round > mostLive_ || running.Particles - before + round > most) && round > 0) {
+    if ((room_->Room() < round || running.Particles - before + round > most) && round > 0) {
       running.Waited = true;
       return true;
     }
@@ -134,15 +136,14 @@ bool Emitters::runOne(Running& running, double now, int64_t most) {
     if (!group.Emit.On) continue;
     while ((effect.Looping || running.Made[g] < group.Count) &&
            running.Origin + static_cast<double>(running.NextAt[g]) <= now) {
-      if (*live_ >= mostLive_ || running.Particles - before >= most) {
+      if (!room_->HasRoom() || running.Particles - before >= most) {
         running.Waited = true;
         return true;
       }
       const auto index = static_cast<int32_t>(running.Made[g] % group.Count);
       {
         BorrowedGenerator generator(running.Generators[g]);
-        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, live_,
-                      running.Source);
+        SpawnParticle(effets_, group, group.FirstIndex + index, running.Position, running.Source);
       }
       ++running.Made[g];
       ++running.Particles;
@@ -180,7 +181,7 @@ void Emitters::Run() {
                                    [](const std::unique_ptr<Running>& r) { return r->Waited; });
   std::vector<bool> done(running_.size(), false);
   if (crowded) {
-    const int64_t room = std::max<int64_t>(0, mostLive_ - *live_);
+    const int64_t room = room_->Room();
     long double total = 0;
     for (const auto& r : running_) total += rateOf(*r);
     for (size_t i = 0; i < running_.size(); ++i) {
@@ -223,6 +224,7 @@ void Emitters::StopNamed(const std::string& Name) {
 void Emitters::StopAll() {
   running_.clear();
   room_->Queue.clear();
+  presses_.Last.clear();
 }
 
 size_t Emitters::Count() const {
@@ -234,7 +236,7 @@ Emitters::ChildFigures Emitters::Children() const {
 }
 
 int32_t Emitters::Live() const {
-  return *live_;
+  return effets_.AddedAlive();
 }
 
 std::vector<std::string> Emitters::Lines() const {
@@ -251,6 +253,15 @@ std::vector<std::string> Emitters::Lines() const {
     std::snprintf(
         line, sizeof line, "children: %zu waiting for room, %lld dropped (%d waiting at most)",
         room_->Queue.size(), static_cast<long long>(room_->Dropped), ChildRoom::kMostWaiting);
+    lines.push_back(line);
+  }
+  if (!presses_.Last.empty()) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%s made %lld of its %lld particles: the effect files' particles are at their "
+                  "bound of %d alive",
+                  presses_.Last.c_str(), static_cast<long long>(presses_.LastMade),
+                  static_cast<long long>(presses_.LastAsked), mostLive_);
     lines.push_back(line);
   }
   return lines;

@@ -19,17 +19,20 @@ struct ChildRoom;
 
 class Emitters {
  public:
-  static constexpr int32_t kMostLive = 20000;  // particles of running effects alive at once
+  // Particles of effect files alive at once: presses, emissions and children alike.
+  static constexpr int32_t kMostLive = 20000;
 
   // The clock is the particles' own (paused, stepped and scaled with them); both must outlive
-  // this object. While MostLive particles made here are alive, emission waits.
+  // this object. While MostLive particles of effect files are alive (the manager's particles
+  // that came in through Add, whoever made them), emission waits, and a press makes no more.
   Emitters(TEffets& Effets, const Clock& Clock, int32_t MostLive = kMostLive);
   ~Emitters();
   Emitters(const Emitters&) = delete;
   Emitters& operator=(const Emitters&) = delete;
 
   // Plays the effect as its key does. One that neither emits nor loops is spawned at once by
-  // SpawnEffect, exactly. Otherwise its groups without 'emit' are made now (and again at every
+  // SpawnEffect, exactly, as far as the bound leaves room: the particles past it are not made,
+  // and Lines says how many. Otherwise its groups without 'emit' are made now (and again at every
   // round of a looping effect) and the others when their time comes. A looping effect started
   // under a name that runs one already replaces it.
   void Start(const EffectDescription& Effect, const TVecteur& Position, const std::string& Name);
@@ -45,9 +48,11 @@ class Emitters {
   // order they started.
   void Run();
 
-  size_t Count() const;                    // effects still emitting
-  int32_t Live() const;                    // their particles alive, waiting ones included
-  std::vector<std::string> Lines() const;  // one per effect still emitting, for the display
+  size_t Count() const;  // effects still emitting
+  int32_t Live() const;  // particles of effect files alive, waiting ones included
+  // One per effect still emitting, and one each for the children waiting or dropped and the
+  // last press cut short by the bound, for the display.
+  std::vector<std::string> Lines() const;
 
   struct ChildFigures {
     int64_t Made = 0;     // children made since this object was made
@@ -55,6 +60,16 @@ class Emitters {
     int64_t Dropped = 0;  // refused: more than ChildRoom::kMostWaiting were waiting
   };
   ChildFigures Children() const;
+
+  // Presses of one-shot effects since this object was made, and the particles they could not
+  // make for the bound.
+  struct PressFigures {
+    int64_t Unmade = 0;  // in all
+    std::string Last;    // the last press cut short: its name
+    int64_t LastAsked = 0;
+    int64_t LastMade = 0;
+  };
+  const PressFigures& Presses() const { return presses_; }
 
  private:
   struct Running;
@@ -67,8 +82,8 @@ class Emitters {
   TEffets& effets_;     // borrowed
   const Clock& clock_;  // borrowed
   int32_t mostLive_;
-  std::shared_ptr<int32_t> live_;    // every particle made here holds a place in it
-  std::shared_ptr<ChildRoom> room_;  // the same count, and the children waiting for room in it
+  std::shared_ptr<ChildRoom> room_;  // the bound's room, and the children waiting for it
+  PressFigures presses_;
   std::vector<std::unique_ptr<Running>> running_;  // in the order started
   size_t firstServed_ = 0;                         // turns in who gets the room left over
 };

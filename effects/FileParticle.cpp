@@ -45,3 +45,8 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
                  colourOf(Life, Particle), static_cast<double>(alpha));
   DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
 }
+
+DrawnCost FileParticle::BehindCost(const TParticule& Particle, const WindowMeasure& View) {
+  if (!Trail) return {};
+  return TrailCost(*Trail, Particle.Age, Particle.Position, View);
+}

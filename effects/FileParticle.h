@@ -9,7 +9,6 @@
 
 #include "effects/Children.h"
 #include "effects/FilePictures.h"
-#include "effects/LiveTally.h"
 #include "effects/Motion.h"
 #include "effects/OverLife.h"
 #include "effects/Trail.h"
@@ -21,10 +20,10 @@ class FileParticle final : public ParticleExtension {
   void Look(const TParticule& Particle, QuadLook& Look) override;
   long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
+  DrawnCost BehindCost(const TParticule& Particle, const WindowMeasure& View) override;
 
-  ParticlePicture Picture;  // a picture of the user's own and its flipbook, or none
-  LifeChanges Life;         // colour, opacity and size over life, roll, drag, blend
-  LiveTally Tally;          // its place among an emitter's live particles, when an emitter made it
+  ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
+  LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend
   std::unique_ptr<ParticleFamily> Family;  // the children it makes at its events, or none
   std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
   MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing

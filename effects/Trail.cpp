@@ -115,6 +115,22 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
   return strip;
 }
 
+// The strip as the pass will draw it, seen from the view's eye: each piece between two of its
+// places is a quad whose corners are both edges there, however the edges turn.
+DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
+                    const WindowMeasure& View) {
+  const std::vector<TrailVertex> strip = TrailStrip(History, Age, Head, View.Eye(), {1, 1, 1}, 1);
+  DrawnCost cost;
+  for (size_t k = 0; k + 1 < strip.size(); ++k) {
+    const TrailVertex& a = strip[k];
+    const TrailVertex& b = strip[k + 1];
+    ++cost.Quads;
+    cost.Windows += View.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
+                                    minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
+  }
+  return cost;
+}
+
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
                bool Debug, DrawingPass& Pass) {
   if (Strip.size() < 2) return;

@@ -69,6 +69,12 @@ class TrailHistory {
 std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
                                     const TVecteur& Eye, const TVecteur& Colour, double Alpha);
 
+// What the strip TrailStrip makes now costs the drawing budget: a quad for each piece between
+// two of its places, each counted at the area its four corners cover where the view puts them
+// (a wide strip that turns is a fan of wedges, far larger than its length by its width).
+DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
+                    const WindowMeasure& View);
+
 // Draws the strip in the pass, with the particle's blend and the trail's picture stretched
 // along it (its left edge at the head); untextured without a picture, yellow in the debug view.
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

@@ -125,22 +125,12 @@ void TEffets::sortFarFirst() {
 
 namespace {
 
-// The share of the window a particle's quad covers, at most 1: its width and height at its
-// centre's depth through the projection in force, the size curve of its extension included, cut
-// to the window. Only what lies beyond the near plane is drawn: a quad wholly nearer (behind the
-// eye, or just in front of it) covers nothing, and one that may cross the plane is counted as if
-// it stood on it, about the most its part beyond the plane can cover.
-class WindowShare {
+// What a particle costs the drawing budget this frame: its quad (its width and height at its
+// centre's depth, the size curve of its extension included) and what it draws behind it, a
+// trail's strip counted piece by piece.
+class DrawingCost {
  public:
-  WindowShare() {
-    glGetFloatv(GL_MODELVIEW_MATRIX, view_);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection_);
-    perspective_ = projection_[11] != 0;
-    if (perspective_ && projection_[10] != 1) {
-      near_ = projection_[14] / (projection_[10] - 1.0L);  // from glFrustum's third column
-    }
-  }
-  long double Of(TParticule& p) const {
+  DrawnCost Of(TParticule& p) const {
     long double x = p.Position.X, y = p.Position.Y, z = p.Position.Z;
     const TVecteur& o = p.OrbitOffset;
     if (o.X != 0 || o.Y != 0 || o.Z != 0) {  // the spin turns only the orbit: most have none
@@ -155,43 +145,20 @@ class WindowShare {
       z = p.Position.Z - s * o.X + c * o.Z;
     }
     const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
-    const long double halfWide = std::fabs(p.Width * scale) / 2;
-    const long double halfHigh = std::fabs(p.Height * scale) / 2;
-    const long double ex = view_[0] * x + view_[4] * y + view_[8] * z + view_[12];
-    const long double ey = view_[1] * x + view_[5] * y + view_[9] * z + view_[13];
-    long double depth = -(view_[2] * x + view_[6] * y + view_[10] * z + view_[14]);
-    long double w = 1;  // an orthographic projection keeps sizes whatever the depth
-    if (perspective_) {
-      // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
-      // along its motion or standing upright may reach this much nearer.
-      const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
-      const long double reach = square ? 0 : std::hypot(halfWide, halfHigh);
-      if (depth + reach <= near_) return 0;
-      depth = std::max(depth, near_);
-      w = depth;
+    // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
+    // along its motion or standing upright may reach nearer.
+    const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
+    DrawnCost cost{1, view_.CentreShare(x, y, z, p.Width * scale, p.Height * scale, square)};
+    if (p.Extension) {
+      const DrawnCost behind = p.Extension->BehindCost(p, view_);
+      cost.Quads += behind.Quads;
+      cost.Windows += behind.Windows;
     }
-    const long double cx =
-        (projection_[0] * ex + projection_[4] * ey - projection_[8] * depth + projection_[12]) / w;
-    const long double cy =
-        (projection_[1] * ex + projection_[5] * ey - projection_[9] * depth + projection_[13]) / w;
-    const long double hx = halfWide * std::fabs(projection_[0]) / w;
-    const long double hy = halfHigh * std::fabs(projection_[5]) / w;
-    return windowSpan(cx, hx) * windowSpan(cy, hy);
+    return cost;
   }
 
  private:
-  // The share of the window's width (or height) that [centre - half, centre + half] covers in
-  // normalised device coordinates, where the window spans -1 to 1.
-  static long double windowSpan(long double centre, long double half) {
-    const long double from = std::max<long double>(-1, centre - half);
-    const long double to = std::min<long double>(1, centre + half);
-    return to > from ? (to - from) / 2 : 0;
-  }
-
-  GLfloat view_[16];
-  GLfloat projection_[16];
-  bool perspective_ = false;
-  long double near_ = 0;
+  WindowMeasure view_;
 };
 
 // A particle, its two timers and its extension are objects of their own on the heap, about 1 KB
@@ -238,24 +205,32 @@ void TEffets::UpdateAll() {
   DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
   // The added particles to draw: all, or an even spread of most of them.
   const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
-  const WindowShare share;
+  const DrawingCost costs;
   int32_t added = 0;
-  long double windows = 0;
+  DrawnCost cost;
   for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
     prefetchAhead(*Particles, k, kForCount);
     TParticule* p = Particles->Item(k);
     if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
     ++added;
-    if (MostAddedWindows > 0) windows += share.Of(*p);
+    const DrawnCost its = costs.Of(*p);
+    cost.Quads += its.Quads;
+    cost.Windows += its.Windows;
   }
+  // As many particles as keep their quads and strips within both bounds, in proportion: a
+  // trail's strip counts as every quad of it and every pixel it covers.
   const int64_t divide = Overdraw == 1 ? 5 : 1;  // the counting pass costs five times a quad
-  int64_t most = MostAddedDrawn > 0 ? std::max<int64_t>(1, MostAddedDrawn / divide) : INT64_MAX;
-  if (MostAddedWindows > 0 && windows > MostAddedWindows / divide) {
-    const long double fits = added * (MostAddedWindows / divide) / windows;
+  int64_t most = INT64_MAX;
+  if (MostAddedDrawn > 0) {
+    const int64_t quads = std::max<int64_t>(1, MostAddedDrawn / divide);
+    most = cost.Quads > quads ? std::max<int64_t>(1, added * quads / cost.Quads) : quads;
+  }
+  if (MostAddedWindows > 0 && cost.Windows > MostAddedWindows / divide) {
+    const long double fits = added * (MostAddedWindows / divide) / cost.Windows;
     most = std::min<int64_t>(most, std::max<int64_t>(1, static_cast<int64_t>(fits)));
   }
   const bool thinned = bounded && added > most;
-  LastPass = {added, added};
+  LastPass = {added, added, cost.Quads, cost.Windows};
   int64_t seen = 0;
   if (DrawnRecord) DrawnRecord->clear();
   const auto animate = [&](TParticule* p) {
@@ -274,8 +249,11 @@ void TEffets::UpdateAll() {
       --LastPass.Drawn;
     }
   };
-  int32_t i = 0;
-  while (i < Particles->Count()) {
+  // Particles made during the pass (children) join the list's end and are handled in it too.
+  // The dead leave together after the pass, the others keeping their order (the order of
+  // drawing): taking each out where it died moved every particle after it, and 160,000 dying
+  // together took minutes.
+  for (int32_t i = 0; i < Particles->Count(); ++i) {
     prefetchAhead(*Particles, i, kForPass);
     TParticule* p = Particles->Item(i);
     if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
@@ -287,11 +265,10 @@ void TEffets::UpdateAll() {
     }
     if (p->Dead == 1) {
       departed_.push_back(p);
-      Particles->Delete(i);  // the next particle moves into index i and is handled next
-    } else {
-      ++i;
+      if (p->Added) --addedAlive_;
     }
   }
+  if (!departed_.empty()) Particles->DeleteIf([](const TParticule* p) { return p->Dead == 1; });
   pass.End();
   QuadsDrawn = pass.Quads;
   for (TParticule* p : departed_) delete p;
@@ -304,6 +281,7 @@ void TEffets::Clear() {
     delete Particles->Item(last);
     Particles->Delete(last);
   }
+  addedAlive_ = 0;
 }
 
 EffetsCounts TEffets::Counts() const {
@@ -335,5 +313,6 @@ std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
 
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
   Particle->Added = true;
+  ++addedAlive_;
   add(Particle.release());
 }

@@ -57,6 +57,9 @@ class TEffets {
   void BeginSpawn();
   std::unique_ptr<TParticule> NewParticle(int32_t Kind) const;
   void Add(std::unique_ptr<TParticule> Particle);
+  // The particles that came in through Add and are still held, waiting or started: kept as they
+  // come and go, so that a bound on them costs nothing to read.
+  int32_t AddedAlive() const { return addedAlive_; }
 
   // The fifteen pictures' file names, in the order of the fields below (digits, miss word,
   // blue ball, light, twinkle, glow); an effect file names its pictures by these.
@@ -72,19 +75,24 @@ class TEffets {
   std::unique_ptr<TGLTexture> GlowTexture;                    // lueur2.png
   uint8_t Debug = 0;                                          // copied into every new particle
   uint8_t Overdraw = 0;  // 1: UpdateAll counts the quads in the stencil buffer, draws nothing
-  // Most particles that came in through Add (the effect files') drawn in one pass; 0: no
-  // bound. Over it, a share of them spread evenly through the list is drawn and every one still
-  // moves. The counting pass of the overdraw view costs about five times a quad, so it draws a
-  // fifth. The built-in effects' particles are always drawn.
+  // Most quads of the particles that came in through Add (the effect files') drawn in one
+  // pass, each particle's own and each piece of the strip it draws behind it (a trail); 0: no
+  // bound. Over it, a share of the particles spread evenly through the list is drawn, with what
+  // they draw behind them, and every one still moves. The counting pass of the overdraw view
+  // costs about five times a quad, so it draws a fifth. The built-in effects' particles are
+  // always drawn.
   int32_t MostAddedDrawn = 0;
-  // The most pixels they may cover in one pass, in windows (the viewport's area), each quad
-  // counted at its size where the model-view and projection in force put it, up to one window;
-  // over it, the share drawn is cut as for MostAddedDrawn. 0: no bound. A quad over the whole
-  // window costs as much as thousands of small ones.
+  // The most pixels those quads and strips may cover in one pass, in windows (the viewport's
+  // area), each quad and each piece of a strip counted at its size where the model-view and
+  // projection in force put it, up to one window; over it, the share drawn is cut as for
+  // MostAddedDrawn. 0: no bound. A quad over the whole window costs as much as thousands of
+  // small ones.
   long double MostAddedWindows = 0;
   struct PassFigures {
-    int32_t Added = 0;  // started particles that came in through Add, in the last pass
-    int32_t Drawn = 0;  // how many of them it drew
+    int32_t Added = 0;        // started particles that came in through Add, in the last pass
+    int32_t Drawn = 0;        // how many of them it drew
+    int64_t Quads = 0;        // the quads and strip pieces of all Added, as the budget counts them
+    long double Windows = 0;  // the windows they would cover; both 0 with no bound
   };
   PassFigures LastPass;
   // 1: runs of batched particles (the effect files') that share a picture and a blend are drawn
@@ -115,6 +123,7 @@ class TEffets {
   LatchedClock clock_;
   QuadBatch batch_;                    // the pass's batch, kept to keep its storage
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
+  int32_t addedAlive_ = 0;             // see AddedAlive
   std::string folder_;
   bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
   struct FarFirstEntry {

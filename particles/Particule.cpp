@@ -231,6 +231,86 @@ void TParticule::Animate() {
   update();
 }
 
+WindowMeasure::WindowMeasure() {
+  glGetFloatv(GL_MODELVIEW_MATRIX, view_);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection_);
+  perspective_ = projection_[11] != 0;
+  if (perspective_ && projection_[10] != 1) {
+    near_ = projection_[14] / (projection_[10] - 1.0L);  // from glFrustum's third column
+  }
+}
+
+namespace {
+
+// The share of the window's width (or height) that [centre - half, centre + half] covers in
+// normalised device coordinates, where the window spans -1 to 1.
+long double windowSpan(long double centre, long double half) {
+  const long double from = std::max<long double>(-1, centre - half);
+  const long double to = std::min<long double>(1, centre + half);
+  return to > from ? (to - from) / 2 : 0;
+}
+
+}  // namespace
+
+long double WindowMeasure::CentreShare(long double X, long double Y, long double Z,
+                                       long double Wide, long double High, bool Square) const {
+  const long double halfWide = std::fabs(Wide) / 2;
+  const long double halfHigh = std::fabs(High) / 2;
+  const long double ex = view_[0] * X + view_[4] * Y + view_[8] * Z + view_[12];
+  const long double ey = view_[1] * X + view_[5] * Y + view_[9] * Z + view_[13];
+  long double depth = -(view_[2] * X + view_[6] * Y + view_[10] * Z + view_[14]);
+  long double w = 1;  // an orthographic projection keeps sizes whatever the depth
+  if (perspective_) {
+    const long double reach = Square ? 0 : std::hypot(halfWide, halfHigh);
+    if (depth + reach <= near_) return 0;
+    depth = std::max(depth, near_);
+    w = depth;
+  }
+  const long double cx =
+      (projection_[0] * ex + projection_[4] * ey - projection_[8] * depth + projection_[12]) / w;
+  const long double cy =
+      (projection_[1] * ex + projection_[5] * ey - projection_[9] * depth + projection_[13]) / w;
+  const long double hx = halfWide * std::fabs(projection_[0]) / w;
+  const long double hy = halfHigh * std::fabs(projection_[5]) / w;
+  return windowSpan(cx, hx) * windowSpan(cy, hy);
+}
+
+long double WindowMeasure::QuadShare(const std::array<TVecteur, 4>& Corners) const {
+  std::array<std::array<long double, 2>, 4> at{};
+  for (size_t k = 0; k < 4; ++k) {
+    const TVecteur& c = Corners[k];
+    long double e[4];
+    for (int row = 0; row < 4; ++row) {
+      e[row] = view_[row] * c.X + view_[4 + row] * c.Y + view_[8 + row] * c.Z + view_[12 + row];
+    }
+    long double clip[4];
+    for (int row = 0; row < 4; ++row) {
+      clip[row] = projection_[row] * e[0] + projection_[4 + row] * e[1] +
+                  projection_[8 + row] * e[2] + projection_[12 + row] * e[3];
+    }
+    if (!(clip[3] > 1e-3L)) return 1;
+    at[k] = {clip[0] / clip[3], clip[1] / clip[3]};
+  }
+  const auto triangle = [&at](size_t a, size_t b, size_t c) {
+    return std::fabs((at[b][0] - at[a][0]) * (at[c][1] - at[a][1]) -
+                     (at[c][0] - at[a][0]) * (at[b][1] - at[a][1])) /
+           2;
+  };
+  // The window is 2 x 2 in normalised coordinates.
+  const long double area =
+      std::max(triangle(0, 1, 2) + triangle(0, 2, 3), triangle(0, 1, 3) + triangle(1, 2, 3));
+  return std::min<long double>(1, area / 4);
+}
+
+TVecteur WindowMeasure::Eye() const {
+  const long double t[3] = {view_[12], view_[13], view_[14]};
+  TVecteur eye;
+  eye.X = -(view_[0] * t[0] + view_[1] * t[1] + view_[2] * t[2]);
+  eye.Y = -(view_[4] * t[0] + view_[5] * t[1] + view_[6] * t[2]);
+  eye.Z = -(view_[8] * t[0] + view_[9] * t[1] + view_[10] * t[2]);
+  return eye;
+}
+
 void TParticule::Animate(DrawingPass& Pass) {
   draw(Pass);
   update();

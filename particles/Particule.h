@@ -79,6 +79,39 @@ struct QuadLook {
 
 class DrawingPass;
 
+// What the drawing budget counts of what is drawn in a frame: quads (each piece of a strip
+// counts as one) and the share of the window they cover, in windows.
+struct DrawnCost {
+  int64_t Quads = 0;
+  long double Windows = 0;
+};
+
+// The share of the window a flat piece of a given size covers where the view in force puts it:
+// its width and height at its depth through the projection, each at most the window's; a piece
+// at the eye or behind it counts as the whole window. Reads the matrices once, when made.
+class WindowMeasure {
+ public:
+  WindowMeasure();
+  // The share of the window a quad of Wide by High centred on (X, Y, Z) covers where the view
+  // puts it, cut to the window, at most 1. Only what lies beyond the near plane is drawn: a quad
+  // wholly nearer (behind the eye, or just in front of it) covers nothing, and one that may cross
+  // the plane is counted as if it stood on it. Square: the quad stands square to the line of
+  // sight, all at its centre's depth; otherwise it may reach nearer by its half diagonal.
+  long double CentreShare(long double X, long double Y, long double Z, long double Wide,
+                          long double High, bool Square) const;
+  // The share the quad of these four corners (world units, in order round it) covers where the
+  // view puts it, at most 1, however it is split into triangles; a corner at the eye's plane or
+  // behind it makes it the whole window.
+  long double QuadShare(const std::array<TVecteur, 4>& Corners) const;
+  TVecteur Eye() const;  // where the eye stands, in world units
+
+ private:
+  GLfloat view_[16];
+  GLfloat projection_[16];
+  bool perspective_ = false;
+  long double near_ = 0;
+};
+
 // What a particle of an effect file adds to a built-in one. The engine asks it at three points
 // and nowhere else, so the built-in particles (which have none) keep their fields and their
 // pictures exactly. It may own what the particle draws (its picture), which then lives as long
@@ -97,6 +130,10 @@ class ParticleExtension {
   virtual long double SizeScale(const TParticule& /*Particle*/) { return 1; }
   // Draws what goes behind the quad in world space (a trail), just before it, in the pass.
   virtual void Behind(const TParticule& /*Particle*/, DrawingPass& /*Pass*/) {}
+  // What Behind would draw this frame, as the drawing budget counts it.
+  virtual DrawnCost BehindCost(const TParticule& /*Particle*/, const WindowMeasure& /*View*/) {
+    return {};
+  }
 };
 
 // The quads of consecutive particles that share a picture and a blend, gathered with their

@@ -13,6 +13,12 @@ class TListe {
   void Add(T* Pointer) { items_.push_back(Pointer); }
   void Set(int32_t Index, T* Pointer) { items_.at(static_cast<size_t>(Index)) = Pointer; }
   void Delete(int32_t Index) { items_.erase(items_.begin() + Index); }
+  // Every item Gone says so of, in one pass that keeps the others in their order: however many
+  // go at once, each costs the same.
+  template <typename Predicate>
+  void DeleteIf(Predicate Gone) {
+    std::erase_if(items_, Gone);
+  }
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
 
  private:

@@ -397,3 +397,69 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
                       "drawn 64 of 200 file particles: over the drawing budget"),
             windows.end());
 }
+
+// One file of 20,000 particles on every key from F5 to F12, all pressed in one frame: F5 makes
+// its 20,000 and the others nothing, the last saying so, as the particles of every file count
+// toward one bound. They die together in one frame, and a press then makes them all again.
+TEST_F(HostileFilesTest, PressesOfEveryKeyKeepToTheOneBoundOfLiveParticles) {
+  const std::string puffs =
+      "[[group]]\ncount = 10000\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
+      "lifetime = 0.3\n";
+  for (int key = 5; key <= 12; ++key) writeText("F" + std::to_string(key) + ".toml", puffs + puffs);
+  open();
+  for (int key = 5; key <= 12; ++key) ASSERT_NE(files->Effect(key), nullptr) << key;
+  for (int key = 5; key <= 12; ++key) keyboard.down[vk::kF1 + key - 1] = true;
+  frame();
+  for (int key = 5; key <= 12; ++key) keyboard.down[vk::kF1 + key - 1] = false;
+  frame();
+  EXPECT_EQ(alive(), Emitters::kMostLive);
+  EXPECT_EQ(scene->Emission->Presses().Unmade, 7 * 20000);
+  const std::vector<std::string> lines = scene->Facts().Emitting;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "F12 made 0 of its 20000 particles: the effect files' particles are at "
+                      "their bound of 20000 alive"),
+            lines.end());
+  for (int k = 0; k < 12 && alive() > 0; ++k) frame();
+  EXPECT_EQ(alive(), 0);
+  EXPECT_EQ(scene->Effets->AddedAlive(), 0);
+  pressAndRelease(6);
+  EXPECT_EQ(alive(), 20000);
+}
+
+// 400 small particles thrown outwards, each drawing a trail 16 units wide: their quads are far
+// within the budget but their strips are not. The overdraw view's count of the pixels really
+// drawn stays within its fifth of the 64 windows, and the scene draws a share of them and says
+// so.
+TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
+  writeText("F5.toml",
+            "[[group]]\ncount = 400\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
+            "lifetime = 30\nvelocity = { speed = 10, rise = 0, heading = { between = [0, 360] }, "
+            "elevation = 0 }\ntrail = { length = 2, width = 16 }\n");
+  open();
+  ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+  scene->Overdraw = true;
+  pressAndRelease(5);
+  for (int k = 0; k < 70; ++k) frame();  // the trails grow to their 2 s
+  const OverdrawFigures& drawn = scene->Layers;
+  std::printf("overdraw view: %d of 400 drawn, %.1f windows counted, %.2f drawn (%s)\n",
+              scene->Effets->LastPass.Drawn, static_cast<double>(scene->Effets->LastPass.Windows),
+              drawn.CoveredShare * drawn.MeanLayers, DescribeOverdraw(drawn).c_str());
+  EXPECT_GT(scene->Effets->LastPass.Windows, 64) << "the strips are counted";
+  EXPECT_LT(scene->Effets->LastPass.Drawn, 400 / 5);
+  EXPECT_LE(drawn.CoveredShare * drawn.MeanLayers, 64.0 / 5)
+      << "windows of pixels counted in the stencil: " << DescribeOverdraw(drawn);
+  EXPECT_GT(drawn.CoveredShare, 0) << "some trails are drawn";
+
+  scene->Overdraw = false;
+  frame();
+  const TEffets::PassFigures& pass = scene->Effets->LastPass;
+  EXPECT_EQ(pass.Added, 400);
+  EXPECT_LT(pass.Drawn, 400);
+  EXPECT_LE(pass.Windows * pass.Drawn / pass.Added, 64 + 64.0 / pass.Drawn)
+      << "an even spread of them, about 64 windows";
+  const std::vector<std::string> shown = scene->Display.Lines(HudFacts{});
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      "drawn " + std::to_string(pass.Drawn) +
+                          " of 400 file particles: over the drawing budget"),
+            shown.end());
+}

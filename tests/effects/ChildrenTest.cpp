@@ -292,6 +292,78 @@ TEST_F(ChildrenTest, ChildrenWaitAtExactlyTheBoundOfLiveParticles) {
   EXPECT_EQ(emitters.Children().Dropped, 0);
 }
 
+// 200 parents alive for 60 s fill a bound of 200 and ask for 1,000 children a second each, on
+// steps of 1/64 s and then one step of 16 s (16,000 each, past what a step once asked for):
+// none is made, 20,000 wait, and every other one asked for is counted as dropped, however long
+// the step.
+TEST_F(ChildrenTest, WhileAliveAtTheBoundCountsEveryChildItCannotMake) {
+  const EffectDescription effect = read(group("count = 200\nkind = 1\nlifetime = 60\n"
+                                              "while_alive = { group = \"b\", rate = 1000 }\n") +
+                                        group("kind = 2\nchild = true\nname = \"b\"\n"));
+  constexpr int32_t kBound = 200;
+  Emitters emitters(*effets_, clock_, kBound);
+  emitters.Start(effect, VecMake(0, 0, 0), "F5");
+  frame(emitters, 1.0 / 64);  // the parents start: their first update comes a frame later
+  constexpr int kSteps = 100;
+  for (int k = 0; k < kSteps; ++k) frame(emitters, 1.0 / 64);
+  frame(emitters, 16);
+  const int64_t asked = kBound * static_cast<int64_t>(std::floor(kSteps * 1000.0 / 64 + 16000));
+  EXPECT_EQ(alive(), kBound);
+  EXPECT_EQ(ofKind(2), 0);
+  EXPECT_EQ(emitters.Children().Made, 0);
+  EXPECT_EQ(emitters.Children().Waiting, size_t{ChildRoom::kMostWaiting});
+  EXPECT_EQ(emitters.Children().Dropped, asked - ChildRoom::kMostWaiting);
+  const std::vector<std::string> lines = emitters.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "children: 20000 waiting for room, " +
+                          std::to_string(asked - ChildRoom::kMostWaiting) +
+                          " dropped (20000 waiting at most)"),
+            lines.end());
+}
+
+// A looping emitter of 10,000 a second feeding a chain of four generations, each asking for
+// 10,000 children at its birth and its death and 1,000 a second while alive: the live particles
+// keep within the bound, no frame makes more children than the room it had, at most 20,000
+// wait, and the millions asked for beyond those are counted as dropped.
+TEST_F(ChildrenTest, ChainsAskingWithoutEndStayWithinTheRoomEveryFrame) {
+  std::string text = "looping = true\n" + group(
+                                              "kind = 1\nname = \"g0\"\nlifetime = 0.05\n"
+                                              "emit = { rate = 10000, duration = 1 }\n"
+                                              "on_birth = { group = \"g1\", count = 10000 }\n"
+                                              "on_death = { group = \"g1\", count = 10000 }\n"
+                                              "while_alive = { group = \"g1\", rate = 1000 }\n");
+  for (int g = 1; g <= 4; ++g) {
+    const std::string name = "g" + std::to_string(g), next = "g" + std::to_string(g + 1);
+    std::string fields = "kind = " + std::to_string(g + 1) + "\nchild = true\nname = \"" + name +
+                         "\"\nlifetime = 0.05\n";
+    if (g < 4) {
+      fields += "on_birth = { group = \"" + next + "\", count = 10000 }\non_death = { group = \"" +
+                next + "\", count = 10000 }\nwhile_alive = { group = \"" + next +
+                "\", rate = 1000 }\n";
+    }
+    text += group(fields);
+  }
+  const EffectDescription effect = read(text);
+  constexpr int32_t kBound = 2000;
+  Emitters emitters(*effets_, clock_, kBound);
+  emitters.Start(effect, VecMake(0, 0, 0), "F5");
+  int32_t deepest = 0;
+  for (int k = 0; k < 64; ++k) {  // a second
+    const int32_t before = alive();
+    const int64_t made = emitters.Children().Made;
+    frame(emitters, 1.0 / 64);
+    ASSERT_LE(alive(), kBound) << "frame " << k;
+    ASSERT_LE(emitters.Children().Made - made, kBound - before) << "frame " << k;
+    ASSERT_LE(emitters.Children().Waiting, size_t{ChildRoom::kMostWaiting});
+    for (int32_t i = 0; i < alive(); ++i) {
+      deepest = std::max(deepest, effets_->Particles->Item(i)->Kind);
+    }
+  }
+  EXPECT_GE(deepest, 3) << "children made children";
+  EXPECT_EQ(emitters.Children().Waiting, size_t{ChildRoom::kMostWaiting});
+  EXPECT_GT(emitters.Children().Dropped, 1000000) << "counted, not asked for one by one";
+}
+
 // The same start gives the same frames: the firework again from the generator's state of the
 // first start (as r does) makes its rockets, smoke and sparks at the same places.
 TEST_F(ChildrenTest, ReplayMakesTheSameChildren) {

@@ -22,6 +22,16 @@ class EmitterTest : public EmitterRig {};
 
 constexpr char kGlow[] = "[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\n";
 
+// What the emitter of that name has made, from its line on the display; -1 without one.
+long long madeOf(const Emitters& emitters, const std::string& name) {
+  for (const std::string& line : emitters.Lines()) {
+    if (line.rfind("emitting: " + name + " ", 0) != 0) continue;
+    const size_t comma = line.find(", ");
+    return std::stoll(line.substr(comma + 2));
+  }
+  return -1;
+}
+
 // Ten particles over a second, one every 0.1 s from the press; jitter moves each later by up
 // to half a period.
 TEST_F(EmitterTest, EmittedParticlesStartAtTheirRateOverTheDuration) {
@@ -138,18 +148,56 @@ TEST_F(EmitterTest, EffectThatDoesNotEmitIsSpawnedAtOnce) {
   EXPECT_EQ(effets_->Particles->Item(0)->Extension, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-// What the emitter of that name has made, from its line on the display.
-long long madeBy(const Emitters& emitters, const std::string& name) {
-  for (const std::string& line : emitters.Lines()) {
-    if (line.rfind("emitting: " + name + " ", 0) != 0) continue;
-    const size_t comma = line.find(", ");
-    return std::stoll(line.substr(comma + 2));
+// Presses, emissions and children share one bound of live particles. Presses of 30 under a
+// bound of 100 make 30, 30, 30, then the 10 that fit and none, each cut press said on the
+// display; a looping emitter started then waits for room, and a press made whole once the
+// first have died takes the line away.
+TEST_F(EmitterTest, PressesAndEmittersShareOneBoundAndACutPressIsSaid) {
+  const EffectDescription press = read(std::string(kGlow) + "lifetime = 0.5\ncount = 30\n");
+  const EffectDescription loop = read("looping = true\n" + std::string(kGlow) +
+                                      "lifetime = 5\nemit = { rate = 100, duration = 1 }\n");
+  constexpr int32_t kBound = 100;
+  Emitters emitters(*effets_, clock_, kBound);
+  const auto said = [&] {
+    const std::vector<std::string> lines = emitters.Lines();
+    return std::string(lines.empty() ? "" : lines.back());
+  };
+  const struct {
+    const char* key;
+    int32_t alive;
+    std::string line;
+  } presses[] = {
+      {"F5", 30, ""},
+      {"F6", 60, ""},
+      {"F7", 90, ""},
+      {"F8", 100,
+       "F8 made 10 of its 30 particles: the effect files' particles are at their "
+       "bound of 100 alive"},
+      {"F9", 100,
+       "F9 made 0 of its 30 particles: the effect files' particles are at their "
+       "bound of 100 alive"},
+  };
+  for (const auto& p : presses) {
+    emitters.Start(press, VecMake(0, 0, 0), p.key);
+    EXPECT_EQ(alive(), p.alive) << p.key;
+    EXPECT_EQ(emitters.Live(), p.alive) << p.key;
+    EXPECT_EQ(said(), p.line) << p.key;
   }
-  return -1;
+  EXPECT_EQ(emitters.Presses().Unmade, 50);
+
+  emitters.Start(loop, VecMake(0, 0, 0), "F10");
+  for (int k = 0; k < 10; ++k) frame(emitters, 0.02);
+  EXPECT_EQ(alive(), kBound) << "the presses' particles still hold the room";
+  EXPECT_EQ(madeOf(emitters, "F10"), 0);
+  for (int k = 0; k < 25; ++k) frame(emitters, 0.02);  // past their lifetime
+  EXPECT_GT(madeOf(emitters, "F10"), 0) << "the emitter took the room they left";
+  EXPECT_LE(alive(), kBound);
+  emitters.Stop("F10");
+  for (int k = 0; k < 300; ++k) frame(emitters, 0.02);
+  ASSERT_EQ(alive(), 0);
+  emitters.Start(press, VecMake(0, 0, 0), "F5");
+  EXPECT_EQ(alive(), 30);
+  EXPECT_EQ(said(), "") << "the line speaks of the latest press";
 }
 
 }  // namespace
@@ -169,8 +217,8 @@ TEST_F(EmitterTest, EmittersUnderTheBoundShareByTheirRates) {
   emitters.Start(slow, VecMake(0, 0, 0), "F5");
   emitters.Start(fast, VecMake(0, 0, 0), "F6");
   for (int k = 0; k < 30 * kSeconds; ++k) frame(emitters, 1.0 / 30);
-  const long long bySlow = madeBy(emitters, "F5");
-  const long long byFast = madeBy(emitters, "F6");
+  const long long bySlow = madeOf(emitters, "F5");
+  const long long byFast = madeOf(emitters, "F6");
   ASSERT_GT(bySlow, 0);
   const double ratio = static_cast<double>(byFast) / static_cast<double>(bySlow);
   std::printf("made: %lld at 120 a second, %lld at 360 a second\n", bySlow, byFast);

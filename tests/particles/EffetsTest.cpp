@@ -132,6 +132,34 @@ TEST_F(EffetsTest, AdjacentParticlesDyingInOnePassAreBothRemoved) {
   EXPECT_NEAR(survivor->Age, 0.02, 1e-12) << "the particle behind them was updated in that pass";
 }
 
+// Two thirds of 3,000 particles die in one pass, alone and in runs: the others stay in their
+// order (the order of drawing), each updated in that pass, and the count of the added ones
+// alive follows them out.
+TEST_F(EffetsTest, ManyDyingInOnePassLeaveTheOthersInTheirOrder) {
+  std::vector<const TParticule*> kept;
+  for (int i = 0; i < 3000; ++i) {
+    const bool lives = (i / 7 + i) % 3 == 0;
+    std::unique_ptr<TParticule> p = effets_->NewParticle(1);
+    p->Debug = 1;
+    p->Width = p->Height = 0.1f;
+    p->Lifetime = lives ? 10 : 0;
+    if (lives) kept.push_back(p.get());
+    effets_->Add(std::move(p));
+  }
+  EXPECT_EQ(effets_->AddedAlive(), 3000);
+  effets_->UpdateAll();  // starts them
+  clock_.Set(0.02);
+  effets_->UpdateAll();
+  ASSERT_EQ(effets_->Particles->Count(), static_cast<int32_t>(kept.size()));
+  for (int32_t i = 0; i < effets_->Particles->Count(); ++i) {
+    ASSERT_EQ(effets_->Particles->Item(i), kept[static_cast<size_t>(i)]) << i;
+    ASSERT_NEAR(effets_->Particles->Item(i)->Age, 0.02, 1e-12) << i;
+  }
+  EXPECT_EQ(effets_->AddedAlive(), static_cast<int32_t>(kept.size()));
+  effets_->Clear();
+  EXPECT_EQ(effets_->AddedAlive(), 0);
+}
+
 // The debug flag set on an empty manager is kept for the particles spawned after it.
 TEST_F(EffetsTest, AnEmptyManagerDrawsNothingAndKeepsTheDebugFlagForLaterSpawns) {
   effets_->SetDebug(1);
