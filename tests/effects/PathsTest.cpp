@@ -490,7 +490,11 @@ class PathsTest : public ::testing::Test {
 
   // The case run as the scene runs an effect key: the clock moves, the emitters make what is
   // due, the particles are drawn (into the feedback buffer) and updated.
-  std::vector<FrameRecord> run(const PathCase& c, uint32_t seed) {
+  // Drawing false: the pass works everything out and draws nothing (TEffets::Drawing).
+  std::vector<FrameRecord> run(const PathCase& c, uint32_t seed, bool drawing = true) {
+    clock_.Set(0);
+    effets_ = std::make_unique<TEffets>(clock_);
+    effets_->Drawing = drawing ? 1 : 0;
     const EffectDescription effect = read(c);
     RandomSeed = seed;
     Emitters emitters(*effets_, clock_);
@@ -675,8 +679,6 @@ TEST_F(PathsTest, EveryFieldFollowsItsRecordedPathFrameByFrame) {
   const bool record = recording && std::string(recording) == "1";
   uint32_t seed = 1000;
   for (const PathCase& c : kCases) {
-    clock_.Set(0);
-    effets_ = std::make_unique<TEffets>(clock_);
     const std::vector<FrameRecord> frames = run(c, ++seed);
     // Every case shows something and moves for a while: a record of nothing holds nothing.
     size_t drawn = 0, started = 0;
@@ -698,6 +700,32 @@ TEST_F(PathsTest, EveryFieldFollowsItsRecordedPathFrameByFrame) {
     std::stringstream text;
     write(text, frames);
     const std::string difference = firstDifference(readRecord(in), readRecord(text));
+    EXPECT_TRUE(difference.empty()) << c.Name << ": " << difference;
+  }
+}
+
+// The engine benchmark's pass, which draws nothing, does the engine's whole work: the same paths
+// frame by frame, and no vertex sent to the GL.
+TEST_F(PathsTest, APassThatDrawsNothingMovesEveryParticleAlike) {
+  uint32_t seed = 1000;
+  for (const PathCase& c : kCases) {
+    std::vector<FrameRecord> frames = run(c, ++seed, false);
+    std::ifstream in(recordPath(c));
+    ASSERT_TRUE(in) << recordPath(c) << " is missing: TP_RECORD_PATHS=1 writes it";
+    std::vector<FrameRecord> recorded = readRecord(in);
+    size_t vertices = 0;
+    for (FrameRecord& frame : frames) {
+      vertices += frame.Polygons.size();
+      frame.Drawn = false;
+    }
+    EXPECT_EQ(vertices, 0u) << c.Name;
+    for (FrameRecord& frame : recorded) {
+      frame.Drawn = false;
+      frame.Polygons.clear();
+    }
+    std::stringstream text;
+    write(text, frames);
+    const std::string difference = firstDifference(recorded, readRecord(text));
     EXPECT_TRUE(difference.empty()) << c.Name << ": " << difference;
   }
 }
