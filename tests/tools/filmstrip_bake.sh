@@ -114,5 +114,45 @@ early=$(distance_of "$out/fireball-early.txt")
 [ -n "$life" ] && [ -n "$early" ] && awk -v a="$early" -v b="$life" 'BEGIN { exit !(a < 0.8 * b) }' ||
   fail "the early sheet is framed from $early units, the whole life from $life: expected nearer"
 
+# Every sheet's note is played back against the live effect on the four backgrounds, and the
+# mean difference said for each, at most 2 levels. played_back_within NAME STDERR.
+played_back_within() {
+  local ground mean
+  for ground in grey black white checker; do
+    mean=$(sed -n "s/.*the note played back against the live effect at the sheet's [0-9]* times: .*$ground: mean \([0-9.]*\), largest [0-9]*, [0-9.]* % beyond 16.*/\1/p" <<<"$2")
+    within 0 2 "$mean" || fail "$1 played back on $ground: mean '$mean' levels, expected at most 2: $2"
+  done
+}
+
+# Layers by blend: the fireball's flash and sparks add light and its smoke covers, so it bakes
+# as a sheet of light and one of what covers, played by a note of two particles, the light
+# drawn first as the fireball draws it; the frame files go in a folder a layer.
+err=$("$tool" tests/tools/framing/fireball.toml --fit --sheet 4x2 --frame-size 64 \
+  --frames "$out/fireball-frames" --out "$out/fireball.png" 2>&1 >/dev/null)
+status=$?
+echo "$err"
+[ "$status" -eq 0 ] || fail "the fireball's layers: status $status: $err"
+for file in fireball-light.png fireball-cover.png fireball.txt fireball-frames/light/frame-008.png \
+  fireball-frames/cover/frame-008.png; do
+  [ -s "$out/$file" ] || fail "the fireball's layers: no $file"
+done
+[ ! -e "$out/fireball.png" ] || fail "the fireball's layers: a single sheet was written as well"
+[[ "$err" =~ "filmstrip: baked 8 frames in "[0-9.]+" s: 16 drawn on black and 8 on white" ]] ||
+  fail "the fireball's frames drawn: $err"
+layers=$(sed -n 's/^picture = { file = "\([^"]*\)".*/\1/p; s/^blend = "\([a-z]*\)".*/\1/p' "$out/fireball.txt" | paste -sd' ')
+[ "$layers" = "fireball-light.png add fireball-cover.png alpha" ] ||
+  fail "the fireball's note: '$layers', expected the light added, then the cover: $(cat "$out/fireball.txt")"
+played_back_within "the fireball" "$err"
+
+# Effects of one blend keep one sheet, and play back as closely.
+for example in burst smoke; do
+  err=$("$tool" "Modeles/Effets/examples/$example.toml" --fit --sheet 4x2 --frame-size 64 \
+    --out "$out/$example.png" 2>&1 >/dev/null)
+  status=$?
+  echo "$err"
+  [ "$status" -eq 0 ] && [ -s "$out/$example.png" ] || fail "$example: status $status: $err"
+  played_back_within "$example" "$err"
+done
+
 [ "$failures" -eq 0 ] && echo "bakes refused and measured as expected"
 exit $((failures > 0))
