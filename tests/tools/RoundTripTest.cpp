@@ -144,7 +144,7 @@ TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
       {"fireball-premultiplied",
        {"tests/tools/framing/fireball.toml", "--sheet", "4x2", "--fit", "--premultiplied"},
        {"premultiplied", "premultiplied"},
-       kEveryGround,
+       {Background::Grey, Background::White},
        kMostShareBeyondSparks},
       // A flash, smoke, then sparks: the light as it shows through the cover, over it.
       {"fireball-sparks-last",

@@ -482,7 +482,11 @@ std::string FilmstripUsage() {
          "baking (the effect alone on a transparent background, without the cubes):\n"
          "  --sheet CxR    a sprite sheet of C columns by R rows of frames, read left to\n"
          "                 right from the top row, and beside it NAME.txt, an effect file\n"
-         "                 of one particle that plays the sheet back as the effect looked\n"
+         "                 of one particle that plays the sheet back as the effect looked;\n"
+         "                 an effect that adds light and covers: NAME-light.png and\n"
+         "                 NAME-cover.png, and a particle for each. The note is played back\n"
+         "                 against the live effect on grey, black, white and checker, and\n"
+         "                 the differences printed\n"
          "  --frame-size N pixels a side of a baked frame, 8 to 768 (default 256): the\n"
          "                 centre square of the view, N pixels across\n"
          "  --loop         one round of a looping effect once it is steady, so that the last\n"
@@ -496,7 +500,7 @@ std::string FilmstripUsage() {
          "  --premultiplied the colours multiplied by their alpha, played with\n"
          "                 blend = \"premultiplied\"\n"
          "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"
-         "                 (alone it needs --times)\n";
+         "                 (DIR/light/ and DIR/cover/ for two layers; alone it needs --times)\n";
 }
 
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,

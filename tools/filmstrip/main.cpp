@@ -64,7 +64,10 @@ int bake(const FilmstripOptions& options, const std::string& path) {
                baked.Frames.size(), seconds, baked.DrawnOnBlack, baked.DrawnOnWhite,
                baked.Layered ? ", a layer of light and one that covers" : "");
   for (const std::string& file : written) std::printf("%s\n", file.c_str());
-  if (options.SheetColumns == 0) return 0;
+  if (options.SheetColumns == 0) {
+    std::fprintf(stderr, "filmstrip: --frames alone writes no note, so nothing is played back\n");
+    return 0;
+  }
   const auto played = std::chrono::steady_clock::now();
   if (!comparePlayback(options, baked, path, error)) {
     std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
