@@ -60,7 +60,7 @@ within 10 20 "$figure" || fail "the jumping loop's seam: '$figure' times, expect
 
 # The looping fountain: one round once steady, its seam measured and within its range, and the
 # note plays the round at its own pace (16 frames over the 1 s round).
-err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop \
+err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop --no-playback \
   --out "$out/fountain.png" 2>&1 >/dev/null)
 status=$?
 echo "$err"
@@ -74,7 +74,7 @@ grep -q '^picture = { file = "fountain.png", columns = 4, rows = 4, frames = 16,
 grep -q '^blend = "add"' "$out/fountain.txt" || fail "the fountain adds its light"
 
 # The same jump within a limit stated on the command line: baked, and the limit said.
-err=$("$tool" tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop \
+err=$("$tool" tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop --no-playback \
   --seam-limit 30 --out "$out/brightening.png" 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 0 ] && [[ "$err" == *"(at most 30.0)"* ]] ||
@@ -86,7 +86,7 @@ status=$?
 seam_of() {
   sed -n 's/.*--loop: the seam (last frame to first) changes [^,]*, \([0-9.]*\) times the mean change.*/\1/p' <<<"$1"
 }
-err=$("$tool" tests/tools/framing/torch.toml --sheet 8x4 --frame-size 64 --loop --fit --crossfade 8 \
+err=$("$tool" tests/tools/framing/torch.toml --sheet 8x4 --frame-size 64 --loop --fit --crossfade 8 --no-playback \
   --seam-limit 1.2 --out "$out/torch.png" 2>&1 >/dev/null)
 status=$?
 echo "$err"
@@ -105,9 +105,9 @@ grep -q '^# Its last 8 frames are cross-faded into the frames before its first$'
 # and spreads wide late in its life, so its whole life is framed from afar (16.5 units), while a
 # sheet of its first 0.4 s frames the flash and sparks from much nearer (10.1).
 distance_of() { sed -n 's/^# from \([0-9.]*\) units, turn.*/\1/p' "$1"; }
-"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 \
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --no-playback \
   --out "$out/fireball-life.png" >/dev/null 2>&1 || fail "the fireball's whole life did not bake"
-"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --times 0.1:0.4:0.1 \
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --no-playback --times 0.1:0.4:0.1 \
   --out "$out/fireball-early.png" >/dev/null 2>&1 || fail "the fireball's early sheet did not bake"
 life=$(distance_of "$out/fireball-life.txt")
 early=$(distance_of "$out/fireball-early.txt")

@@ -201,6 +201,10 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
                         : options.Premultiplied) = true;
     return true;
   }
+  if (name == "--no-playback") {
+    options.PlayBack = false;
+    return true;
+  }
   if (!kTakingValues.count(name)) {
     error = "unknown option " + name;
     return false;
@@ -302,8 +306,8 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
     return false;
   }
   if (!options.Baking()) {
-    for (const char* bakeOnly :
-         {"--frame-size", "--loop", "--premultiplied", "--crossfade", "--seam-limit"}) {
+    for (const char* bakeOnly : {"--frame-size", "--loop", "--premultiplied", "--crossfade",
+                                 "--seam-limit", "--no-playback"}) {
       if (given.count(bakeOnly)) {
         error = std::string(bakeOnly) + " is a baked sheet's: it goes with --sheet or --frames";
         return false;
@@ -499,6 +503,8 @@ std::string FilmstripUsage() {
          "                 between neighbouring frames, 0.1 to 100 (default 2)\n"
          "  --premultiplied the colours multiplied by their alpha, played with\n"
          "                 blend = \"premultiplied\"\n"
+         "  --no-playback  does not play the note back against the live effect (which\n"
+         "                 takes about as long as the bake again)\n"
          "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"
          "                 (DIR/light/ and DIR/cover/ for two layers; alone it needs --times)\n";
 }

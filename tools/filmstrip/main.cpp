@@ -68,6 +68,7 @@ int bake(const FilmstripOptions& options, const std::string& path) {
     std::fprintf(stderr, "filmstrip: --frames alone writes no note, so nothing is played back\n");
     return 0;
   }
+  if (!options.PlayBack) return 0;
   const auto played = std::chrono::steady_clock::now();
   if (!comparePlayback(options, baked, path, error)) {
     std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
