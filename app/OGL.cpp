@@ -335,6 +335,7 @@ HudFacts TOGL::Facts() const {
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
   facts.Emitting = Emission->Lines();
+  facts.Groups = Effets->LastGroups;
   facts.Fenced = timesFenced_;
   return facts;
 }
