@@ -110,9 +110,11 @@ bool EditedFile::writeText(const std::string& text) {
     Message = Path + ": " + problem + "; the panel saved nothing and shows the file as it is";
     Undo.clear();
     Redo.clear();
-    Stale = true;
-    Seen = {};
-    SeenAt = now();
+    if (!Stale) {  // a drag going on must not put off the settling it waits for
+      Stale = true;
+      Seen = {};
+      SeenAt = now();
+    }
   }
   if (result != SaveResult::Saved) return false;
   Text = text;

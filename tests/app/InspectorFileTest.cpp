@@ -78,9 +78,15 @@ TEST_F(InspectorFileTest, ASaveMadeElsewhereIsKeptAndTheChangeIsDroppedWithOneLi
   EXPECT_EQ(file.Message,
             path + ": it changed on disk; the panel saved nothing and shows the file as it is");
   EXPECT_TRUE(file.Undo.empty()) << "an undo would take back their save";
-  drag(4, 6);  // nor is a second drag saved before the file is read again
-  EXPECT_EQ(onDisk(), theirs);
-  settle();
+  // Nor is the drag, going on at every frame, saved before the file is read again; nor does
+  // it put the reading off.
+  for (double t = 0; t <= EditedFile::kSettleSeconds; t += 0.05) {
+    step(0.05);
+    if (file.Text == theirs) break;
+    drag(4, 6);
+    EXPECT_EQ(onDisk(), theirs);
+  }
+  step(0.05);
   EXPECT_EQ(file.Text, theirs);
   drag(7, 8);
   EXPECT_EQ(onDisk(), "# theirs\n" + group(8));
