@@ -230,14 +230,19 @@ TEST(WholeFileTest, OwnersAndFoldersAreKeptOrRefused) {
   EXPECT_EQ(facts.st_gid, kOther);
   EXPECT_EQ(facts.st_mode & 07777, 0640u);
 
+  const fs::path sealed = folder.path / "sealed.toml";  // root's, 0444
   const fs::path roots = folder.path / "roots.toml";    // 0644: not theirs to write
   const fs::path shared = folder.path / "shared.toml";  // 0666: theirs to write, not to own
   fs::create_directory(folder.path / "locked");
   const fs::path locked = folder.path / "locked" / "F5.toml";  // theirs, in root's 0755 folder
-  for (const fs::path& file : {roots, shared, locked}) std::ofstream(file) << "count = 1\n";
+  for (const fs::path& file : {sealed, roots, shared, locked}) {
+    std::ofstream(file) << "count = 1\n";
+  }
+  ASSERT_EQ(chmod(sealed.c_str(), 0444), 0);
   ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
   ASSERT_EQ(chown(locked.c_str(), kOther, kOther), 0);
   const std::vector<std::pair<fs::path, std::string>> refusals = {
+      {sealed, "read-only (mode 0444)"},
       {roots, "not to be written by this user (Permission denied), mode 0644, owner uid 0"},
       {shared, "owned by uid 0, whom a save would dispossess"},
       {locked, "its folder is not to be written by this user (Permission denied)"},
@@ -262,7 +267,9 @@ TEST(WholeFileTest, OwnersAndFoldersAreKeptOrRefused) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a bit for each refusal that was wrong";
-  for (const fs::path& file : {roots, shared, locked}) EXPECT_EQ(contents(file), "count = 1\n");
+  for (const fs::path& file : {sealed, roots, shared, locked}) {
+    EXPECT_EQ(contents(file), "count = 1\n");
+  }
   EXPECT_EQ(entries(folder.path / "locked"), 1u);
 }
 
