@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kMostStops = 16;  // of a curve, as the reader allows
 constexpr float kPlotHeight = 90;
-constexpr float kHandle = 6;  // radius of a curve's stop in the plot, pixels
+constexpr float kHandle = 6;        // radius of a curve's stop in the plot, pixels
+constexpr int kColourDecimals = 3;  // as the colour picker shows them
 
 TextPlace placeOf(const toml::source_position& at) {
   return {at.line, at.column};
@@ -27,15 +28,14 @@ double pickedNumber(float value) {
   return std::strtod(digits, nullptr);
 }
 
-// Rounded to the drag's three decimals, so that a file gets 0.35 and not 0.3517241.
+// Rounded to a curve's three decimals, so that a file gets 0.35 and not 0.3517241.
 double rounded(double value) {
   return std::round(value * 1000) / 1000;
 }
 
-double dragSpeed(const FieldRange& range, double value) {
-  const double span = static_cast<double>(range.High - range.Low);
-  const double least = std::clamp(span / 1000, 0.001, 0.01);
-  return std::max(std::fabs(value) * 0.01, least);
+// The drag's format: the value shown at the places it is written at.
+std::string formatOf(int decimals) {
+  return "%." + std::to_string(decimals) + "f";
 }
 
 }  // namespace
@@ -88,10 +88,11 @@ void ValueWidgets::Number(const char* label, const toml::node& node,
   }
   double value = node.value<double>().value_or(0);
   const double low = static_cast<double>(range.Low), high = static_cast<double>(range.High);
+  const int decimals = FieldDecimals(range, value);
   if (ImGui::DragScalar(label, ImGuiDataType_Double, &value,
-                        static_cast<float>(dragSpeed(range, value)), &low, &high, "%.4g",
-                        ImGuiSliderFlags_AlwaysClamp)) {
-    propose_({span, NumberLiteral(value)});
+                        static_cast<float>(DragStep(range, value)), &low, &high,
+                        formatOf(decimals).c_str(), ImGuiSliderFlags_AlwaysClamp)) {
+    propose_({span, TidyNumber(value, decimals)});
   }
 }
 
@@ -102,10 +103,11 @@ void ValueWidgets::Numbers(const char* label, const std::vector<const toml::node
   for (size_t k = 0; k < nodes.size(); ++k) values[k] = NumberOf(nodes[k]).value_or(0);
   const std::array<double, 3> before = values;
   const double low = static_cast<double>(range.Low), high = static_cast<double>(range.High);
-  const float speed = static_cast<float>(dragSpeed(range, values[0]));
+  const float speed = static_cast<float>(DragStep(range, values[0]));
+  const int decimals = FieldDecimals(range, values[0]);
   if (!ImGui::DragScalarN(label, ImGuiDataType_Double, values.data(),
-                          static_cast<int>(nodes.size()), speed, &low, &high, "%.4g",
-                          ImGuiSliderFlags_AlwaysClamp)) {
+                          static_cast<int>(nodes.size()), speed, &low, &high,
+                          formatOf(decimals).c_str(), ImGuiSliderFlags_AlwaysClamp)) {
     return;
   }
   std::vector<std::string> texts;
@@ -113,7 +115,7 @@ void ValueWidgets::Numbers(const char* label, const std::vector<const toml::node
   for (size_t k = 0; k < nodes.size(); ++k) {
     texts.push_back(values[k] == before[k] && NodeSpan(text_, *nodes[k], span)
                         ? text_.substr(span.Begin, span.End - span.Begin)
-                        : NumberLiteral(values[k]));
+                        : TidyNumber(values[k], decimals));
   }
   propose_(joined(nodes, texts));
 }
@@ -172,9 +174,10 @@ void ValueWidgets::Colour(const char* label, const toml::node& node) {
   std::vector<std::string> texts;
   TextSpan span;
   for (size_t k = 0; k < 3; ++k) {
-    texts.push_back(colour[k] == before[k] && NodeSpan(text_, *parts[k], span)
-                        ? text_.substr(span.Begin, span.End - span.Begin)
-                        : NumberLiteral(std::clamp(pickedNumber(colour[k]), 0.0, 1.0)));
+    texts.push_back(
+        colour[k] == before[k] && NodeSpan(text_, *parts[k], span)
+            ? text_.substr(span.Begin, span.End - span.Begin)
+            : TidyNumber(std::clamp(pickedNumber(colour[k]), 0.0, 1.0), kColourDecimals));
   }
   propose_(joined(parts, texts));
 }
