@@ -334,6 +334,8 @@ HudFacts TOGL::Facts() const {
   facts.Shown = Shown;
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
+  facts.CameraDistance = static_cast<double>(Camera->Distance);
+  facts.Framed = Framing.Framed();
   facts.Emitting = Emission->Lines();
   facts.Fenced = timesFenced_;
   return facts;
