@@ -38,6 +38,49 @@ std::string formatOf(int decimals) {
   return "%." + std::to_string(decimals) + "f";
 }
 
+// Dear ImGui opens its own colour picker at the square's corner, where the panel's right edge
+// would cut it: the square here opens one held inside the window, whatever its size.
+void keepInsideWindow() {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 inside{std::max(0.0f, std::min(pos.x, display.x - size.x)),
+                      std::max(0.0f, std::min(pos.y, display.y - size.y))};
+  if (inside.x != pos.x || inside.y != pos.y) ImGui::SetWindowPos(inside);
+}
+
+bool colourEdit(const char* label, std::array<float, 3>& colour) {
+  constexpr ImGuiColorEditFlags kFlags = ImGuiColorEditFlags_Float;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float square = ImGui::GetFrameHeight();
+  ImGui::PushID(label);
+  ImGui::BeginGroup();
+  ImGui::SetNextItemWidth(std::max(1.0f, ImGui::CalcItemWidth() - square - style.ItemInnerSpacing.x));
+  bool changed = ImGui::ColorEdit3("##values", colour.data(),
+                                   kFlags | ImGuiColorEditFlags_NoPicker |
+                                       ImGuiColorEditFlags_NoSmallPreview |
+                                       ImGuiColorEditFlags_NoLabel);
+  ImGui::SameLine(0, style.ItemInnerSpacing.x);
+  if (ImGui::ColorButton("##square", {colour[0], colour[1], colour[2], 1}, kFlags)) {
+    ImGui::OpenPopup("picker");
+    ImGui::SetNextWindowPos(ImGui::GetItemRectMin());
+  }
+  if (ImGui::BeginPopup("picker")) {
+    keepInsideWindow();
+    changed |= ImGui::ColorPicker3("##picker", colour.data(),
+                                   kFlags | ImGuiColorEditFlags_NoSidePreview |
+                                       ImGuiColorEditFlags_NoLabel);
+    ImGui::EndPopup();
+  }
+  const std::string_view shown = std::string_view(label).substr(0, std::string_view(label).find("##"));
+  if (!shown.empty()) {
+    ImGui::SameLine(0, style.ItemInnerSpacing.x);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  }
+  ImGui::EndGroup();
+  ImGui::PopID();
+  return changed;
+}
+
 }  // namespace
 
 bool NodeSpan(std::string_view text, const toml::node& node, TextSpan& span) {
@@ -170,7 +213,7 @@ void ValueWidgets::Colour(const char* label, const toml::node& node) {
   std::array<float, 3> colour{};
   for (size_t k = 0; k < 3; ++k) colour[k] = static_cast<float>(*NumberOf(parts[k]));
   const std::array<float, 3> before = colour;
-  if (!ImGui::ColorEdit3(label, colour.data(), ImGuiColorEditFlags_Float)) return;
+  if (!colourEdit(label, colour)) return;
   std::vector<std::string> texts;
   TextSpan span;
   for (size_t k = 0; k < 3; ++k) {
