@@ -75,12 +75,16 @@ struct Inspector::State {
     }
   }
 
-  // The fields of the file's groups, each change proposed to the file.
+  AddOffers Offers;  // the fields that may be added to the file's text
+
+  // The fields of the file's groups, each change proposed to the file. The fields that may be
+  // added are found again once a drag is let go, not at each of its steps.
   void drawGroups() {
+    if (!Dragging) Offers.Update(File.Text, File.Path);
     ValueWidgets widgets(File.Text, [this](TextEdit edit) {
       File.Propose(std::move(edit), ImGui::GetItemID());
     });
-    FieldLayout(File.Text, widgets).DrawGroups(*File.Root);
+    FieldLayout(File.Text, widgets, Offers).DrawGroups(*File.Root);
   }
 };
 
