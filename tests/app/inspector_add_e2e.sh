@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The inspector writing a whole field on the real program, on a private X server: the smoke
 # example as F5; the colour picker of its colour curve's last stop opens wholly inside the
-# 1024 x 768 window; a click on + beside turbulence writes that one line into the file, the
+# 1024 x 768 window, and stays inside when the window is made smaller; a click on + beside turbulence writes that one line into the file, the
 # watcher reads it, and the same frame of the same press, stepped to with Home and Right, shows
 # the smoke moved by it.
 #   inspector_add_e2e.sh <program> <count_pixels> <screenshot folder>
@@ -29,7 +29,18 @@ expect_soon "$TP_WAIT" "the picker opens" picker green -gt 1000 0 0 1024 768
 edge=$("$count" "$shots/picker.png" green 1016 0 1024 768)
 [ "$edge" -eq 0 ] && pass "the picker is wholly inside the window" ||
   fail "the picker runs to the window's edge ($edge green pixels there)"
-xdotool mousemove 300 700 click 1  # outside it: it closes
+# The window made narrower and shorter with the picker open: the picker follows (Dear ImGui
+# places a popup only as it opens).
+window=$(xdotool search --name "^$TP_TITLE\$" | head -1)
+xdotool windowsize "$window" 900 640
+# (Beyond the window the screen is black: only the window's part is looked at.)
+expect_soon "$TP_WAIT" "the picker comes into the narrower window" narrow green -gt 1000 0 0 892 640
+edge=$("$count" "$shots/narrow.png" green 892 0 900 640)
+[ "$edge" -eq 0 ] && pass "the picker is wholly inside the narrower window" ||
+  fail "the picker runs to the narrower window's edge ($edge green pixels there)"
+xdotool windowsize "$window" "$TP_WIDTH" "$TP_HEIGHT"
+expect_soon "$TP_WAIT" "the window is whole again" wide dark -gt 100000 620 0 1024 768
+xdotool mousemove 300 600 click 1  # outside it: it closes
 expect_soon "$TP_WAIT" "the picker closes" picker-closed green -eq 0 0 0 1024 768
 
 # frame_digest <name>: Home (the last press again at its first frame, paused), then Right to its
