@@ -19,6 +19,7 @@
 #include "app/InspectorFile.h"
 #include "app/InspectorLayout.h"
 #include "app/InspectorWidgets.h"
+#include "effects/GroupChoice.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ struct Inspector::State {
   }
 
   AddOffers Offers;  // the fields that may be added to the file's text
+  std::array<GroupChoice, EffectFiles::kLastKey + 1> Choices;   // solo and mute, by key
+  std::array<size_t, EffectFiles::kLastKey + 1> ChoiceGroups{};  // the groups they were made for
 
   // The fields of the file's groups, each change proposed to the file. The fields that may be
   // added are found again once a drag is let go, not at each of its steps.
@@ -84,7 +87,12 @@ struct Inspector::State {
     ValueWidgets widgets(File.Text, [this](TextEdit edit) {
       File.Propose(std::move(edit), ImGui::GetItemID());
     });
-    FieldLayout(File.Text, widgets, Offers).DrawGroups(*File.Root);
+    // Groups added, removed or moved: the choice no longer says which is which.
+    const toml::array* groups = File.Root->get_as<toml::array>("group");
+    const size_t count = groups ? groups->size() : 0;
+    if (ChoiceGroups[File.Key] != count) Choices[File.Key] = {};
+    ChoiceGroups[File.Key] = count;
+    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key]).DrawGroups(*File.Root);
   }
 };
 
@@ -127,6 +135,11 @@ void Inspector::NotePress(int32_t key, uint32_t seed) {
   if (key < EffectFiles::kFirstKey || key > EffectFiles::kLastKey) return;
   state_->Seeds[key] = seed;
   state_->LastPlayed = key;
+}
+
+const GroupChoice* Inspector::ChoiceOf(int32_t key) const {
+  if (key < EffectFiles::kFirstKey || key > EffectFiles::kLastKey) return nullptr;
+  return &state_->Choices[key];
 }
 
 std::optional<InspectorReplay> Inspector::TakeReplay(uint32_t seedNow) {

@@ -162,6 +162,23 @@ void FieldLayout::drawGroupButtons(size_t groups) {
   button("up", GroupAction::MoveUp, group_ > 0);
   ImGui::SameLine();
   button("down", GroupAction::MoveDown, group_ + 1 < groups);
+  if (!choice_) return;
+  // A view setting: the next press plays only the soloed groups, or all but the muted.
+  const auto toggle = [this](const char* label, std::set<size_t>& set) {
+    ImGui::SameLine();
+    bool on = set.count(group_) > 0;
+    if (ImGui::Checkbox(label, &on)) {
+      if (on) {
+        set.insert(group_);
+      } else {
+        set.erase(group_);
+      }
+    }
+  };
+  toggle("solo", choice_->Soloed);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("the next press plays the soloed groups alone");
+  toggle("mute", choice_->Muted);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("the next press plays all groups but the muted");
 }
 
 void FieldLayout::DrawGroups(const toml::table& root) {

@@ -15,6 +15,7 @@
 #include "effects/AddEdits.h"
 #include "effects/EffectEdit.h"
 #include "effects/EffectFields.h"
+#include "effects/GroupChoice.h"
 
 // The fields the reader takes added to a text: found once for each text, as each is a read.
 struct AddOffers {
@@ -32,8 +33,10 @@ class FieldLayout {
  public:
   // text: the file's text root was read from; the widgets draw its values; offers: the fields
   // that may be added to it.
-  FieldLayout(const std::string& text, ValueWidgets& widgets, const AddOffers& offers)
-      : text_(text), widgets_(widgets), offers_(offers) {}
+  // choice: the file's solo and mute, changed by the group's buttons.
+  FieldLayout(const std::string& text, ValueWidgets& widgets, const AddOffers& offers,
+              GroupChoice* choice)
+      : text_(text), widgets_(widgets), offers_(offers), choice_(choice) {}
 
   // The file's 'looping' and every group.
   void DrawGroups(const toml::table& root);
@@ -51,5 +54,6 @@ class FieldLayout {
   const std::string& text_;
   ValueWidgets& widgets_;
   const AddOffers& offers_;
+  GroupChoice* choice_;
   size_t group_ = 0;  // the group being drawn
 };
