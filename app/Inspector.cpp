@@ -19,6 +19,7 @@
 #include "app/InspectorFile.h"
 #include "app/InspectorLayout.h"
 #include "app/InspectorWidgets.h"
+#include "app/PictureChoices.h"
 #include "effects/GroupChoice.h"
 
 namespace {
@@ -77,12 +78,16 @@ struct Inspector::State {
   }
 
   AddOffers Offers;  // the fields that may be added to the file's text
+  std::vector<std::string> Pictures;  // what a picture field offers
   std::array<GroupChoice, EffectFiles::kLastKey + 1> Choices;   // solo and mute, by key
   std::array<size_t, EffectFiles::kLastKey + 1> ChoiceGroups{};  // the groups they were made for
 
   // The fields of the file's groups, each change proposed to the file. The fields that may be
   // added are found again once a drag is let go, not at each of its steps.
   void drawGroups() {
+    if (!Dragging && (File.Text != Offers.Text || Pictures.empty())) {
+      Pictures = PictureChoices(File.Path);  // a picture saved beside it shows after a change
+    }
     if (!Dragging) Offers.Update(File.Text, File.Path);
     ValueWidgets widgets(File.Text, [this](TextEdit edit) {
       File.Propose(std::move(edit), ImGui::GetItemID());
@@ -92,7 +97,7 @@ struct Inspector::State {
     const size_t count = groups ? groups->size() : 0;
     if (ChoiceGroups[File.Key] != count) Choices[File.Key] = {};
     ChoiceGroups[File.Key] = count;
-    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key]).DrawGroups(*File.Root);
+    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key], Pictures).DrawGroups(*File.Root);
   }
 };
 

@@ -83,11 +83,10 @@ void FieldLayout::drawField(const EffectField& field, const toml::table& owner,
     case FieldKind::Picture:
       if (const toml::table* table = node->as_table()) {
         drawParts(field, *table, path);
-      } else if (const auto name = node->value<std::string>();
-                 name && std::find(TEffets::PictureNames().begin(), TEffets::PictureNames().end(),
-                                   *name) != TEffets::PictureNames().end()) {
-        std::vector<const char*> names(TEffets::PictureNames().begin(),
-                                       TEffets::PictureNames().end());
+      } else if (node->is_string()) {
+        // The fifteen, then the picture files beside the effect file.
+        std::vector<const char*> names;
+        for (const std::string& name : pictures_) names.push_back(name.c_str());
         widgets_.Choice(label, *node, names);
       } else {
         widgets_.Raw(label, *node);

@@ -34,9 +34,10 @@ class FieldLayout {
   // text: the file's text root was read from; the widgets draw its values; offers: the fields
   // that may be added to it.
   // choice: the file's solo and mute, changed by the group's buttons.
+  // pictures: the names a picture field offers.
   FieldLayout(const std::string& text, ValueWidgets& widgets, const AddOffers& offers,
-              GroupChoice* choice)
-      : text_(text), widgets_(widgets), offers_(offers), choice_(choice) {}
+              GroupChoice* choice, const std::vector<std::string>& pictures)
+      : text_(text), widgets_(widgets), offers_(offers), choice_(choice), pictures_(pictures) {}
 
   // The file's 'looping' and every group.
   void DrawGroups(const toml::table& root);
@@ -55,5 +56,6 @@ class FieldLayout {
   ValueWidgets& widgets_;
   const AddOffers& offers_;
   GroupChoice* choice_;
+  const std::vector<std::string>& pictures_;
   size_t group_ = 0;  // the group being drawn
 };

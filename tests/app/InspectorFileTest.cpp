@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/InspectorFile.h"
+#include "app/PictureChoices.h"
 #include "effects/AddEdits.h"
 
 namespace {
@@ -94,6 +95,30 @@ TEST(InspectorFileTest, GroupActionsAreOneUndoStepEachAndKeepTheOtherGroupsComme
     EXPECT_EQ(onDisk(path), texts[k]);
   }
   fs::remove_all(folder);
+}
+
+// The pictures a picture field offers: the fifteen first, then the picture files beside the
+// effect file by name (any case of their extension), not other files nor folders, bounded.
+TEST(InspectorFileTest, PictureFilesBesideTheEffectAreOfferedAfterTheFifteen) {
+  char folder[] = "/tmp/inspector-pictures-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const fs::path dir(folder);
+  for (const char* name : {"smoke.png", "B.JPG", "c.tga", "d.Bmp", "e.jpeg", "notes.txt",
+                           "lueur2.png", "F5.toml"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  fs::create_directory(dir / "folder.png");
+  const std::vector<std::string> choices = PictureChoices((dir / "F5.toml").string());
+  ASSERT_EQ(choices.size(), 15u + 5u);
+  EXPECT_EQ(choices[0], "0.png");
+  EXPECT_EQ(choices[14], "lueur2.png");
+  EXPECT_EQ(std::vector<std::string>(choices.begin() + 15, choices.end()),
+            (std::vector<std::string>{"B.JPG", "c.tga", "d.Bmp", "e.jpeg", "smoke.png"}))
+      << "a name of the fifteen once";
+  for (int k = 0; k < 250; ++k) std::ofstream(dir / ("p" + std::to_string(1000 + k) + ".png"));
+  EXPECT_EQ(PictureFilesBeside((dir / "F5.toml").string()).size(), kMostPictureFiles);
+  EXPECT_TRUE(PictureFilesBeside("/no/such/folder/F5.toml").empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace
