@@ -133,7 +133,7 @@ DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Hea
 
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
                bool Debug, DrawingPass& Pass) {
-  if (Strip.size() < 2) return;
+  if (Strip.size() < 2 || !Pass.Drawing()) return;
   const bool plain = Texture == nullptr;
   if (!plain && Texture->TextureID == 0 && !Debug) return;  // a picture that did not load
   if (Pass.Counting()) {

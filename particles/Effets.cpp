@@ -202,7 +202,7 @@ void TEffets::UpdateAll() {
   if (farFirst_) sortFarFirst();
   // The particles share the drawing state, undone once; a dead particle is deleted only after
   // the pass, since a quad of it may still wait in the batch with the picture it owns.
-  DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr);
+  DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr, Drawing == 1 || Batches != 1);
   // The added particles to draw: all, or an even spread of most of them.
   const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
   const DrawingCost costs;

@@ -99,6 +99,9 @@ class TEffets {
   // in one draw each; 0: every particle is drawn on its own, as before batching (a test and the
   // benchmark compare the two).
   uint8_t Batches = 1;
+  // 0: UpdateAll works out every quad and strip and fills the batches, but draws nothing and
+  // makes no draw call (the engine benchmark times the engine's work alone); only with Batches.
+  uint8_t Drawing = 1;
   int32_t QuadsDrawn = 0;  // by the last UpdateAll: particles whose picture showed, or debug quads
   // Not null: each UpdateAll empties it and lists there the particles it drew, in drawing order
   // (a benchmark's reference draws the same ones when the budget leaves some out). Borrowed.

@@ -177,6 +177,10 @@ QuadBatch& DrawingPass::Queue(TGLTexture* Texture, ParticleBlend Blend) {
 
 void DrawingPass::Flush() {
   if (!batch_ || batch_->Empty()) return;
+  if (!drawing_) {
+    batch_->Drop();
+    return;
+  }
   if (counting_) {
     beginCounting();
   } else {

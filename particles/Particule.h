@@ -154,6 +154,7 @@ class QuadBatch {
            const std::array<std::array<GLfloat, 4>, 4>& Colours);
   // Draws what was added with the state in force, and empties the batch.
   void Draw();
+  void Drop() { vertices_.clear(); }  // empties the batch, drawing nothing
   bool Empty() const { return vertices_.empty(); }
   size_t Quads() const { return vertices_.size() / 4; }
 
@@ -183,10 +184,13 @@ struct ViewFacing {
 // picture and a blend (Queue), and draws the batch before anything else is drawn or changed
 // (Begin, BeginCounting, End, or a Queue with another picture or blend), so the order of
 // drawing is the order of the particles.
+//
+// A pass that is not Drawing works out every quad and strip as it would draw them, fills and
+// empties the batch, and sends nothing to the GL: the engine's own work, as its benchmark times it.
 class DrawingPass {
  public:
-  explicit DrawingPass(bool Counting = false, QuadBatch* Batch = nullptr)
-      : counting_(Counting), batch_(Batch) {}
+  explicit DrawingPass(bool Counting = false, QuadBatch* Batch = nullptr, bool Drawing = true)
+      : counting_(Counting), drawing_(Drawing), batch_(Batch) {}
   ~DrawingPass() { End(); }
   DrawingPass(const DrawingPass&) = delete;
   DrawingPass& operator=(const DrawingPass&) = delete;
@@ -196,6 +200,7 @@ class DrawingPass {
   void BeginCounting();  // the counting state (pushed, and popped by End)
   void End();            // back to the state of a particle drawn alone
   bool Counting() const { return counting_; }
+  bool Drawing() const { return drawing_; }
   int32_t Quads = 0;  // drawn or queued in this pass: particles that showed something
 
   bool Batching() const { return batch_ != nullptr; }
@@ -211,6 +216,7 @@ class DrawingPass {
   void beginCounting();
 
   bool counting_ = false;     // every particle goes through BeginCounting
+  bool drawing_ = true;       // false: batches are built and dropped, nothing drawn
   bool countingSet_ = false;  // the counting state is in force
   bool additive_ = false;     // blending, texturing and the depth mask as a particle sets them
   ParticleBlend blend_ = ParticleBlend::Add;  // the blend function in force while additive_

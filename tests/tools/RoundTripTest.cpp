@@ -4,7 +4,8 @@
 // were baked, on grey and on black, and compared with the live effect drawn on the same ground
 // by the same camera, reduced alike. An additive effect (the burst) and an alpha-blended one
 // (the smoke), each as a straight sheet and as a premultiplied one, so that every blend the note
-// can say is played, the premultiplied blend's factors among them.
+// can say is played, the premultiplied blend's factors among them; and effects that both add
+// light and cover, baked as two layers, played on all four backgrounds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +36,19 @@ constexpr double kMostShareBeyond = 0.002;   // of the pixels, a channel more th
 constexpr int kBeyond = 16;                  // ... this many levels apart
 constexpr int kMostDifference = 64;          // levels: no pixel farther off
 constexpr int kSize = 256;
+
+// The fireball's sparks are a few pixels wide, and more of them soften under the filter
+// (measured: at most 0.26 % of a frame's pixels beyond 16 levels, on black, as with one sheet).
+constexpr double kMostShareBeyondSparks = 0.004;
+// Light that comes before and after what covers is stacked over the cover: the flash that live
+// adds past white and then goes under the smoke shows brighter played back on white (measured:
+// at most 0.63 % of a frame's pixels beyond 16 levels, largest 110; means at most 0.27).
+constexpr double kMostShareBeyondInterleaved = 0.012;
+constexpr int kMostDifferenceInterleaved = 140;
+
+const std::vector<Background> kGreyAndBlack = {Background::Grey, Background::Black};
+const std::vector<Background> kEveryGround = {Background::Grey, Background::Black,
+                                              Background::White, Background::Checker};
 
 struct Difference {
   double Mean = 0;
@@ -105,19 +119,40 @@ TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
   const struct {
     const char* name;
     std::vector<std::string> words;
-    const char* blend;
+    std::vector<const char*> blends;  // the note's, in order
+    std::vector<Background> grounds = kGreyAndBlack;
+    double mostShareBeyond = kMostShareBeyond;
+    int mostDifference = kMostDifference;
   } cases[] = {
       {"burst",
        {"F3", "--sheet", "4x2", "--distance", "40", "--turn", "35", "--tilt", "25"},
-       "add"},
+       {"add"}},
       {"burst-premultiplied",
        {"F3", "--sheet", "4x2", "--distance", "40", "--turn", "35", "--tilt", "25",
         "--premultiplied"},
-       "premultiplied"},
-      {"smoke", {"Modeles/Effets/examples/smoke.toml", "--sheet", "4x2", "--fit"}, "alpha"},
+       {"premultiplied"}},
+      {"smoke", {"Modeles/Effets/examples/smoke.toml", "--sheet", "4x2", "--fit"}, {"alpha"}},
       {"smoke-premultiplied",
        {"Modeles/Effets/examples/smoke.toml", "--sheet", "4x2", "--fit", "--premultiplied"},
-       "premultiplied"},
+       {"premultiplied"}},
+      // Fire and sparks, then smoke: the light under the cover.
+      {"fireball",
+       {"tests/tools/framing/fireball.toml", "--sheet", "4x2", "--fit"},
+       {"add", "alpha"},
+       kEveryGround,
+       kMostShareBeyondSparks},
+      {"fireball-premultiplied",
+       {"tests/tools/framing/fireball.toml", "--sheet", "4x2", "--fit", "--premultiplied"},
+       {"premultiplied", "premultiplied"},
+       {Background::Grey, Background::White},
+       kMostShareBeyondSparks},
+      // A flash, smoke, then sparks: the light as it shows through the cover, over it.
+      {"fireball-sparks-last",
+       {"tests/tools/framing/fireball-sparks-last.toml", "--sheet", "4x2", "--fit"},
+       {"alpha", "add"},
+       kEveryGround,
+       kMostShareBeyondInterleaved,
+       kMostDifferenceInterleaved},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +169,14 @@ TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
 
     // The note as it is, saved as an effect file beside the sheet.
     const std::string note = readText(SheetNotePath(sheetPath));
-    EXPECT_NE(note.find(std::string("blend = \"") + c.blend + "\""), std::string::npos) << note;
+    size_t at = 0;
+    for (const char* blend : c.blends) {
+      at = note.find(std::string("blend = \"") + blend + "\"", at);
+      ASSERT_NE(at, std::string::npos) << "the blends " << c.blends.size() << " in order:\n"
+                                       << note;
+      ++at;
+    }
+    EXPECT_EQ(note.find("blend = ", at), std::string::npos) << "one particle a layer:\n" << note;
     const std::string effectFile = (folder / (std::string(c.name) + ".toml")).string();
     std::ofstream(effectFile) << note;
     FilmstripOptions playback;
@@ -152,7 +194,7 @@ TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
     EffectDescription liveEffect;
     if (!options.EffectFile.empty()) liveEffect = described(options.EffectFile);
 
-    for (const Background ground : {Background::Grey, Background::Black}) {
+    for (const Background ground : c.grounds) {
       SCOPED_TRACE(BackgroundName(ground));
       std::vector<Picture> seen, played;
       ASSERT_TRUE(capture(live, liveEffect, baked.Times, ground, seen, error)) << error;
@@ -162,8 +204,8 @@ TEST(RoundTripTest, TheNotePlaysTheSheetBackAsTheEffectLooked) {
       for (size_t i = 0; i < seen.size(); ++i) {
         const Difference d = compare(played[i], seen[i]);
         EXPECT_LE(d.Mean, kMostMeanDifference) << "frame " << i << " at " << baked.Times[i] << " s";
-        EXPECT_LE(d.ShareBeyond, kMostShareBeyond) << "frame " << i;
-        EXPECT_LE(d.Largest, kMostDifference) << "frame " << i;
+        EXPECT_LE(d.ShareBeyond, c.mostShareBeyond) << "frame " << i;
+        EXPECT_LE(d.Largest, c.mostDifference) << "frame " << i;
         std::printf("%s on %s, frame %zu at %.3f s: mean %.3f, beyond %d: %.5f, largest %d\n",
                     c.name, BackgroundName(ground), i, baked.Times[i], d.Mean, kBeyond,
                     d.ShareBeyond, d.Largest);

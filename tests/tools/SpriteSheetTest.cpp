@@ -135,6 +135,123 @@ TEST(SpriteSheetTest, RecoveredAlphaCompositesBackToTheRendersOfKnownCoverage) {
   }
 }
 
+// Two layers drawn back over a background, as the note plays them, at one pixel: the cover laid
+// over what is behind and the light added, in the layers' order (the frame buffer saturating at
+// each step, as the GL's does).
+int playedBack(const uint8_t* light, const uint8_t* cover, LayerOrder order, int c, int ground) {
+  if (order == LayerOrder::LightUnderCover) {
+    const uint8_t lit[4] = {static_cast<uint8_t>(added(light, 0, ground)),
+                            static_cast<uint8_t>(added(light, 1, ground)),
+                            static_cast<uint8_t>(added(light, 2, ground)), 255};
+    return over(cover, c, lit[c]);
+  }
+  return added(light, c, over(cover, c, ground));
+}
+
+// Light and cover in each order the drawing may take, as the GL draws them live, against their
+// two layers recovered and played back in the order chosen for them, on black, grey and white.
+TEST(SpriteSheetTest, TwoLayersPlayBackAsTheLiveDrawingInTheOrderChosen) {
+  OffscreenScene rig;
+  ASSERT_TRUE(rig.ok()) << rig.Error();
+  const Quad fire{100, 100, {0.9f, 0.6f, 0.3f, 0.8f}, Blend::Additive};
+  const Quad smoke{100, 100, {0.2f, 0.2f, 0.25f, 0.6f}, Blend::Over};
+  const Quad sparks{100, 100, {0.3f, 0.2f, 0.1f, 0.9f}, Blend::Additive};
+  const struct {
+    const char* name;
+    std::vector<Quad> live;
+    LayerOrder order;
+    std::vector<int> grounds;  // levels
+  } cases[] = {
+      {"fire, then smoke: light under cover",
+       {fire, smoke},
+       LayerOrder::LightUnderCover,
+       {0, 128, 255}},
+      {"smoke, then fire: light over cover",
+       {smoke, fire},
+       LayerOrder::LightOverCover,
+       {0, 128, 255}},
+      // On white the fire saturates before the smoke dims it, which no stack of two layers
+      // keeps: exact where nothing adds past white.
+      {"fire, smoke, sparks: light over cover",
+       {fire, smoke, sparks},
+       LayerOrder::LightOverCover,
+       {0, 64}},
+  };
+  const auto only = [](const std::vector<Quad>& quads, bool light) {
+    std::vector<Quad> kept;
+    for (const Quad& q : quads) {
+      if ((q.How == Blend::Additive) == light) kept.push_back(q);
+    }
+    return kept;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture coverOnBlack = drawQuads(only(c.live, false), 0);
+    const Picture cover = RecoverAlpha(coverOnBlack, drawQuads(only(c.live, false), 1));
+    const bool under = c.order == LayerOrder::LightUnderCover;
+    const Picture lightOnBlack = drawQuads(under ? only(c.live, true) : c.live, 0);
+    const Picture light = RecoverLight(lightOnBlack, under ? nullptr : &coverOnBlack, false);
+    const Picture premultiplied = RecoverLight(lightOnBlack, under ? nullptr : &coverOnBlack, true);
+    const uint8_t* l = middle(light, fire);
+    const uint8_t* p = middle(premultiplied, fire);
+    EXPECT_EQ(p[3], 0) << "premultiplied light covers nothing";
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], l[ch] * l[3] / 255.0, 1) << ch;
+    for (const int ground : c.grounds) {
+      const Picture live = drawQuads(c.live, ground / 255.0f);
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_NEAR(playedBack(l, middle(cover, fire), c.order, ch, ground), middle(live, fire)[ch],
+                    2)
+            << "on " << ground << ", channel " << ch;
+      }
+    }
+  }
+  // The order matters: fire under smoke, stacked over it instead, shows brighter on white.
+  const std::vector<Quad> fireThenSmoke = {fire, smoke};
+  const Picture coverOnBlack = drawQuads({smoke}, 0);
+  const Picture cover = RecoverAlpha(coverOnBlack, drawQuads({smoke}, 1));
+  const Picture over = RecoverLight(drawQuads(fireThenSmoke, 0), &coverOnBlack, false);
+  const Picture live = drawQuads(fireThenSmoke, 1);
+  EXPECT_GT(
+      playedBack(middle(over, fire), middle(cover, fire), LayerOrder::LightOverCover, 0, 255) -
+          middle(live, fire)[0],
+      40);
+}
+
+// Light under cover only when the particles are drawn in their groups' order and every light
+// group comes first.
+TEST(SpriteSheetTest, TheLightGoesUnderTheCoverOnlyWhenAllOfItIsDrawnFirst) {
+  const auto effect = [](std::vector<ParticleBlend> blends, bool emits) {
+    EffectDescription described;
+    for (const ParticleBlend blend : blends) {
+      EffectGroup group;
+      group.Count = 1;
+      group.Blend = blend;
+      described.Groups.push_back(group);
+    }
+    described.Groups.front().Emit.On = emits;
+    return described;
+  };
+  using PB = ParticleBlend;
+  const struct {
+    const char* name;
+    EffectDescription described;
+    LayerOrder order;
+  } cases[] = {
+      {"fire, then smoke", effect({PB::Add, PB::Add, PB::Alpha}, false),
+       LayerOrder::LightUnderCover},
+      {"fire, then premultiplied smoke", effect({PB::Add, PB::Premultiplied}, false),
+       LayerOrder::LightUnderCover},
+      {"smoke, then fire", effect({PB::Alpha, PB::Add}, false), LayerOrder::LightOverCover},
+      {"fire, smoke, sparks", effect({PB::Add, PB::Alpha, PB::Add}, false),
+       LayerOrder::LightOverCover},
+      {"fire emitted over time, then smoke", effect({PB::Add, PB::Alpha}, true),
+       LayerOrder::LightOverCover},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseLayerOrder(c.described), c.order) << c.name;
+  }
+}
+
 TEST(SpriteSheetTest, SheetReadsLeftToRightFromTheTopRowAndItsNoteIsAnEffectFile) {
   std::vector<Picture> frames;
   for (int i = 0; i < 5; ++i) frames.emplace_back(4, 4, static_cast<uint8_t>(10 * (i + 1)), 0, 0);

@@ -60,7 +60,7 @@ within 10 20 "$figure" || fail "the jumping loop's seam: '$figure' times, expect
 
 # The looping fountain: one round once steady, its seam measured and within its range, and the
 # note plays the round at its own pace (16 frames over the 1 s round).
-err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop \
+err=$("$tool" Modeles/Effets/examples/fountain.toml --sheet 4x4 --frame-size 64 --loop --no-playback \
   --out "$out/fountain.png" 2>&1 >/dev/null)
 status=$?
 echo "$err"
@@ -74,7 +74,7 @@ grep -q '^picture = { file = "fountain.png", columns = 4, rows = 4, frames = 16,
 grep -q '^blend = "add"' "$out/fountain.txt" || fail "the fountain adds its light"
 
 # The same jump within a limit stated on the command line: baked, and the limit said.
-err=$("$tool" tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop \
+err=$("$tool" tests/tools/framing/brightening.toml --sheet 4x4 --frame-size 64 --loop --no-playback \
   --seam-limit 30 --out "$out/brightening.png" 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 0 ] && [[ "$err" == *"(at most 30.0)"* ]] ||
@@ -86,7 +86,7 @@ status=$?
 seam_of() {
   sed -n 's/.*--loop: the seam (last frame to first) changes [^,]*, \([0-9.]*\) times the mean change.*/\1/p' <<<"$1"
 }
-err=$("$tool" tests/tools/framing/torch.toml --sheet 8x4 --frame-size 64 --loop --fit --crossfade 8 \
+err=$("$tool" tests/tools/framing/torch.toml --sheet 8x4 --frame-size 64 --loop --fit --crossfade 8 --no-playback \
   --seam-limit 1.2 --out "$out/torch.png" 2>&1 >/dev/null)
 status=$?
 echo "$err"
@@ -105,14 +105,54 @@ grep -q '^# Its last 8 frames are cross-faded into the frames before its first$'
 # and spreads wide late in its life, so its whole life is framed from afar (16.5 units), while a
 # sheet of its first 0.4 s frames the flash and sparks from much nearer (10.1).
 distance_of() { sed -n 's/^# from \([0-9.]*\) units, turn.*/\1/p' "$1"; }
-"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 \
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --no-playback \
   --out "$out/fireball-life.png" >/dev/null 2>&1 || fail "the fireball's whole life did not bake"
-"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --times 0.1:0.4:0.1 \
+"$tool" tests/tools/framing/fireball.toml --fit --sheet 4x1 --frame-size 32 --no-playback --times 0.1:0.4:0.1 \
   --out "$out/fireball-early.png" >/dev/null 2>&1 || fail "the fireball's early sheet did not bake"
 life=$(distance_of "$out/fireball-life.txt")
 early=$(distance_of "$out/fireball-early.txt")
 [ -n "$life" ] && [ -n "$early" ] && awk -v a="$early" -v b="$life" 'BEGIN { exit !(a < 0.8 * b) }' ||
   fail "the early sheet is framed from $early units, the whole life from $life: expected nearer"
+
+# Every sheet's note is played back against the live effect on the four backgrounds, and the
+# mean difference said for each, at most 2 levels. played_back_within NAME STDERR.
+played_back_within() {
+  local ground mean
+  for ground in grey black white checker; do
+    mean=$(sed -n "s/.*the note played back against the live effect at the sheet's [0-9]* times: .*$ground: mean \([0-9.]*\), largest [0-9]*, [0-9.]* % beyond 16.*/\1/p" <<<"$2")
+    within 0 2 "$mean" || fail "$1 played back on $ground: mean '$mean' levels, expected at most 2: $2"
+  done
+}
+
+# Layers by blend: the fireball's flash and sparks add light and its smoke covers, so it bakes
+# as a sheet of light and one of what covers, played by a note of two particles, the light
+# drawn first as the fireball draws it; the frame files go in a folder a layer.
+err=$("$tool" tests/tools/framing/fireball.toml --fit --sheet 4x2 --frame-size 64 \
+  --frames "$out/fireball-frames" --out "$out/fireball.png" 2>&1 >/dev/null)
+status=$?
+echo "$err"
+[ "$status" -eq 0 ] || fail "the fireball's layers: status $status: $err"
+for file in fireball-light.png fireball-cover.png fireball.txt fireball-frames/light/frame-008.png \
+  fireball-frames/cover/frame-008.png; do
+  [ -s "$out/$file" ] || fail "the fireball's layers: no $file"
+done
+[ ! -e "$out/fireball.png" ] || fail "the fireball's layers: a single sheet was written as well"
+[[ "$err" =~ "filmstrip: baked 8 frames in "[0-9.]+" s: 16 drawn on black and 8 on white" ]] ||
+  fail "the fireball's frames drawn: $err"
+layers=$(sed -n 's/^picture = { file = "\([^"]*\)".*/\1/p; s/^blend = "\([a-z]*\)".*/\1/p' "$out/fireball.txt" | paste -sd' ')
+[ "$layers" = "fireball-light.png add fireball-cover.png alpha" ] ||
+  fail "the fireball's note: '$layers', expected the light added, then the cover: $(cat "$out/fireball.txt")"
+played_back_within "the fireball" "$err"
+
+# Effects of one blend keep one sheet, and play back as closely.
+for example in burst smoke; do
+  err=$("$tool" "Modeles/Effets/examples/$example.toml" --fit --sheet 4x2 --frame-size 64 \
+    --out "$out/$example.png" 2>&1 >/dev/null)
+  status=$?
+  echo "$err"
+  [ "$status" -eq 0 ] && [ -s "$out/$example.png" ] || fail "$example: status $status: $err"
+  played_back_within "$example" "$err"
+done
 
 [ "$failures" -eq 0 ] && echo "bakes refused and measured as expected"
 exit $((failures > 0))

@@ -25,6 +25,7 @@ expect_refusal "--out of a sheet must end in .png: the note that plays it goes b
   F3 --sheet 4x4 --out sheet.jpg
 expect_refusal "--loop is a baked sheet's: it goes with --sheet or --frames" F3 --loop
 expect_refusal "--premultiplied is a baked sheet's: it goes with --sheet or --frames" F3 --premultiplied
+expect_refusal "--no-playback is a baked sheet's: it goes with --sheet or --frames" F3 --no-playback
 expect_refusal "--loop chooses the times itself (one round, once steady): give --loop or --times" \
   F3 --sheet 4x4 --loop --times 1,2
 expect_refusal "--target wants X,Y,Z: three numbers of units from -1000000 to 1000000, as 0,4,0" \

@@ -35,7 +35,7 @@ start_and_signal() {
   status=$?
 }
 
-sheet=(F3 --sheet 2x2 --frame-size 512 --out "$out/sheet/sheet.png")
+sheet=(F3 --sheet 2x2 --frame-size 512 --no-playback --out "$out/sheet/sheet.png")
 frames=(F3 --frames "$out/frames" --times 0.1:0.4:0.1 --frame-size 512)
 mkdir -p "$out/sheet" "$out/frames"
 # stopped SIGNAL WHAT: the bake of WHAT (sheet or frames) stopped by SIGNAL while it writes.

@@ -201,6 +201,10 @@ bool parseOption(const std::vector<std::string>& words, size_t& i, FilmstripOpti
                         : options.Premultiplied) = true;
     return true;
   }
+  if (name == "--no-playback") {
+    options.PlayBack = false;
+    return true;
+  }
   if (!kTakingValues.count(name)) {
     error = "unknown option " + name;
     return false;
@@ -302,8 +306,8 @@ bool checkCombinations(const std::set<std::string>& given, FilmstripOptions& opt
     return false;
   }
   if (!options.Baking()) {
-    for (const char* bakeOnly :
-         {"--frame-size", "--loop", "--premultiplied", "--crossfade", "--seam-limit"}) {
+    for (const char* bakeOnly : {"--frame-size", "--loop", "--premultiplied", "--crossfade",
+                                 "--seam-limit", "--no-playback"}) {
       if (given.count(bakeOnly)) {
         error = std::string(bakeOnly) + " is a baked sheet's: it goes with --sheet or --frames";
         return false;
@@ -482,7 +486,11 @@ std::string FilmstripUsage() {
          "baking (the effect alone on a transparent background, without the cubes):\n"
          "  --sheet CxR    a sprite sheet of C columns by R rows of frames, read left to\n"
          "                 right from the top row, and beside it NAME.txt, an effect file\n"
-         "                 of one particle that plays the sheet back as the effect looked\n"
+         "                 of one particle that plays the sheet back as the effect looked;\n"
+         "                 an effect that adds light and covers: NAME-light.png and\n"
+         "                 NAME-cover.png, and a particle for each. The note is played back\n"
+         "                 against the live effect on grey, black, white and checker, and\n"
+         "                 the differences printed\n"
          "  --frame-size N pixels a side of a baked frame, 8 to 768 (default 256): the\n"
          "                 centre square of the view, N pixels across\n"
          "  --loop         one round of a looping effect once it is steady, so that the last\n"
@@ -495,8 +503,10 @@ std::string FilmstripUsage() {
          "                 between neighbouring frames, 0.1 to 100 (default 2)\n"
          "  --premultiplied the colours multiplied by their alpha, played with\n"
          "                 blend = \"premultiplied\"\n"
+         "  --no-playback  does not play the note back against the live effect (which\n"
+         "                 takes about as long as the bake again)\n"
          "  --frames DIR   the same frames as DIR/frame-001.png, frame-002.png ...\n"
-         "                 (alone it needs --times)\n";
+         "                 (DIR/light/ and DIR/cover/ for two layers; alone it needs --times)\n";
 }
 
 bool ParseFilmstripArguments(const std::vector<std::string>& words, FilmstripOptions& options,

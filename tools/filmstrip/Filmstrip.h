@@ -44,6 +44,7 @@ struct FilmstripOptions {
   int Crossfade = 0;           // --loop: the last frames blended into the first (0: none)
   double MostSeam = 2.0;       // --loop: the seam refused above this many mean steps
   bool Premultiplied = false;  // the sheet's colours multiplied by their alpha
+  bool PlayBack = true;        // a sheet's note played back against the live effect, and said
 
   bool Baking() const { return SheetColumns > 0 || !FramesFolder.empty(); }
 };
@@ -57,7 +58,7 @@ std::string FilmstripUsage();
 //   KEY [NUMBER] | FILE.toml [--seed N] [--times LIST | FROM:TO:STEP] [--fps N] [--shrink N]
 //   [--columns N] [--distance D] [--turn DEG] [--tilt DEG] [--target X,Y,Z] [--fit]
 //   [--sheet CxR] [--frame-size N] [--frames DIR] [--loop [--crossfade N] [--seam-limit R]]
-//   [--premultiplied]
+//   [--premultiplied] [--no-playback]
 //   [--background grey|black|white|checker] [--out FILE]
 // Fills in the defaults (the default times only for a strip: a bake spreads its frames over
 // the effect's life). On bad input, or options that do not go together, returns false and

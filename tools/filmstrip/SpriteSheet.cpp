@@ -68,6 +68,8 @@ void judgeBlend(const FilmstripOptions& options, const EffectDescription& descri
   }
   baked.Blend = covers ? BakeBlend::Alpha : BakeBlend::Add;
   baked.Mixed = adds && covers;
+  baked.Layered = baked.Mixed;
+  if (baked.Layered) baked.Order = ChooseLayerOrder(described);
 }
 
 // --loop: the first round's particles all gone, then a whole round at the same pace as the
@@ -123,26 +125,42 @@ bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& describ
   return true;
 }
 
+// The mean change between frames i and j of every layer, summed.
+double layersChange(const std::vector<const std::vector<Picture>*>& layers, size_t i, size_t j,
+                    bool premultiplied) {
+  double change = 0;
+  for (const std::vector<Picture>* frames : layers) {
+    change += MeanChange((*frames)[i], (*frames)[j], premultiplied);
+  }
+  return change;
+}
+
 // The mean change from the last frame to the first, over the mean change between neighbours.
-double seamOf(const std::vector<Picture>& f, bool premultiplied, double& seam, double& mean) {
+double seamOf(const std::vector<const std::vector<Picture>*>& layers, bool premultiplied,
+              double& seam, double& mean) {
   seam = mean = 0;
-  if (f.size() < 2) return 0;
+  const size_t n = layers.front()->size();
+  if (n < 2) return 0;
   double steps = 0;
-  for (size_t i = 1; i < f.size(); ++i) steps += MeanChange(f[i - 1], f[i], premultiplied);
-  mean = steps / static_cast<double>(f.size() - 1);
-  seam = MeanChange(f.back(), f.front(), premultiplied);
+  for (size_t i = 1; i < n; ++i) steps += layersChange(layers, i - 1, i, premultiplied);
+  mean = steps / static_cast<double>(n - 1);
+  seam = layersChange(layers, n - 1, 0, premultiplied);
   return mean > 0 ? seam / mean : seam > 0 ? INFINITY : 0;
+}
+
+std::vector<const std::vector<Picture>*> layersOf(const BakedEffect& baked) {
+  if (baked.Layered) return {&baked.Frames, &baked.Light};
+  return {&baked.Frames};
 }
 
 // The loop's last frame runs into its first as neighbouring frames run into each other.
 bool measureSeam(BakedEffect& baked, bool premultiplied, double most, std::string& error) {
-  const std::vector<Picture>& f = baked.Frames;
-  if (f.size() < 3) {
+  if (baked.Frames.size() < 3) {
     error = "--loop needs at least 3 frames to measure its seam";
     return false;
   }
   double seam = 0, mean = 0;
-  baked.Seam = seamOf(f, premultiplied, seam, mean);
+  baked.Seam = seamOf(layersOf(baked), premultiplied, seam, mean);
   std::fprintf(stderr,
                "filmstrip: --loop: the seam (last frame to first) changes %.3g levels, %.2f times "
                "the mean change of %.3g between neighbouring frames (at most %.1f)\n",
@@ -158,6 +176,69 @@ bool measureSeam(BakedEffect& baked, bool premultiplied, double most, std::strin
   return false;
 }
 
+// The renders a bake needs, each frame once per background: the whole effect on black and on
+// white; or, layered, the covering groups alone on black and on white, and on black the light
+// layer's render (the light groups alone under the cover, the whole effect over it).
+struct Renders {
+  std::vector<Picture> Black, White, Light;
+
+  // The first count frames of each, which are the lead-in's, taken out.
+  Renders TakeLeadIn(size_t count) {
+    Renders lead;
+    for (auto [from, to] : {std::pair{&Black, &lead.Black}, std::pair{&White, &lead.White},
+                            std::pair{&Light, &lead.Light}}) {
+      const auto end = from->begin() + static_cast<std::ptrdiff_t>(std::min(count, from->size()));
+      to->assign(from->begin(), end);
+      from->erase(from->begin(), end);
+    }
+    return lead;
+  }
+};
+
+bool renderBake(const FilmstripOptions& options, const EffectDescription& described,
+                BakedEffect& baked, const std::vector<double>& times, Renders& renders,
+                std::string& error) {
+  const int size = options.FrameSize;
+  const EffectDescription covers = baked.Layered ? OnlyLayer(described, false) : described;
+  if (!RenderFrames(options, covers, times, Background::Black, size, renders.Black, error) ||
+      !RenderFrames(options, covers, times, Background::White, size, renders.White, error)) {
+    return false;
+  }
+  if (baked.Layered) {
+    const EffectDescription light =
+        baked.Order == LayerOrder::LightUnderCover ? OnlyLayer(described, true) : described;
+    if (!RenderFrames(options, light, times, Background::Black, size, renders.Light, error)) {
+      return false;
+    }
+  }
+  baked.DrawnOnBlack = static_cast<int>(renders.Black.size() + renders.Light.size());
+  baked.DrawnOnWhite = static_cast<int>(renders.White.size());
+  if (renders.Black.size() != times.size() || renders.White.size() != times.size() ||
+      (baked.Layered && renders.Light.size() != times.size())) {
+    error = "a run of the effect ended before its last frame";
+    return false;
+  }
+  return true;
+}
+
+// The sheet's frames from the renders (the light layer's too, when layered).
+BakedEffect recoverLayers(const FilmstripOptions& options, const BakedEffect& baked,
+                          const Renders& renders) {
+  BakedEffect layers;
+  layers.Layered = baked.Layered;
+  const bool lightOnly = baked.Blend == BakeBlend::Add;
+  for (size_t i = 0; i < renders.Black.size(); ++i) {
+    const Picture& black = renders.Black[i];
+    const Picture& white = renders.White[i];
+    layers.Frames.push_back(options.Premultiplied ? RecoverPremultiplied(black, white, lightOnly)
+                                                  : RecoverAlpha(black, white));
+    if (!baked.Layered) continue;
+    const Picture* cover = baked.Order == LayerOrder::LightOverCover ? &black : nullptr;
+    layers.Light.push_back(RecoverLight(renders.Light[i], cover, options.Premultiplied));
+  }
+  return layers;
+}
+
 bool anythingShows(const std::vector<Picture>& frames) {
   for (const Picture& frame : frames) {
     for (const uint8_t level : frame.Rgba) {
@@ -165,21 +246,6 @@ bool anythingShows(const std::vector<Picture>& frames) {
     }
   }
   return false;
-}
-
-// The frames on one background: the centre square of each, at the asked size.
-bool renderFrames(const FilmstripOptions& options, const EffectDescription& described,
-                  const std::vector<double>& times, Background background,
-                  std::vector<Picture>& frames, std::string& error) {
-  RunLook look;
-  look.Cubes = false;
-  look.Ground = background;
-  const auto capture = [&](OffscreenScene& rig, double) {
-    const Picture frame(OffscreenScene::kWidth, OffscreenScene::kHeight, rig.CaptureFrame());
-    frames.push_back(Resample(CentreSquare(frame), options.FrameSize));
-    return true;
-  };
-  return RunEffect(options, described, times, look, capture, error);
 }
 
 // A TOML basic string.
@@ -205,26 +271,36 @@ std::string effectName(const FilmstripOptions& options) {
   return name;
 }
 
-bool frameFiles(const FilmstripOptions& options, const BakedEffect& baked,
+// Numbered frame files in folder, made when missing.
+bool frameFiles(const std::string& folder, const std::vector<Picture>& frames,
                 std::vector<PendingFile>& files, std::string& error) {
   std::error_code problem;
-  std::filesystem::create_directories(options.FramesFolder, problem);
+  std::filesystem::create_directories(folder, problem);
   if (problem) {
-    error = options.FramesFolder + ": cannot make the folder (" + problem.message() + ")";
+    error = folder + ": cannot make the folder (" + problem.message() + ")";
     return false;
   }
   // At least three digits, and as many as the last number has, so the names sort in order.
-  const size_t digits = std::max<size_t>(3, std::to_string(baked.Frames.size()).size());
-  for (size_t i = 0; i < baked.Frames.size(); ++i) {
+  const size_t digits = std::max<size_t>(3, std::to_string(frames.size()).size());
+  for (size_t i = 0; i < frames.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     const std::string name = "frame-" + std::string(digits - number.size(), '0') + number + ".png";
-    const Picture* frame = &baked.Frames[i];
-    files.push_back({(std::filesystem::path(options.FramesFolder) / name).string(),
+    const Picture* frame = &frames[i];
+    files.push_back({(std::filesystem::path(folder) / name).string(),
                      [frame](const std::string& path, std::string& trouble) {
                        return WritePng(path, frame->Width, frame->Height, frame->Rgba, trouble);
                      }});
   }
   return true;
+}
+
+// A sheet of the frames, written at path.
+PendingFile sheetFile(const FilmstripOptions& options, const std::vector<Picture>& frames,
+                      const std::string& path) {
+  const Picture sheet = LayOutSheet(frames, options.SheetColumns, options.SheetRows);
+  return {path, [sheet](const std::string& part, std::string& problem) {
+            return WritePng(part, sheet.Width, sheet.Height, sheet.Rgba, problem);
+          }};
 }
 
 }  // namespace
@@ -272,6 +348,20 @@ double MeanChange(const Picture& a, const Picture& b, bool premultiplied) {
     }
   }
   return sum / static_cast<double>(a.Rgba.size());
+}
+
+bool RenderFrames(const FilmstripOptions& options, const EffectDescription& described,
+                  const std::vector<double>& times, Background background, int size,
+                  std::vector<Picture>& frames, std::string& error) {
+  RunLook look;
+  look.Cubes = false;
+  look.Ground = background;
+  const auto capture = [&](OffscreenScene& rig, double) {
+    const Picture frame(OffscreenScene::kWidth, OffscreenScene::kHeight, rig.CaptureFrame());
+    frames.push_back(Resample(CentreSquare(frame), size));
+    return true;
+  };
+  return RunEffect(options, described, times, look, capture, error);
 }
 
 Picture CentreSquare(const Picture& frame) {
@@ -393,49 +483,36 @@ bool BakeEffect(const FilmstripOptions& asked, BakedEffect& baked, std::string& 
   }
   std::vector<double> rendered = leadIn;
   rendered.insert(rendered.end(), options.Times.begin(), options.Times.end());
-  std::vector<Picture> onBlack, onWhite;
-  if (!renderFrames(options, described, rendered, Background::Black, onBlack, error) ||
-      !renderFrames(options, described, rendered, Background::White, onWhite, error)) {
-    return false;
-  }
-  baked.DrawnOnBlack = static_cast<int>(onBlack.size());
-  baked.DrawnOnWhite = static_cast<int>(onWhite.size());
-  if (onBlack.size() != rendered.size() || onWhite.size() != rendered.size()) {
-    error = "a run of the effect ended before its last frame";
-    return false;
-  }
-  const auto recover = [&](const std::vector<Picture>& black, const std::vector<Picture>& white) {
-    std::vector<Picture> frames;
-    for (size_t i = 0; i < black.size(); ++i) {
-      frames.push_back(options.Premultiplied
-                           ? RecoverPremultiplied(black[i], white[i], baked.Blend == BakeBlend::Add)
-                           : RecoverAlpha(black[i], white[i]));
-    }
-    return frames;
-  };
-  const auto leadInOf = [&](std::vector<Picture>& frames) {
-    const auto end = frames.begin() + static_cast<std::ptrdiff_t>(leadIn.size());
-    std::vector<Picture> lead(frames.begin(), end);
-    frames.erase(frames.begin(), end);
-    return lead;
-  };
-  const std::vector<Picture> leadBlack = leadInOf(onBlack), leadWhite = leadInOf(onWhite);
+  Renders renders;
+  if (!renderBake(options, described, baked, rendered, renders, error)) return false;
+  const Renders lead = renders.TakeLeadIn(leadIn.size());
   if (!leadIn.empty()) {
     double seam = 0, mean = 0;
-    baked.SeamUnblended = seamOf(recover(onBlack, onWhite), options.Premultiplied, seam, mean);
+    const BakedEffect unblended = recoverLayers(options, baked, renders);
+    baked.SeamUnblended = seamOf(layersOf(unblended), options.Premultiplied, seam, mean);
     std::fprintf(stderr,
                  "filmstrip: --crossfade: before the blend the seam changed %.3g levels, %.2f "
                  "times the mean change of %.3g; the last %d frames are blended into the %d "
                  "before the first\n",
                  seam, baked.SeamUnblended, mean, options.Crossfade, options.Crossfade);
-    CrossfadeInto(onBlack, leadBlack);
-    CrossfadeInto(onWhite, leadWhite);
+    CrossfadeInto(renders.Black, lead.Black);
+    CrossfadeInto(renders.White, lead.White);
+    CrossfadeInto(renders.Light, lead.Light);
   }
-  baked.Frames = recover(onBlack, onWhite);
+  const BakedEffect layers = recoverLayers(options, baked, renders);
+  baked.Frames = layers.Frames;
+  baked.Light = layers.Light;
+  baked.LeadIn = leadIn;
+  if (!baked.Layered) {
+    baked.LiveOnBlack = renders.Black;
+    baked.LiveOnWhite = renders.White;
+  } else if (baked.Order == LayerOrder::LightOverCover) {
+    baked.LiveOnBlack = renders.Light;
+  }
   baked.Times = options.Times;
   baked.Distance = DistanceUnits(options);
   baked.Target = options.Target.value_or(std::array<double, 3>{0, 0, 0});
-  if (!anythingShows(baked.Frames)) {
+  if (!anythingShows(baked.Frames) && !anythingShows(baked.Light)) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "every baked frame is empty (fully transparent): nothing is drawn in view at "
@@ -478,6 +555,47 @@ std::string blendReason(const FilmstripOptions& options, const BakedEffect& bake
                                : "the effect covers what is behind it";
 }
 
+// One particle of the note showing one sheet.
+std::string noteParticle(const std::string& sheetFile, const FilmstripOptions& options,
+                         const BakedEffect& baked, const std::string& blend,
+                         const std::string& reason) {
+  const int frames = static_cast<int>(baked.Frames.size());
+  const double across = 2 * baked.Distance * HalfViewTangent();
+  const double fps = baked.FramesPerSecond;
+  const double delay = baked.Round > 0 ? 0 : std::max(0.0, baked.Times.front() - 0.5 / fps);
+  const std::array<double, 3>& at = baked.Target;
+  std::string note = "[[group]]\ncount = 1\n";
+  note += "picture = { file = " + quoted(sheetFile) +
+          ", columns = " + std::to_string(options.SheetColumns) +
+          ", rows = " + std::to_string(options.SheetRows) + ", frames = " + std::to_string(frames) +
+          ", fps = " + number(fps) + " }\n";
+  note += "size = { divisor = " + number(options.FrameSize / across) + " }  # a quad of " +
+          number(across) + " units: the view's width at the point looked at\n";
+  note += "blend = \"" + blend + "\"  # " + reason + "\n";
+  note += "lifetime = " + number(playbackLifetime(baked, frames)) +
+          (baked.Round > 0 ? "  # whole rounds\n" : "  # every frame once\n");
+  if (delay > 1e-4) note += "start_delay = " + number(delay) + "  # as the frames were baked\n";
+  note += "position = [" + number(at[0]) + ", " + number(at[1]) + ", " + number(at[2]) +
+          "]  # the point looked at\n";
+  return note;
+}
+
+// The two particles of a layered note, in the order their layers are drawn.
+std::string layerParticles(const std::string& sheetFile, const FilmstripOptions& options,
+                           const BakedEffect& baked) {
+  const bool under = baked.Order == LayerOrder::LightUnderCover;
+  const std::string light = noteParticle(
+      LayerSheetPath(sheetFile, "light"), options, baked,
+      options.Premultiplied ? "premultiplied" : "add",
+      std::string(options.Premultiplied ? "alpha 0, the colour added: " : "") +
+          (under ? "the light, under what covers" : "the light as it shows through what covers"));
+  const std::string cover =
+      noteParticle(LayerSheetPath(sheetFile, "cover"), options, baked,
+                   options.Premultiplied ? "premultiplied" : "alpha",
+                   options.Premultiplied ? "what covers; colours times alpha" : "what covers");
+  return under ? light + "\n" + cover : cover + "\n" + light;
+}
+
 }  // namespace
 
 // The quad that shows exactly what a frame saw stands at the point looked at, facing the
@@ -488,28 +606,39 @@ std::string blendReason(const FilmstripOptions& options, const BakedEffect& bake
 std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& options,
                       const BakedEffect& baked) {
   const int frames = static_cast<int>(baked.Frames.size());
-  const double across = 2 * baked.Distance * HalfViewTangent();
-  const double fps = baked.FramesPerSecond;
-  const double delay = baked.Round > 0 ? 0 : std::max(0.0, baked.Times.front() - 0.5 / fps);
   const std::array<double, 3>& at = baked.Target;
-  char text[1200];
+  const std::string shown = baked.Layered ? LayerSheetPath(sheetFile, "light") + " and " +
+                                                LayerSheetPath(sheetFile, "cover") + ": " +
+                                                std::to_string(frames) + " frames each"
+                                          : sheetFile + ": " + std::to_string(frames) + " frames";
+  const char* playedBy =
+      baked.Layered
+          ? "# An effect file of two particles, one a layer, that plays the sheets back as the\n"
+            "# effect looked from that camera: copy it beside them as Modeles/Effets/F5.toml,\n"
+            "# or its groups into a file of your own."
+          : "# An effect file of one particle that plays the sheet back as the effect looked\n"
+            "# from that camera: copy it beside the sheet as Modeles/Effets/F5.toml, or its\n"
+            "# group into a file of your own.";
+  const char* layers =
+      !baked.Layered ? ""
+      : baked.Order == LayerOrder::LightUnderCover
+          ? "\n# The effect adds light and covers what is behind, a layer each: the light is\n"
+            "# drawn first and what covers over it, as the effect draws its light first."
+          : "\n# The effect adds light and covers what is behind, a layer each: what covers is\n"
+            "# drawn first, and over it the light as it shows through it (light that the\n"
+            "# effect adds past white and then covers shows brighter played back).";
+  char text[1400];
   std::snprintf(text, sizeof text,
-                "# %s: %d frames of %d x %d pixels, %d columns x %d rows, %s frames a second%s\n"
+                "# %s of %d x %d pixels, %d columns x %d rows, %s frames a second%s\n"
                 "# Baked from %s, seed %u, at %.3f to %.3f s, on a transparent background; seen\n"
                 "# from %.4g units, turn %.4g, tilt %.4g degrees, looking at %s, %s, %s.\n"
-                "# An effect file of one particle that plays the sheet back as the effect looked\n"
-                "# from that camera: copy it beside the sheet as Modeles/Effets/F5.toml, or its\n"
-                "# group into a file of your own.%s\n",
-                sheetFile.c_str(), frames, options.FrameSize, options.FrameSize,
-                options.SheetColumns, options.SheetRows, number(fps).c_str(),
+                "%s%s\n",
+                shown.c_str(), options.FrameSize, options.FrameSize, options.SheetColumns,
+                options.SheetRows, number(baked.FramesPerSecond).c_str(),
                 options.Premultiplied ? ", colours times alpha" : "", effectName(options).c_str(),
                 options.Seed, baked.Times.front(), baked.Times.back(), baked.Distance,
                 TurnDegrees(options), TiltDegrees(options), number(at[0]).c_str(),
-                number(at[1]).c_str(), number(at[2]).c_str(),
-                baked.Mixed ? "\n# The effect both adds light and covers what is behind: played "
-                              "back, it matches\n# on black; on lighter grounds the added light "
-                              "also covers."
-                            : "");
+                number(at[1]).c_str(), number(at[2]).c_str(), playedBy, layers);
   std::string note = text;
   if (baked.Round > 0) {
     char seam[160];
@@ -526,21 +655,9 @@ std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& opti
       note += seam;
     }
   }
-  note += "[[group]]\ncount = 1\n";
-  note += "picture = { file = " + quoted(sheetFile) +
-          ", columns = " + std::to_string(options.SheetColumns) +
-          ", rows = " + std::to_string(options.SheetRows) + ", frames = " + std::to_string(frames) +
-          ", fps = " + number(fps) + " }\n";
-  note += "size = { divisor = " + number(options.FrameSize / across) + " }  # a quad of " +
-          number(across) + " units: the view's width at the point looked at\n";
-  note += "blend = \"" + std::string(blendWord(options, baked)) + "\"  # " +
-          blendReason(options, baked) + "\n";
-  note += "lifetime = " + number(playbackLifetime(baked, frames)) +
-          (baked.Round > 0 ? "  # whole rounds\n" : "  # every frame once\n");
-  if (delay > 1e-4) note += "start_delay = " + number(delay) + "  # as the frames were baked\n";
-  note += "position = [" + number(at[0]) + ", " + number(at[1]) + ", " + number(at[2]) +
-          "]  # the point looked at\n";
-  return note;
+  if (baked.Layered) return note + layerParticles(sheetFile, options, baked);
+  return note + noteParticle(sheetFile, options, baked, blendWord(options, baked),
+                             blendReason(options, baked));
 }
 
 std::string SheetNotePath(const std::string& sheetPath) {
@@ -559,10 +676,12 @@ bool WriteBake(const FilmstripOptions& options, const BakedEffect& baked,
     const std::filesystem::path folder = std::filesystem::path(sheetPath).parent_path();
     std::error_code ignored;
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    const Picture sheet = LayOutSheet(baked.Frames, options.SheetColumns, options.SheetRows);
-    files.push_back({sheetPath, [sheet](const std::string& path, std::string& problem) {
-                       return WritePng(path, sheet.Width, sheet.Height, sheet.Rgba, problem);
-                     }});
+    if (baked.Layered) {
+      files.push_back(sheetFile(options, baked.Light, LayerSheetPath(sheetPath, "light")));
+      files.push_back(sheetFile(options, baked.Frames, LayerSheetPath(sheetPath, "cover")));
+    } else {
+      files.push_back(sheetFile(options, baked.Frames, sheetPath));
+    }
     const std::string note =
         SheetNote(std::filesystem::path(sheetPath).filename().string(), options, baked);
     files.push_back(
@@ -570,7 +689,14 @@ bool WriteBake(const FilmstripOptions& options, const BakedEffect& baked,
            return WriteText(path, note, problem);
          }});
   }
-  if (!options.FramesFolder.empty() && !frameFiles(options, baked, files, error)) return false;
+  if (!options.FramesFolder.empty()) {
+    const std::filesystem::path folder(options.FramesFolder);
+    const bool made = baked.Layered
+                          ? frameFiles((folder / "light").string(), baked.Light, files, error) &&
+                                frameFiles((folder / "cover").string(), baked.Frames, files, error)
+                          : frameFiles(options.FramesFolder, baked.Frames, files, error);
+    if (!made) return false;
+  }
   if (!WriteWholeFiles(files, error)) return false;
   for (const PendingFile& file : files) written.push_back(file.Path);
   return true;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effects/EffectDescription.h"
+#include "tools/filmstrip/BakeLayers.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/Picture.h"
 
@@ -48,7 +49,9 @@ enum class BakeBlend {
 };
 
 struct BakedEffect {
-  std::vector<Picture> Frames;     // straight or premultiplied RGBA, FrameSize pixels a side
+  std::vector<Picture> Frames;     // straight or premultiplied RGBA, FrameSize pixels a side;
+                                   // Layered: the covering layer's
+  std::vector<Picture> Light;      // Layered: the light layer's frames, added (BakeLayers.h)
   std::vector<double> Times;       // seconds after the key of each frame
   double FramesPerSecond = 0;      // of the flipbook: the frames' spacing in time; not whole
   double Distance = 0;             // units from the point looked at, of the camera that saw them
@@ -61,7 +64,13 @@ struct BakedEffect {
   int DrawnOnBlack = 0;      // frames rendered on each background (the moments between are
   int DrawnOnWhite = 0;      // stepped, not drawn)
   BakeBlend Blend = BakeBlend::Add;
-  bool Mixed = false;  // groups that add and groups that cover, in one effect
+  bool Mixed = false;    // groups that add and groups that cover, in one effect
+  bool Layered = false;  // Mixed: baked as two layers, a sheet each
+  LayerOrder Order = LayerOrder::LightUnderCover;  // Layered: how the note stacks them
+  std::vector<double> LeadIn;  // --crossfade: the moments blended into the round's last frames
+  // The whole effect's renders that the bake drew, its last frames cross-faded as the sheet's:
+  // the live look the played-back note is compared with (empty: not drawn by the bake).
+  std::vector<Picture> LiveOnBlack, LiveOnWhite;
 };
 
 // A loop's last N frames blended into the N frames that lead into its first (baked at the
@@ -83,20 +92,28 @@ std::vector<double> SpreadOverLife(int frames, double life, double& framesPerSec
 // as it adds to what is behind (times its alpha when straight) and of the alpha.
 double MeanChange(const Picture& a, const Picture& b, bool premultiplied);
 
+// The frames, on one background, of a run of the effect (or of the note that plays it back)
+// at the times: the centre square of each, at size pixels.
+bool RenderFrames(const FilmstripOptions& options, const EffectDescription& described,
+                  const std::vector<double>& times, Background background, int size,
+                  std::vector<Picture>& frames, std::string& error);
+
 // Renders the frames as the options ask (times or the effect's life, framing, frame size).
 bool BakeEffect(const FilmstripOptions& options, BakedEffect& baked, std::string& error);
 
 // The text beside a sheet: what it holds, and an effect file of one particle that plays it
 // back as the effect looked from the baking camera: the flipbook, the blend that gives the
 // live look, the size that gives the live size at the point looked at (where the particle
-// stands), and a lifetime (the frames once, or whole rounds of a loop).
+// stands), and a lifetime (the frames once, or whole rounds of a loop). A layered bake's note
+// has one such particle per layer, its sheet named by LayerSheetPath, in the order drawn.
 std::string SheetNote(const std::string& sheetFile, const FilmstripOptions& options,
                       const BakedEffect& baked);
 
 // NAME.png -> NAME.txt.
 std::string SheetNotePath(const std::string& sheetPath);
 
-// Writes what the options ask for: the sheet at sheetPath and its note, the frame files.
+// Writes what the options ask for: the sheet at sheetPath and its note, the frame files
+// (a layered bake: a sheet per layer beside the note, the frame files in a folder per layer).
 // written gets each file's path.
 bool WriteBake(const FilmstripOptions& options, const BakedEffect& baked,
                const std::string& sheetPath, std::vector<std::string>& written, std::string& error);

@@ -16,10 +16,36 @@
 
 #include "texture/PngWriter.h"
 #include "tools/filmstrip/Filmstrip.h"
+#include "tools/filmstrip/PlaybackCheck.h"
 #include "tools/filmstrip/SpriteSheet.h"
 #include "tools/filmstrip/WholeFiles.h"
 
 namespace {
+
+constexpr double kMostMeanDifference = 2;  // levels: a note played back further off is said
+
+// The written note played back against the live effect on each background, said on stderr.
+bool comparePlayback(const FilmstripOptions& options, const BakedEffect& baked,
+                     const std::string& path, std::string& error) {
+  std::vector<GroundDifference> differences;
+  if (!ComparePlayback(options, baked, SheetNotePath(path), differences, error)) {
+    error = "the sheet and its note are written, but playing the note back failed: " + error;
+    return false;
+  }
+  std::fprintf(stderr,
+               "filmstrip: the note played back against the live effect at the sheet's %zu "
+               "times: %s\n",
+               baked.Times.size(), DescribeDifferences(differences).c_str());
+  for (const GroundDifference& d : differences) {
+    if (d.Mean > kMostMeanDifference) {
+      std::fprintf(stderr,
+                   "filmstrip: on %s the note plays back %.2f levels off the live effect on "
+                   "average, more than %.0f\n",
+                   BackgroundName(d.Ground), d.Mean, kMostMeanDifference);
+    }
+  }
+  return true;
+}
 
 int bake(const FilmstripOptions& options, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
@@ -34,9 +60,22 @@ int bake(const FilmstripOptions& options, const std::string& path) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr,
                "filmstrip: baked %zu frames in %.2f s: %d drawn on black and %d on white (the "
-               "moments between are stepped, not drawn)\n",
-               baked.Frames.size(), seconds, baked.DrawnOnBlack, baked.DrawnOnWhite);
+               "moments between are stepped, not drawn)%s\n",
+               baked.Frames.size(), seconds, baked.DrawnOnBlack, baked.DrawnOnWhite,
+               baked.Layered ? ", a layer of light and one that covers" : "");
   for (const std::string& file : written) std::printf("%s\n", file.c_str());
+  if (options.SheetColumns == 0) {
+    std::fprintf(stderr, "filmstrip: --frames alone writes no note, so nothing is played back\n");
+    return 0;
+  }
+  if (!options.PlayBack) return 0;
+  const auto played = std::chrono::steady_clock::now();
+  if (!comparePlayback(options, baked, path, error)) {
+    std::fprintf(stderr, "filmstrip: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "filmstrip: played back and compared in %.2f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count());
   return 0;
 }
 
