@@ -101,6 +101,8 @@ class TOGL {
   void drawHud();
   void drawPanel();
   void replayForPanel(const TVecteur& origin);
+  void startFile(int32_t key, const EffectDescription& effect, const TVecteur& origin,
+                 const std::string& name);
   void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed
