@@ -124,9 +124,16 @@ void EffectFiles::load(int32_t key, Reading reading) {
     return;
   }
   watchLink(key, linked);
+  if (clock_ && unsettled(binding, path)) return;
+  const FileStamp before = StampOf(path);
   EffectDescription effect;
   EffectFileError error;
-  if (!LoadEffectFile(path, effect, error)) {
+  const bool read = LoadEffectFile(path, effect, error);
+  if (clock_ && !(StampOf(path) == before)) {  // changed while read: neither bound nor told
+    binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
+    return;
+  }
+  if (!read) {
     if (clock_ && reading == Reading::AfterChange) {
       binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
       return;
@@ -160,6 +167,24 @@ void EffectFiles::load(int32_t key, Reading reading) {
   binding.Problem.clear();
   binding.Pictures = std::move(pictures);
   watchPictures();
+}
+
+// Whether another program is writing the file now: then it is read again later, and not
+// before, unless it has kept one stamp for kHeldSeconds (a program that keeps a file open).
+bool EffectFiles::unsettled(Binding& binding, const std::string& path) {
+  const double now = clock_->Now();
+  if (!HeldForWriting(path)) {
+    binding.HeldSince = -1;
+    return false;
+  }
+  const FileStamp stamp = StampOf(path);
+  if (binding.HeldSince < 0 || !(stamp == binding.Held)) {
+    binding.Held = stamp;
+    binding.HeldSince = now;
+  }
+  if (now - binding.HeldSince >= kHeldSeconds) return false;
+  binding.ReadAgainAt = now + kSettleSeconds;
+  return true;
 }
 
 PictureTally EffectFiles::boundPictures(int32_t except) const {

@@ -6,6 +6,8 @@
 // lets its key go: one that cannot be read keeps the last good version, with a line saying why.
 // The picture files an effect names are watched too: saving one with other bytes reads again
 // every file that names it. The pictures of all bound files keep within kPictureBudgetBytes.
+// A file being written (held open for writing, or changing while read) is never bound half
+// written: it is read again once quiet.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WholeFile.h"
 #include "effects/EffectDescription.h"
 #include "effects/PictureBudget.h"
 #include "effects/PictureCache.h"
@@ -36,6 +39,9 @@ class EffectFiles {
               const Clock* clock = nullptr);
 
   static constexpr double kSettleSeconds = 0.2;
+  // With a clock, a file another program holds open for writing is read once it is let go (a
+  // writer between the halves of an in-place save), or once it has kept one stamp this long.
+  static constexpr double kHeldSeconds = 5;
 
   // Reads again the files the watcher reports; once per frame.
   void Refresh();
@@ -62,11 +68,14 @@ class EffectFiles {
     // so that a missing picture that comes back is seen.
     std::vector<std::string> Pictures;
     double ReadAgainAt = -1;  // clock time; -1 when no wrong read waits
+    FileStamp Held;           // the stamp of the file while another program holds it open
+    double HeldSince = -1;    // when that stamp was first seen held; -1 when not held
   };
   enum class Reading { AtStart, AfterChange, Again };
   static constexpr size_t kKeys = kLastKey - kFirstKey + 1;
 
   void load(int32_t key, Reading reading);
+  bool unsettled(Binding& binding, const std::string& path);
   void watchLink(int32_t key, bool linked);
   void watchPictures();
   PictureTally boundPictures(

@@ -63,10 +63,17 @@ std::string lastEffectLine(const HudFacts& facts) {
 std::string viewLine(const HudFacts& facts) {
   const std::string overdraw =
       facts.Overdraw ? "overdraw " + DescribeOverdraw(facts.Layers) : "overdraw off";
-  return format("background %s, %s", BackgroundName(facts.Shown), overdraw.c_str());
+  return format("background %s, %s, camera at %s%s", BackgroundName(facts.Shown), overdraw.c_str(),
+                DistanceText(facts.CameraDistance).c_str(), facts.Framed ? " (framed by f)" : "");
 }
 
 }  // namespace
+
+// Three places below 1 unit, where a close look is, one up to 1000, none beyond.
+std::string DistanceText(double distance) {
+  const int places = distance < 1 ? 3 : distance < 1000 ? 1 : 0;
+  return format("%.*f", places, distance);
+}
 
 void DrawShadowedText(int x, int y, const std::string& text, float red, float green, float blue) {
   glColor3f(0, 0, 0);  // a shadow, so the text reads on light particles too

@@ -42,6 +42,8 @@ struct HudFacts {
   Background Shown = Background::Grey;
   bool Overdraw = false;  // the overdraw view is on, and these are its figures
   OverdrawFigures Layers;
+  double CameraDistance = 30;  // from the point the camera turns about
+  bool Framed = false;         // that point is the middle of what f framed, not the origin
 
   std::vector<std::string> Emitting;  // one line per effect file still emitting
   // What the last pass drew of each group of the effect files (TEffets::LastGroups).
@@ -54,6 +56,9 @@ struct HudFacts {
 // the pass drew of the effect files.
 constexpr size_t kMostGroupLines = 4;
 std::vector<std::string> GroupLines(const std::vector<TEffets::GroupFigures>& groups);
+
+// The camera's distance as the display says it: "30.0", "0.150".
+std::string DistanceText(double distance);
 
 // Text in the 8 x 13 bitmap font at a baseline of the overlay, over a black shadow so it reads
 // on light pictures too; and the translucent box behind such text. Need GLUT initialised.

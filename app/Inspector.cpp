@@ -10,6 +10,7 @@
 #include <imgui/imgui.h>
 #include <imgui/imgui_internal.h>  // ImGui::GetItemID: one undo step per drag
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,6 +19,8 @@
 #include "app/InspectorFile.h"
 #include "app/InspectorLayout.h"
 #include "app/InspectorWidgets.h"
+#include "app/PictureChoices.h"
+#include "effects/GroupChoice.h"
 
 namespace {
 
@@ -59,13 +62,42 @@ struct Inspector::State {
   EditedFile File;
   bool Dragging = false;  // a widget of the panel is held: the replay waits for its release
   std::array<std::optional<uint32_t>, EffectFiles::kLastKey + 1> Seeds;
+  int32_t LastPlayed = 0;      // the file key pressed last, 0 before any
+  bool OpenOnLastPlayed = false;  // set at each opening
 
-  // The fields of the file's groups, each change proposed to the file.
+  // At an opening, the key last played; at the first, the first key with a file otherwise.
+  void chooseKey(const EffectFiles& files) {
+    const auto hasFile = [&files](int32_t key) {
+      return files.Effect(key) || !files.Problem(key).empty();
+    };
+    if (OpenOnLastPlayed && LastPlayed != 0 && hasFile(LastPlayed)) File.Choose(LastPlayed, files);
+    OpenOnLastPlayed = false;
+    for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey && !File.Key; ++key) {
+      if (hasFile(key)) File.Choose(key, files);
+    }
+  }
+
+  AddOffers Offers;  // the fields that may be added to the file's text
+  std::vector<std::string> Pictures;  // what a picture field offers
+  std::array<GroupChoice, EffectFiles::kLastKey + 1> Choices;   // solo and mute, by key
+  std::array<size_t, EffectFiles::kLastKey + 1> ChoiceGroups{};  // the groups they were made for
+
+  // The fields of the file's groups, each change proposed to the file. The fields that may be
+  // added are found again once a drag is let go, not at each of its steps.
   void drawGroups() {
+    if (!Dragging && (File.Text != Offers.Text || Pictures.empty())) {
+      Pictures = PictureChoices(File.Path);  // a picture saved beside it shows after a change
+    }
+    if (!Dragging) Offers.Update(File.Text, File.Path);
     ValueWidgets widgets(File.Text, [this](TextEdit edit) {
       File.Propose(std::move(edit), ImGui::GetItemID());
     });
-    FieldLayout(File.Text, widgets).DrawGroups(*File.Root);
+    // Groups added, removed or moved: the choice no longer says which is which.
+    const toml::array* groups = File.Root->get_as<toml::array>("group");
+    const size_t count = groups ? groups->size() : 0;
+    if (ChoiceGroups[File.Key] != count) Choices[File.Key] = {};
+    ChoiceGroups[File.Key] = count;
+    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key], Pictures).DrawGroups(*File.Root);
   }
 };
 
@@ -99,12 +131,20 @@ void Inspector::Toggle() {
   shown_ = !shown_;
   if (shown_ && !started_) start();
   if (shown_) ImGui::GetIO().ClearInputCharacters();
+  if (shown_) state_->OpenOnLastPlayed = true;
   undoPresses = redoPresses = 0;  // those made while it was closed are not the panel's
   if (!shown_) mouse_.Taken = keyboard_.Taken = false;
 }
 
 void Inspector::NotePress(int32_t key, uint32_t seed) {
-  if (key >= EffectFiles::kFirstKey && key <= EffectFiles::kLastKey) state_->Seeds[key] = seed;
+  if (key < EffectFiles::kFirstKey || key > EffectFiles::kLastKey) return;
+  state_->Seeds[key] = seed;
+  state_->LastPlayed = key;
+}
+
+const GroupChoice* Inspector::ChoiceOf(int32_t key) const {
+  if (key < EffectFiles::kFirstKey || key > EffectFiles::kLastKey) return nullptr;
+  return &state_->Choices[key];
 }
 
 std::optional<InspectorReplay> Inspector::TakeReplay(uint32_t seedNow) {
@@ -122,18 +162,14 @@ void Inspector::Draw(const InspectorFacts& facts) {
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos({io.DisplaySize.x - kPanelWidth, 0}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({kPanelWidth, io.DisplaySize.y}, ImGuiCond_FirstUseEver);
-  ImGui::Begin("Inspector (i closes)", nullptr, ImGuiWindowFlags_NoCollapse);
+  // Held to the window's right edge and height at every size, so that it never leaves it.
+  const float width = std::min(kPanelWidth, io.DisplaySize.x);
+  ImGui::SetNextWindowPos({io.DisplaySize.x - width, 0}, ImGuiCond_Always);
+  ImGui::SetNextWindowSize({width, io.DisplaySize.y}, ImGuiCond_Always);
+  ImGui::Begin("Inspector (i closes)", nullptr,
+               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize);
   if (facts.Files) {
-    if (s.File.Key == 0) {
-      for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey && !s.File.Key;
-           ++key) {
-        if (facts.Files->Effect(key) || !facts.Files->Problem(key).empty()) {
-          s.File.Choose(key, *facts.Files);
-        }
-      }
-    }
+    s.chooseKey(*facts.Files);
     for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
       const std::string line = EffectFiles::KeyName(key) + "  " + facts.Files->FileOf(key) + "  " +
                                stateOf(*facts.Files, facts.Emitting, key);

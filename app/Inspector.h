@@ -14,6 +14,7 @@
 
 struct GLFWwindow;
 class EffectFiles;
+struct GroupChoice;
 class GatedKeyboard;
 class GatedMouse;
 
@@ -54,6 +55,9 @@ class Inspector {
   std::optional<InspectorReplay> TakeReplay(uint32_t seedNow);
   // The key's last press, so that a replay after a change starts from the same draws.
   void NotePress(int32_t key, uint32_t seed);
+  // The groups of the key's file soloed or muted in the panel (never written to the file); null
+  // for a key outside F5 to F12.
+  const GroupChoice* ChoiceOf(int32_t key) const;
 
  private:
   struct State;

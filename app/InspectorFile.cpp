@@ -5,20 +5,13 @@
 #include "app/EffectFiles.h"
 #include "app/WholeFile.h"
 #include "effects/KeyDepthScan.h"
+#include "services/Clock.h"
 
 namespace {
 
 constexpr size_t kMostUndo = 100;  // whole texts of at most 1 MiB each
 
 }  // namespace
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  struct stat facts {};
-  if (stat(path.c_str(), &facts) != 0) return stamp;
-  stamp = {true, facts.st_dev, facts.st_ino, facts.st_size, facts.st_mtim};
-  return stamp;
-}
 
 std::optional<toml::table> ParsedText(std::string_view text, std::string& problem) {
   if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) {
@@ -41,29 +34,61 @@ void EditedFile::Choose(int32_t key, const EffectFiles& files) {
   Redo.clear();
   Message.clear();
   Stamp = {};
-  load();
-}
-
-// Read again whenever the file on disk is not the version the panel holds; a save from
-// elsewhere ends the undo history, so that an undo never takes back someone else's save.
-void EditedFile::Refresh() {
-  if (Key == 0 || StampOf(Path) == Stamp) return;
-  Undo.clear();
-  Redo.clear();
-  load();
-}
-
-void EditedFile::load() {
-  Stamp = StampOf(Path);
   Root.reset();
   Text.clear();
-  if (!Stamp.Exists) {
-    Problem = "no file";
+  Stale = false;
+  if (load()) return;
+  Problem = "another program is writing it: shown once it is quiet";
+  Stale = true;
+  Seen = {};
+  SeenAt = now();
+}
+
+double EditedFile::now() const {
+  static const SteadyClock steady;
+  return (Time ? *Time : steady).Now();
+}
+
+// A version first seen, or seen to change again, is waited on; one read while it moved is read
+// again later. A save from elsewhere ends the undo history, so that an undo never takes back
+// someone else's save.
+void EditedFile::Refresh() {
+  if (Key == 0) return;
+  const FileStamp onDisk = StampOf(Path);
+  if (!Stale && onDisk == Stamp) return;
+  if (!Stale || !(onDisk == Seen)) {
+    Stale = true;
+    Seen = onDisk;
+    SeenAt = now();
     return;
   }
-  if (!ReadWholeFile(Path, kLargestEffectFile, Text, Problem)) return;
+  if (now() - SeenAt < kSettleSeconds) return;
+  if (!load()) {
+    SeenAt = now();
+    return;
+  }
+  Undo.clear();
+  Redo.clear();
+}
+
+bool EditedFile::load() {
+  std::string text, problem;
+  FileStamp stamp;
+  const SteadyRead read = ReadSteadyFile(Path, kLargestEffectFile, text, stamp, problem);
+  if (read == SteadyRead::Moving) return false;
+  Stale = false;
+  Root.reset();
+  Text.clear();
+  if (read == SteadyRead::Failed) {
+    Stamp = StampOf(Path);
+    Problem = problem;
+    return true;
+  }
+  Stamp = stamp;
+  Text = std::move(text);
   Root = ParsedText(Text, Problem);
   if (Root) Problem.clear();
+  return true;
 }
 
 void EditedFile::Propose(TextEdit edit, WidgetId item) {
@@ -72,23 +97,28 @@ void EditedFile::Propose(TextEdit edit, WidgetId item) {
   PendingItem = item;
 }
 
-// The file on disk must still be the text the change was made to: otherwise it was saved from
-// elsewhere meanwhile, and the panel reads it again instead of writing over it.
+// Saved only onto the text the change was made to. Any other text on disk (a save from
+// elsewhere, a half-written file, one still being written) is left as it is, read again once it
+// is quiet, and the change is dropped: the user sees the file as it now is and makes it again.
 bool EditedFile::writeText(const std::string& text) {
-  std::string onDisk, problem;
-  if (!ReadWholeFile(Path, kLargestEffectFile, onDisk, problem) || onDisk != Text) {
-    Message = "the file changed on disk; the panel read it again and made no change";
+  std::string problem = "it changed on disk";
+  FileStamp saved;
+  const SaveResult result = Stale ? SaveResult::Moved : SaveOver(Path, Text, text, saved, problem);
+  if (result == SaveResult::Refused) {
+    Message = Path + ": " + problem + "; the panel saved nothing";
+  } else if (result == SaveResult::Moved) {
+    Message = Path + ": " + problem + "; the panel saved nothing and shows the file as it is";
     Undo.clear();
     Redo.clear();
-    load();
-    return false;
+    if (!Stale) {  // a drag going on must not put off the settling it waits for
+      Stale = true;
+      Seen = {};
+      SeenAt = now();
+    }
   }
-  if (!SaveWholeFile(Path, text, problem)) {
-    Message = Path + ": " + problem;
-    return false;
-  }
+  if (result != SaveResult::Saved) return false;
   Text = text;
-  Stamp = StampOf(Path);
+  Stamp = saved;
   Root = ParsedText(Text, Problem);
   Message.clear();
   ReplayWanted = Replay;
@@ -118,9 +148,14 @@ void EditedFile::Apply() {
 void EditedFile::Restore(std::vector<std::string>& from, std::vector<std::string>& to) {
   if (from.empty() || Key == 0) return;
   const std::string current = Text;
-  if (!writeText(from.back())) return;
+  std::string checked;
+  EffectFileError error;
+  if (!CheckedEdit(Text, Path, TextEdit{{0, Text.size()}, from.back()}, checked, error)) {
+    Message = error.Describe();
+    return;
+  }
+  if (!writeText(checked)) return;
   from.pop_back();
   to.push_back(current);
   UndoGroup = 0;
 }
-

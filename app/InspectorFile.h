@@ -1,9 +1,9 @@
-// The effect file the inspector edits: its text as last read or written, read again whenever
-// the file on disk is another version; one change a frame, checked by the reader and saved whole
-// onto the text it was made to; and the undo and redo of whole texts.
+// The effect file the inspector edits: its text as last read or written, read again once the
+// file on disk is another version and has been quiet for a moment; one change a frame, checked
+// by the reader and saved whole onto the text it was made to, never onto another; and the undo
+// and redo of whole texts.
 #pragma once
 
-#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <cstdint>
@@ -12,24 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/WholeFile.h"
 #include "effects/EffectEdit.h"
 
+class Clock;
 class EffectFiles;
-
-// What tells one version of a file from the next without reading it.
-struct FileStamp {
-  bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{};
-  bool operator==(const FileStamp& o) const {
-    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
-           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
-  }
-};
-
-FileStamp StampOf(const std::string& path);
 
 // The text read as TOML, or null with problem saying why.
 std::optional<toml::table> ParsedText(std::string_view text, std::string& problem);
@@ -50,9 +37,15 @@ struct EditedFile {
   std::string Message;  // the reader's refusal, or why a save failed
   bool Replay = true;   // replay on change
   bool ReplayWanted = false;
+  const Clock* Time = nullptr;  // the settling's clock; null: the process's steady clock
+
+  // How long a file changed on disk must stay as it is before the panel reads it.
+  static constexpr double kSettleSeconds = 0.25;
 
   void Choose(int32_t key, const EffectFiles& files);
-  // Read again whenever the file on disk is not the version held.
+  // Read again once the file on disk is another version than the one held (or than the one a
+  // refused save found) and has kept the same stamp for kSettleSeconds, read whole with nothing
+  // moving it meanwhile and no other program holding it open for writing.
   void Refresh();
   // The change a widget made, kept for Apply after the frame; the first of a frame wins.
   void Propose(TextEdit edit, WidgetId item);
@@ -61,6 +54,11 @@ struct EditedFile {
   void Restore(std::vector<std::string>& from, std::vector<std::string>& to);
 
  private:
-  void load();
+  bool load();  // false when the file moved while read: nothing held changed
   bool writeText(const std::string& text);
+  double now() const;
+
+  bool Stale = false;  // the disk holds another text than Text: no save until it is read
+  FileStamp Seen;      // the stamp seen on disk while it settles
+  double SeenAt = 0;   // when it was first seen
 };

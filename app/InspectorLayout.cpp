@@ -28,7 +28,7 @@ void FieldLayout::drawField(const EffectField& field, const toml::table& owner,
   const toml::node* node = owner.get(key);
   ImGui::PushID(field.Name);
   if (!node) {
-    if (prefix.empty()) drawAbsent(field, owner, key);
+    drawAbsent(field, key);
     ImGui::PopID();
     return;
   }
@@ -83,11 +83,10 @@ void FieldLayout::drawField(const EffectField& field, const toml::table& owner,
     case FieldKind::Picture:
       if (const toml::table* table = node->as_table()) {
         drawParts(field, *table, path);
-      } else if (const auto name = node->value<std::string>();
-                 name && std::find(TEffets::PictureNames().begin(), TEffets::PictureNames().end(),
-                                   *name) != TEffets::PictureNames().end()) {
-        std::vector<const char*> names(TEffets::PictureNames().begin(),
-                                       TEffets::PictureNames().end());
+      } else if (node->is_string()) {
+        // The fifteen, then the picture files beside the effect file.
+        std::vector<const char*> names;
+        for (const std::string& name : pictures_) names.push_back(name.c_str());
         widgets_.Choice(label, *node, names);
       } else {
         widgets_.Raw(label, *node);
@@ -110,29 +109,75 @@ void FieldLayout::drawField(const EffectField& field, const toml::table& owner,
   ImGui::PopID();
 }
 
-// A field the group leaves out: its default, and + to write it into the group (on a line of
-// its own after the group's last value) when the default is a value the file can hold.
-void FieldLayout::drawAbsent(const EffectField& field, const toml::table& group,
-                             const std::string& key) {
-  std::string value = field.Default;
-  if (field.Kind == FieldKind::Curve) value = "[[0, 1], [1, 1]]";
-  if (field.Kind == FieldKind::ColourCurve) value = "[[0, [1, 1, 1]], [1, [1, 1, 1]]]";
+void AddOffers::Update(const std::string& text, const std::string& file) {
+  if (text == Text && !Groups.empty()) return;
+  Text = text;
+  File = FieldOffers(text, file, 0, FieldScope::File);
+  Groups.clear();
   std::string problem;
-  const bool writable = !value.empty() && ParsedText("v = " + value, problem).has_value();
+  const std::optional<toml::table> root = ParsedText(text, problem);
+  const toml::array* groups = root ? root->get_as<toml::array>("group") : nullptr;
+  for (size_t g = 0; groups && g < groups->size(); ++g) {
+    Groups.push_back(FieldOffers(text, file, g, FieldScope::Group));
+  }
+  if (Groups.empty()) Groups.emplace_back();  // found, with none
+}
+
+const FieldOffer* AddOffers::Find(const std::string& text, const EffectField& field,
+                                  size_t group) const {
+  if (text != Text) return nullptr;  // found for another text: the next frame has them
+  const std::vector<FieldOffer>* offers =
+      field.Scope == FieldScope::File ? &File : group < Groups.size() ? &Groups[group] : nullptr;
+  for (size_t k = 0; offers && k < offers->size(); ++k) {
+    if ((*offers)[k].Field == &field) return &(*offers)[k];
+  }
+  return nullptr;
+}
+
+// A field the group leaves out: its default, and + to write it in where the reader takes it.
+void FieldLayout::drawAbsent(const EffectField& field, const std::string& key) {
   ImGui::TextDisabled("%s: %s", key.c_str(), field.Default[0] ? field.Default : "none");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s (not in the file)", field.Help);
-  if (!writable) return;
+  const FieldOffer* offer = offers_.Find(text_, field, group_);
+  if (!offer) return;
   ImGui::SameLine();
-  if (!ImGui::SmallButton("+")) return;
-  size_t last = 0;
-  for (const auto& [name, node] : group) {
-    TextSpan span;
-    if (NodeSpan(text_, node, span)) last = std::max(last, span.End);
-  }
-  const size_t lineEnd = text_.find('\n', last);
-  const size_t at = lineEnd == std::string::npos ? text_.size() : lineEnd + 1;
-  const std::string line = key + " = " + value + "\n";
-  widgets_.Propose({{at, at}, lineEnd == std::string::npos ? "\n" + line : line});
+  if (ImGui::SmallButton("+")) widgets_.Propose(offer->Edit);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("writes %s", offer->Edit.Text.c_str());
+}
+
+void FieldLayout::drawGroupButtons(size_t groups) {
+  const auto button = [this](const char* label, GroupAction action, bool shown) {
+    ImGui::BeginDisabled(!shown);
+    TextEdit edit;
+    if (ImGui::SmallButton(label) && GroupEdit(text_, action, group_, edit)) {
+      widgets_.Propose(edit);
+    }
+    ImGui::EndDisabled();
+  };
+  button("copy", GroupAction::Duplicate, true);
+  ImGui::SameLine();
+  button("remove", GroupAction::Remove, groups > 1);
+  ImGui::SameLine();
+  button("up", GroupAction::MoveUp, group_ > 0);
+  ImGui::SameLine();
+  button("down", GroupAction::MoveDown, group_ + 1 < groups);
+  if (!choice_) return;
+  // A view setting: the next press plays only the soloed groups, or all but the muted.
+  const auto toggle = [this](const char* label, std::set<size_t>& set) {
+    ImGui::SameLine();
+    bool on = set.count(group_) > 0;
+    if (ImGui::Checkbox(label, &on)) {
+      if (on) {
+        set.insert(group_);
+      } else {
+        set.erase(group_);
+      }
+    }
+  };
+  toggle("solo", choice_->Soloed);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("the next press plays the soloed groups alone");
+  toggle("mute", choice_->Muted);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("the next press plays all groups but the muted");
 }
 
 void FieldLayout::DrawGroups(const toml::table& root) {
@@ -141,11 +186,13 @@ void FieldLayout::DrawGroups(const toml::table& root) {
     ImGui::TextWrapped("No [[group]] to show.");
     return;
   }
+  ImGui::PushID("file");
   if (const toml::node* looping = root.get("looping")) {
-    ImGui::PushID("file");
     widgets_.Flag("looping", *looping);
-    ImGui::PopID();
+  } else if (const EffectField* field = FindEffectField("looping", FieldScope::File)) {
+    drawAbsent(*field, "looping");
   }
+  ImGui::PopID();
   std::vector<std::string_view> sections;
   for (const EffectField& field : EffectFields()) {
     if (field.Scope == FieldScope::Group &&
@@ -161,7 +208,9 @@ void FieldLayout::DrawGroups(const toml::table& root) {
     if (const toml::node* picture = group->get("picture"); picture && picture->is_string()) {
       title += ": " + picture->value<std::string>().value_or("");
     }
+    group_ = g;
     if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+      if (GroupBlocks(text_).size() == groups->size()) drawGroupButtons(groups->size());
       const ValuePath groupPath{std::string("group"), g};
       for (const std::string_view section : sections) {
         ImGui::TextColored(ImVec4(0.6f, 0.8f, 1, 1), "%.*s", static_cast<int>(section.size()),
@@ -179,5 +228,9 @@ void FieldLayout::DrawGroups(const toml::table& root) {
     }
     ImGui::PopID();
   }
+  TextEdit edit;
+  if (ImGui::Button("+ group") && GroupEdit(text_, GroupAction::Add, 0, edit)) {
+    widgets_.Propose(edit);
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("adds a group of ten particles at the end");
 }
-

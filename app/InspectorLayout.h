@@ -1,21 +1,43 @@
 // The inspector's layout: the file's groups, each under its header, their fields under the
 // sections of the field table in the table's order, each field given the widget of its kind
 // (app/InspectorWidgets), the parts of a table indented below it, and a field the group leaves
-// out shown with its default and a + that writes it in.
+// out shown with its default and, where the reader takes it, a + that writes it in; buttons
+// that add, copy, remove and move the groups.
 #pragma once
 
 #include <toml++/toml.h>
 
 #include <string>
 
+#include <vector>
+
 #include "app/InspectorWidgets.h"
+#include "effects/AddEdits.h"
 #include "effects/EffectEdit.h"
 #include "effects/EffectFields.h"
+#include "effects/GroupChoice.h"
+
+// The fields the reader takes added to a text: found once for each text, as each is a read.
+struct AddOffers {
+  std::string Text;                             // the text they were found for
+  std::vector<FieldOffer> File;                 // the file's own
+  std::vector<std::vector<FieldOffer>> Groups;  // by group
+
+  // Found again when text is not the one held.
+  void Update(const std::string& text, const std::string& file);
+  // The offer to add field to group (the file's for a file's field), or null.
+  const FieldOffer* Find(const std::string& text, const EffectField& field, size_t group) const;
+};
 
 class FieldLayout {
  public:
-  // text: the file's text root was read from; the widgets draw its values.
-  FieldLayout(const std::string& text, ValueWidgets& widgets) : text_(text), widgets_(widgets) {}
+  // text: the file's text root was read from; the widgets draw its values; offers: the fields
+  // that may be added to it.
+  // choice: the file's solo and mute, changed by the group's buttons.
+  // pictures: the names a picture field offers.
+  FieldLayout(const std::string& text, ValueWidgets& widgets, const AddOffers& offers,
+              GroupChoice* choice, const std::vector<std::string>& pictures)
+      : text_(text), widgets_(widgets), offers_(offers), choice_(choice), pictures_(pictures) {}
 
   // The file's 'looping' and every group.
   void DrawGroups(const toml::table& root);
@@ -26,8 +48,14 @@ class FieldLayout {
              const std::string& prefix);
   // The parts of a table field (size, emit, a flipbook, a delay of waves) by the field table.
   void drawParts(const EffectField& field, const toml::table& table, const ValuePath& path);
-  void drawAbsent(const EffectField& field, const toml::table& group, const std::string& key);
+  void drawAbsent(const EffectField& field, const std::string& key);
+  // Copy, remove, up and down for the group being drawn.
+  void drawGroupButtons(size_t groups);
 
   const std::string& text_;
   ValueWidgets& widgets_;
+  const AddOffers& offers_;
+  GroupChoice* choice_;
+  const std::vector<std::string>& pictures_;
+  size_t group_ = 0;  // the group being drawn
 };

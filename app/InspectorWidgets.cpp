@@ -12,7 +12,8 @@ namespace {
 
 constexpr size_t kMostStops = 16;  // of a curve, as the reader allows
 constexpr float kPlotHeight = 90;
-constexpr float kHandle = 6;  // radius of a curve's stop in the plot, pixels
+constexpr float kHandle = 6;        // radius of a curve's stop in the plot, pixels
+constexpr int kColourDecimals = 3;  // as the colour picker shows them
 
 TextPlace placeOf(const toml::source_position& at) {
   return {at.line, at.column};
@@ -27,15 +28,57 @@ double pickedNumber(float value) {
   return std::strtod(digits, nullptr);
 }
 
-// Rounded to the drag's three decimals, so that a file gets 0.35 and not 0.3517241.
+// Rounded to a curve's three decimals, so that a file gets 0.35 and not 0.3517241.
 double rounded(double value) {
   return std::round(value * 1000) / 1000;
 }
 
-double dragSpeed(const FieldRange& range, double value) {
-  const double span = static_cast<double>(range.High - range.Low);
-  const double least = std::clamp(span / 1000, 0.001, 0.01);
-  return std::max(std::fabs(value) * 0.01, least);
+// The drag's format: the value shown at the places it is written at.
+std::string formatOf(int decimals) {
+  return "%." + std::to_string(decimals) + "f";
+}
+
+// Dear ImGui opens its own colour picker at the square's corner, where the panel's right edge
+// would cut it: the square here opens one held inside the window, whatever its size.
+void keepInsideWindow() {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 inside{std::max(0.0f, std::min(pos.x, display.x - size.x)),
+                      std::max(0.0f, std::min(pos.y, display.y - size.y))};
+  if (inside.x != pos.x || inside.y != pos.y) ImGui::SetWindowPos(inside);
+}
+
+bool colourEdit(const char* label, std::array<float, 3>& colour) {
+  constexpr ImGuiColorEditFlags kFlags = ImGuiColorEditFlags_Float;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float square = ImGui::GetFrameHeight();
+  ImGui::PushID(label);
+  ImGui::BeginGroup();
+  ImGui::SetNextItemWidth(std::max(1.0f, ImGui::CalcItemWidth() - square - style.ItemInnerSpacing.x));
+  bool changed = ImGui::ColorEdit3("##values", colour.data(),
+                                   kFlags | ImGuiColorEditFlags_NoPicker |
+                                       ImGuiColorEditFlags_NoSmallPreview |
+                                       ImGuiColorEditFlags_NoLabel);
+  ImGui::SameLine(0, style.ItemInnerSpacing.x);
+  if (ImGui::ColorButton("##square", {colour[0], colour[1], colour[2], 1}, kFlags)) {
+    ImGui::OpenPopup("picker");
+    ImGui::SetNextWindowPos(ImGui::GetItemRectMin());
+  }
+  if (ImGui::BeginPopup("picker")) {
+    keepInsideWindow();
+    changed |= ImGui::ColorPicker3("##picker", colour.data(),
+                                   kFlags | ImGuiColorEditFlags_NoSidePreview |
+                                       ImGuiColorEditFlags_NoLabel);
+    ImGui::EndPopup();
+  }
+  const std::string_view shown = std::string_view(label).substr(0, std::string_view(label).find("##"));
+  if (!shown.empty()) {
+    ImGui::SameLine(0, style.ItemInnerSpacing.x);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  }
+  ImGui::EndGroup();
+  ImGui::PopID();
+  return changed;
 }
 
 }  // namespace
@@ -88,10 +131,11 @@ void ValueWidgets::Number(const char* label, const toml::node& node,
   }
   double value = node.value<double>().value_or(0);
   const double low = static_cast<double>(range.Low), high = static_cast<double>(range.High);
+  const int decimals = FieldDecimals(range, value);
   if (ImGui::DragScalar(label, ImGuiDataType_Double, &value,
-                        static_cast<float>(dragSpeed(range, value)), &low, &high, "%.4g",
-                        ImGuiSliderFlags_AlwaysClamp)) {
-    propose_({span, NumberLiteral(value)});
+                        static_cast<float>(DragStep(range, value)), &low, &high,
+                        formatOf(decimals).c_str(), ImGuiSliderFlags_AlwaysClamp)) {
+    propose_({span, TidyNumber(value, decimals)});
   }
 }
 
@@ -102,10 +146,11 @@ void ValueWidgets::Numbers(const char* label, const std::vector<const toml::node
   for (size_t k = 0; k < nodes.size(); ++k) values[k] = NumberOf(nodes[k]).value_or(0);
   const std::array<double, 3> before = values;
   const double low = static_cast<double>(range.Low), high = static_cast<double>(range.High);
-  const float speed = static_cast<float>(dragSpeed(range, values[0]));
+  const float speed = static_cast<float>(DragStep(range, values[0]));
+  const int decimals = FieldDecimals(range, values[0]);
   if (!ImGui::DragScalarN(label, ImGuiDataType_Double, values.data(),
-                          static_cast<int>(nodes.size()), speed, &low, &high, "%.4g",
-                          ImGuiSliderFlags_AlwaysClamp)) {
+                          static_cast<int>(nodes.size()), speed, &low, &high,
+                          formatOf(decimals).c_str(), ImGuiSliderFlags_AlwaysClamp)) {
     return;
   }
   std::vector<std::string> texts;
@@ -113,7 +158,7 @@ void ValueWidgets::Numbers(const char* label, const std::vector<const toml::node
   for (size_t k = 0; k < nodes.size(); ++k) {
     texts.push_back(values[k] == before[k] && NodeSpan(text_, *nodes[k], span)
                         ? text_.substr(span.Begin, span.End - span.Begin)
-                        : NumberLiteral(values[k]));
+                        : TidyNumber(values[k], decimals));
   }
   propose_(joined(nodes, texts));
 }
@@ -168,13 +213,14 @@ void ValueWidgets::Colour(const char* label, const toml::node& node) {
   std::array<float, 3> colour{};
   for (size_t k = 0; k < 3; ++k) colour[k] = static_cast<float>(*NumberOf(parts[k]));
   const std::array<float, 3> before = colour;
-  if (!ImGui::ColorEdit3(label, colour.data(), ImGuiColorEditFlags_Float)) return;
+  if (!colourEdit(label, colour)) return;
   std::vector<std::string> texts;
   TextSpan span;
   for (size_t k = 0; k < 3; ++k) {
-    texts.push_back(colour[k] == before[k] && NodeSpan(text_, *parts[k], span)
-                        ? text_.substr(span.Begin, span.End - span.Begin)
-                        : NumberLiteral(std::clamp(pickedNumber(colour[k]), 0.0, 1.0)));
+    texts.push_back(
+        colour[k] == before[k] && NodeSpan(text_, *parts[k], span)
+            ? text_.substr(span.Begin, span.End - span.Begin)
+            : TidyNumber(std::clamp(pickedNumber(colour[k]), 0.0, 1.0), kColourDecimals));
   }
   propose_(joined(parts, texts));
 }

@@ -15,6 +15,7 @@
 #include "app/Screenshot.h"
 #include "app/UnitCube.h"
 #include "effects/EffectRecipe.h"
+#include "effects/GroupChoice.h"
 #include "maths/Numeric.h"
 #include "maths/Vecteur.h"
 
@@ -270,6 +271,11 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
     const std::string name = EffectFiles::KeyName(key);
+    const GroupChoice* choice = Panel ? Panel->ChoiceOf(key) : nullptr;
+    Display.SetStatus("groups of " + name,
+                      choice && choice->Any()
+                          ? name + " plays " + choice->Describe() + " (the inspector's solo and mute)"
+                          : "");
     if (!Files->Effect(key)) Emission->StopNamed(name);  // its file is gone: as its key would
     if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     if (Emission->Looping(name)) {  // a looping effect's key stops it
@@ -279,10 +285,21 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
     if (Panel) Panel->NotePress(key, RandomSeed);
     LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
       if (const EffectDescription* effect = Files->Effect(key))
-        Emission->Start(*effect, origin, name);
+        startFile(key, *effect, origin, name);
     });
   }
   if (Panel) replayForPanel(origin);
+}
+
+// The groups the panel's solo and mute leave to the key, or all of them.
+void TOGL::startFile(int32_t key, const EffectDescription& effect, const TVecteur& origin,
+                     const std::string& name) {
+  const GroupChoice* choice = Panel ? Panel->ChoiceOf(key) : nullptr;
+  if (choice && choice->Any()) {
+    Emission->Start(ChosenGroups(effect, *choice), origin, name);
+  } else {
+    Emission->Start(effect, origin, name);
+  }
 }
 
 // A change made in the panel, read back by the Refresh above, plays alone: the particles and
@@ -299,7 +316,7 @@ void TOGL::replayForPanel(const TVecteur& origin) {
   RandomSeed = replay->Seed;
   LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
     if (const EffectDescription* effect = Files->Effect(key))
-      Emission->Start(*effect, origin, name);
+      startFile(key, *effect, origin, name);
   });
   RandomSeed = resume;
 }
@@ -334,6 +351,8 @@ HudFacts TOGL::Facts() const {
   facts.Shown = Shown;
   facts.Overdraw = Overdraw;
   facts.Layers = Layers;
+  facts.CameraDistance = static_cast<double>(Camera->Distance);
+  facts.Framed = Framing.Framed();
   facts.Emitting = Emission->Lines();
   facts.Groups = Effets->LastGroups;
   facts.Fenced = timesFenced_;

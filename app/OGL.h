@@ -31,10 +31,10 @@ class Inspector;
 // file may keep alive: it bounds the cost a frame of many small quads. The built-in effects
 // never come near it.
 constexpr int32_t kMostFileParticlesDrawn = 4000;
-// The most pixels they may cover in a frame, in windows: 4,000 alpha-blended quads over the
-// whole window took 23 s a frame on the software renderer of a loaded machine, about 5.7 ms a
-// window's worth, so 64 windows keep a frame, and Escape and c, within about 0.4 s there.
-constexpr long double kMostFileWindowsDrawn = 64;
+// The most pixels they may cover in a frame, in windows. A window's worth of alpha-blended
+// pixels costs this software renderer 13 to 17 ms on a loaded machine (bench/window-quads.toml)
+// and was seen at 28 ms: 12 windows keep a frame, and Escape and c, within 0.4 s there.
+constexpr long double kMostFileWindowsDrawn = 12;
 
 // Holds the manager's file particles to the window's drawing budget (the two bounds above).
 void UseDrawingBudget(TEffets& effets);
@@ -101,6 +101,8 @@ class TOGL {
   void drawHud();
   void drawPanel();
   void replayForPanel(const TVecteur& origin);
+  void startFile(int32_t key, const EffectDescription& effect, const TVecteur& origin,
+                 const std::string& name);
   void saveScreenshotIfAsked();
 
   WindowHost& window_;  // borrowed

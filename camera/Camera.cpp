@@ -36,14 +36,23 @@ void TCamera::Orbit(long double pitchStep, long double yawStep, long double zoom
   PlaceEye();
 }
 
+// With Shift held, a wheel step is a tenth of a plain one at the starting distance of 30 and
+// shrinks and grows with the distance: each step with its coasting moves the eye about 2.7 %
+// of the way, so a close look never jumps to the nearest distance.
 void TCamera::gather() {
   constexpr long double kWheelScale = 0.1L;
+  constexpr long double kFineShare = 0.1L;
+  constexpr long double kFineAt = 30;  // where a fine step is kFineShare of a plain one
   const TSouris& mouse = *Inputs.Souris;
   if (mouse.RightButton == 1) {  // movement without the right button is not kept
     Accum.X += mouse.DeltaY;
     Accum.Y += mouse.DeltaX;
   }
-  Accum.Z += mouse.Wheel * kWheelScale;
+  if (Inputs.Clavier->ShiftHeld == 1 && mouse.Wheel != 0) {
+    Accum.Z += mouse.Wheel * kWheelScale * kFineShare * Distance / kFineAt;
+  } else {
+    Accum.Z += mouse.Wheel * kWheelScale;
+  }
 }
 
 // Damping and sensitivity are per tick, not per second: a slow frame rate turns and coasts

@@ -1,6 +1,7 @@
 // TCamera: an orbit camera. The eye moves on a sphere around a fixed target; right-drag
-// turns it, the wheel moves it nearer or farther. Input is gathered every frame but applied
-// in ticks of more than 0.02 s, and the motion coasts out after the input stops.
+// turns it, the wheel moves it nearer or farther (with Shift, in fine steps). Input is gathered
+// every frame but applied in ticks of more than 0.02 s, and the motion coasts out after the input
+// stops.
 #pragma once
 
 #include "input/Inputs.h"
@@ -25,6 +26,7 @@ class TCamera {
   long double Inertia = 0;   // 0.75 after each input tick, then decaying
   double LastTick = 0;       // seconds on the clock
   TVecteur Accum;            // since the last tick: X drag dy, Y drag dx, Z wheel * 0.1
+                             // (with Shift, wheel * 0.01 * Distance / 30)
   TVecteur Velocity;         // latest step: X pitch deg, Y yaw deg, Z zoom units
   TInputs& Inputs;           // borrowed
 

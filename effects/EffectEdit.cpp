@@ -2,9 +2,11 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "effects/KeyDepthScan.h"
@@ -136,6 +138,27 @@ std::string NumberLiteral(double value, bool whole) {
   }
   const auto made = std::to_chars(digits, digits + sizeof digits, value);
   return std::string(digits, made.ptr);
+}
+
+int FieldDecimals(const FieldRange& range, double value) {
+  if (range.Low >= -1 && range.High <= 1) return 3;
+  const double step = DragStep(range, value);
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
+}
+
+double DragStep(const FieldRange& range, double value) {
+  const double span = static_cast<double>(range.High - range.Low);
+  const double least = std::clamp(span / 1000, 0.001, 0.01);
+  return std::max(std::fabs(value) * 0.01, least);
+}
+
+// Rounded as printf rounds, which is how the panel shows it; past 1e15 a double has no places
+// to round, and it is written as it is.
+std::string TidyNumber(double value, int decimals) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) return NumberLiteral(value);
+  char shown[48];
+  std::snprintf(shown, sizeof shown, "%.*f", std::clamp(decimals, 0, 15), value);
+  return NumberLiteral(std::strtod(shown, nullptr));
 }
 
 std::string StringLiteral(std::string_view text) {

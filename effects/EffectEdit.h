@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/EffectDescription.h"
+#include "effects/EffectFields.h"
 
 // Bytes [Begin, End) of a text.
 struct TextSpan {
@@ -47,6 +48,19 @@ bool FindItems(std::string_view text, const ValuePath& path, std::vector<TextSpa
 // A number as the file writes it: a whole number as digits, anything else as the shortest
 // decimal that reads back to exactly that double. Whole numbers must be integral.
 std::string NumberLiteral(double value, bool whole = false);
+
+// The places after the point a field's value is shown and written at: 3 for a value within
+// -1 to 1 (a colour, a share), otherwise those of the drag's step at that value (0.01 a unit
+// of drag at 1, 1 at 100), from 0 to 6.
+int FieldDecimals(const FieldRange& range, double value);
+
+// How far a drag moves the value per pixel: a hundredth of the value, at least a thousandth of
+// the range (between 0.001 and 0.01).
+double DragStep(const FieldRange& range, double value);
+
+// The value rounded to decimals places, in the shortest text that reads back to that rounded
+// value: 0.44559783 at 3 is 0.446, 0.3998 at 2 is 0.4, 12.5 at 0 is 13.
+std::string TidyNumber(double value, int decimals);
 
 // A string in double quotes, with the escapes TOML needs.
 std::string StringLiteral(std::string_view text);

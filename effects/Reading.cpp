@@ -15,6 +15,17 @@ namespace effect_reading {
 
 namespace {
 
+// Where a field of the other level goes, when key is one: a group's field written at the top of
+// the file, or the file's own written among a group's (below its [[group]] line). The list of
+// groups itself is no field to move.
+const char* placeElsewhere(std::string_view key, bool atFileLevel) {
+  const FieldScope other = atFileLevel ? FieldScope::Group : FieldScope::File;
+  const std::vector<std::string_view>& keys = FieldKeys(other);
+  if (key == "group" || std::find(keys.begin(), keys.end(), key) == keys.end()) return nullptr;
+  return atFileLevel ? "to a group, below a [[group]] line"
+                     : "to the file, above the first [[group]]";
+}
+
 // Edits (insertions, deletions, substitutions) from a to b.
 size_t editDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
@@ -269,7 +280,10 @@ void Reading::OnlyKeys(const toml::table& table, const std::string_view* known,
     }
     const size_t distance = editDistance(key.str(), *nearest);
     std::string reason = "unknown field " + Named(prefix + std::string(key.str()));
-    if (distance <= 2 && distance < key.str().size()) {
+    const bool fileKeys = known == FieldKeys(FieldScope::File).data();
+    if (const char* place = prefix.empty() ? placeElsewhere(key.str(), fileKeys) : nullptr) {
+      reason += std::string(": it belongs ") + place;
+    } else if (distance <= 2 && distance < key.str().size()) {
       reason += ": did you mean " + Named(prefix + std::string(*nearest)) + "?";
     } else {
       std::string list;
@@ -277,8 +291,8 @@ void Reading::OnlyKeys(const toml::table& table, const std::string_view* known,
         list += (list.empty() ? "" : ", ") + std::string(*k);
       }
       const std::string owner = !prefix.empty() ? Named(prefix.substr(0, prefix.size() - 1))
-                                : known == FieldKeys(FieldScope::File).data() ? "an effect file"
-                                                                              : "a group";
+                                : fileKeys      ? "an effect file"
+                                                : "a group";
       reason += " (the fields of " + owner + " are " + list + ")";
     }
     Fail(key.source(), reason);

@@ -22,6 +22,7 @@ void TClavier::readModifiers() {
   const bool ctrl = KeyDown(host_, vk::kControl, 0);
   const bool shift = KeyDown(host_, vk::kShift, 0);
   const bool caps = (host_.ToggleWord(vk::kCapital) & 0xFF) == 1;
+  ShiftHeld = shift ? 1 : 0;
   Modifiers = static_cast<uint8_t>((alt ? kModAlt : 0) | (ctrl ? kModCtrl : 0) |
                                    ((shift != caps) ? kModShift : 0));
 }

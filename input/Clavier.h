@@ -25,6 +25,7 @@ class TClavier {
   int32_t KeyState(int32_t code) const;  // 0 for a code outside 1..28 and 32..270
 
   uint8_t Modifiers = 0;  // 1 Shift (inverted by Caps Lock), 2 Ctrl, 4 Alt, at the last poll
+  uint8_t ShiftHeld = 0;  // 1 while a Shift key is down at the last poll, whatever Caps Lock
 
  private:
   static constexpr int32_t kLastCode = 270;

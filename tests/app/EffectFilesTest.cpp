@@ -1,6 +1,7 @@
 // Effect files bound to F5 to F12: read at start, read again when the watcher says so, and a
 // wrong file reported while its key keeps the version before. The scene runs on a real GL
 // context with fake keys, a hand-stepped clock and a fake watcher over a real folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -521,6 +522,45 @@ TEST_F(EffectFilesTest, WrongReadIsReportedOnlyWhenItLasts) {
                                                ":2:9: 'count' must be from 1 to 10000, not 0"});
   EXPECT_EQ(files->Problem(5), problems[0]);
   EXPECT_EQ(files->Effect(5)->ParticleCount(), 4) << "the last good version all along";
+}
+
+// Another program writes the file in place in two halves, holding it open between them; the
+// first half alone is a good file. It is not bound while held, and the whole is bound once let
+// go; a program that keeps a file open without writing has it bound after kHeldSeconds.
+TEST_F(EffectFilesTest, AFileHeldOpenForWritingIsNotBoundHalfWritten) {
+  ManualClock clock;
+  write("F5.toml", effect(3, 3));
+  const auto files = std::make_unique<EffectFiles>(
+      folder.string(), watcher, [this](const std::string& line) { problems.push_back(line); },
+      [this](const std::string& line) { notes.push_back(line); }, &clock);
+  const std::string half = effect(1, 1), rest = effect(4, 4);
+  const int writer = ::open(path("F5.toml").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+  watcher.Report("F5.toml");
+  for (int i = 0; i < 10; ++i) {
+    files->Refresh();
+    clock.Advance(EffectFiles::kSettleSeconds);
+    EXPECT_EQ(files->Effect(5)->ParticleCount(), 3) << "the half file was bound";
+  }
+  ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(writer);
+  files->Refresh();
+  EXPECT_EQ(files->Effect(5)->ParticleCount(), 5) << "the whole, once let go";
+  EXPECT_TRUE(problems.empty());
+
+  const int keeper = ::open(path("F5.toml").c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(keeper, 0);
+  ASSERT_EQ(::write(keeper, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+  watcher.Report("F5.toml");
+  files->Refresh();
+  EXPECT_EQ(files->Effect(5)->ParticleCount(), 5);
+  for (double t = 0; t <= EffectFiles::kHeldSeconds; t += EffectFiles::kSettleSeconds) {
+    clock.Advance(EffectFiles::kSettleSeconds);
+    files->Refresh();
+  }
+  EXPECT_EQ(files->Effect(5)->ParticleCount(), 1) << "kept open, unchanged, for long";
+  ::close(keeper);
 }
 
 // The real watcher on a real folder: a link made to a file elsewhere binds at the next frame,

@@ -354,7 +354,8 @@ TEST_F(HostileFilesTest, LeftOnAnEmittingEffectGivesTheFilmstripsFrame) {
 
 // 20,000 particles of a file, small: a frame draws 4,000 of them, spread through the list, says
 // so on the display, and c clears them in the next frame; 200 that each cover the window are
-// held to 64 windows of pixels. The built-in effects alone are drawn whole, with no such line.
+// held to the budget's windows of pixels. The built-in effects alone are drawn whole, with no
+// such line.
 TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   const std::string puffs =
       "[[group]]\ncount = 10000\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
@@ -383,7 +384,7 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   const std::vector<std::string> after = lines();
   EXPECT_EQ(std::find(after.begin(), after.end(), cut), after.end()) << "the line goes with them";
 
-  // 200 puffs, each over the whole window: 200 windows of pixels, 64 of them drawn.
+  // 200 puffs, each over the whole window: 200 windows of pixels, the budget's of them drawn.
   writeText("F5.toml",
             "[[group]]\ncount = 200\npicture = \"lueur2.png\"\nsize = { divisor = 0.1 }\n"
             "lifetime = 30\nmax_alpha = 0.05\nblend = \"alpha\"\n");
@@ -391,10 +392,12 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   frame();
   pressAndRelease(5);
   EXPECT_EQ(scene->Effets->LastPass.Added, 200);
-  EXPECT_EQ(scene->Effets->LastPass.Drawn, 64);
+  const int32_t budget = static_cast<int32_t>(kMostFileWindowsDrawn);
+  EXPECT_EQ(scene->Effets->LastPass.Drawn, budget);
   const std::vector<std::string> windows = lines();
   EXPECT_NE(std::find(windows.begin(), windows.end(),
-                      "drawn 64 of 200 file particles: over the drawing budget"),
+                      "drawn " + std::to_string(budget) +
+                          " of 200 file particles: over the drawing budget"),
             windows.end());
 }
 
@@ -428,8 +431,8 @@ TEST_F(HostileFilesTest, PressesOfEveryKeyKeepToTheOneBoundOfLiveParticles) {
 
 // 400 small particles thrown outwards, each drawing a trail 16 units wide: their quads are far
 // within the budget but their strips are not. The overdraw view's count of the pixels really
-// drawn stays within its fifth of the 64 windows, and the scene draws a share of them and says
-// so.
+// drawn stays within its fifth of the budget's windows, and the scene draws a share of them and
+// says so.
 TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
   writeText("F5.toml",
             "[[group]]\ncount = 400\npicture = \"lueur2.png\"\nsize = { divisor = 450 }\n"
@@ -444,9 +447,10 @@ TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
   std::printf("overdraw view: %d of 400 drawn, %.1f windows counted, %.2f drawn (%s)\n",
               scene->Effets->LastPass.Drawn, static_cast<double>(scene->Effets->LastPass.Windows),
               drawn.CoveredShare * drawn.MeanLayers, DescribeOverdraw(drawn).c_str());
-  EXPECT_GT(scene->Effets->LastPass.Windows, 64) << "the strips are counted";
+  const double budget = static_cast<double>(kMostFileWindowsDrawn);
+  EXPECT_GT(scene->Effets->LastPass.Windows, budget) << "the strips are counted";
   EXPECT_LT(scene->Effets->LastPass.Drawn, 400 / 5);
-  EXPECT_LE(drawn.CoveredShare * drawn.MeanLayers, 64.0 / 5)
+  EXPECT_LE(drawn.CoveredShare * drawn.MeanLayers, budget / 5)
       << "windows of pixels counted in the stencil: " << DescribeOverdraw(drawn);
   EXPECT_GT(drawn.CoveredShare, 0) << "some trails are drawn";
 
@@ -455,8 +459,8 @@ TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
   const TEffets::PassFigures& pass = scene->Effets->LastPass;
   EXPECT_EQ(pass.Added, 400);
   EXPECT_LT(pass.Drawn, 400);
-  EXPECT_LE(pass.Windows * pass.Drawn / pass.Added, 64 + 64.0 / pass.Drawn)
-      << "an even spread of them, about 64 windows";
+  EXPECT_LE(pass.Windows * pass.Drawn / pass.Added, budget + budget / pass.Drawn)
+      << "an even spread of them, about the budget's windows";
   const std::vector<std::string> shown = scene->Display.Lines(HudFacts{});
   EXPECT_NE(std::find(shown.begin(), shown.end(),
                       "drawn " + std::to_string(pass.Drawn) +

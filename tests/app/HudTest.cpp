@@ -28,6 +28,8 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   facts.Overdraw = true;
   facts.Layers = {0.234, 3.2149, 255};
   facts.Fenced = true;
+  facts.CameraDistance = 0.15;  // close up, after f
+  facts.Framed = true;
   const std::vector<std::string> lines = Hud().Lines(facts);
   ASSERT_EQ(lines.size(), 5 + KeysLines(100).size());
   EXPECT_EQ(lines[0], "particles: 80 drawn, 43 waiting");
@@ -36,7 +38,7 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   EXPECT_EQ(lines[3], "last effect: F3 burst, seed 4000000000, t = 1.217 s, frame 73");
   EXPECT_EQ(lines[4],
             "background checker, overdraw 23.4 % covered, 3.21 layers on average there, "
-            "255 or more at most");
+            "255 or more at most, camera at 0.150 (framed by f)");
   EXPECT_EQ(lines[5].rfind("F1-F4 effects  F5-F12 files", 0), 0u) << lines[5];
 
   const HudFacts start;  // nothing yet: no division by a zero frame time
@@ -44,7 +46,9 @@ TEST(Hud, LinesSayCountsPlaybackCostsAndTheLastEffect) {
   EXPECT_EQ(first[1], "playing at x1");
   EXPECT_EQ(first[2], "frame 0.00 ms (mean of 60), effects 0.00 ms (0 %)");
   EXPECT_EQ(first[3], "last effect: none yet");
-  EXPECT_EQ(first[4], "background grey, overdraw off");
+  EXPECT_EQ(first[4], "background grey, overdraw off, camera at 30.0");
+  EXPECT_EQ(DistanceText(12.34), "12.3");
+  EXPECT_EQ(DistanceText(1000000), "1000000");
 }
 
 TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {

@@ -36,18 +36,18 @@ xdotool key i
 expect_soon "$TP_WAIT" "i opens the panel" panel dark -gt 100000 620 0 1024 768
 
 # The count field's drag, on the first row of the group (the panel's layout is fixed: eight
-# key lines, the switches, the file's path, the group's header, its first section). Each step
-# waits for the panel to show it (the field lit under the pointer, then held, then its number
-# following each move), so that the program sees a hand's drag over several frames however
-# slowly they come.
-field="620 270 404 30"  # X Y W H: the field's row across the panel
+# key lines, the switches, the file's path, looping, the group's header and its buttons, its
+# first section). Each step waits for the panel to show it (the field lit under the pointer,
+# then held, then its number following each move), so that the program sees a hand's drag over
+# several frames however slowly they come.
+field="620 300 404 30"  # X Y W H: the field's row across the panel
 digest=$(screen_digest $field)
-xdotool mousemove 750 284
+xdotool mousemove 750 314
 wait_for_screen_change "$digest" $field || fail "the count field did not light under the pointer"
 xdotool mousedown 1
 wait_for_screen_change "$SCREEN_DIGEST" $field || fail "the count field did not take the press"
 for x in 770 790 810 830; do
-  xdotool mousemove "$x" 284
+  xdotool mousemove "$x" 314
   wait_for_screen_change "$SCREEN_DIGEST" $field || fail "the count did not follow the drag to $x"
 done
 xdotool mouseup 1

@@ -187,3 +187,38 @@ TEST_F(CameraTest, YawIsNeverWrapped) {
 }
 
 }  // namespace
+
+// Shift with the wheel: a tenth of a plain step at the starting 30 units, in proportion to the
+// distance, so a close look comes nearer by small steps; without Shift (Caps Lock or not) the
+// wheel is as it always was.
+TEST_F(CameraTest, ShiftWithTheWheelZoomsInFineStepsInProportionToTheDistance) {
+  struct Case {
+    long double from;
+    bool shift;
+    bool caps;
+    long double afterInputTick;  // one notch nearer
+  } const cases[] = {
+      {30, false, false, 28},    // the plain step of 2, as before
+      {30, false, true, 28},     // Caps Lock alone is no Shift
+      {30, true, false, 29.8L},  // a tenth of it
+      {3, true, false, 2.98L},   // a hundredth of a plain step at a tenth of the distance
+      {0.2L, true, false, 0.2L - 0.2L / 150},
+  };
+  for (const Case& c : cases) {
+    camera.Distance = c.from;
+    camera.Velocity = VecMake(0, 0, 0);
+    keyboard.down[vk::kShift] = c.shift;
+    keyboard.capsLock = c.caps;
+    frame(0.03, 0, 0, 1);
+    EXPECT_NEAR(camera.Distance, c.afterInputTick, 1e-12) << c.from << (c.shift ? " shift" : "");
+    keyboard.down[vk::kShift] = false;
+    for (int k = 0; k < 200; ++k) frame(0.03);  // the coasting that follows
+    const long double moved = c.from - camera.Distance;
+    const long double share = moved / c.from;
+    if (c.shift) {
+      EXPECT_NEAR(share, 0.027, 0.003) << c.from;  // about 2.7 % of the way per notch
+    } else {
+      EXPECT_NEAR(moved, 8, 0.3);  // about 8 units with coasting
+    }
+  }
+}

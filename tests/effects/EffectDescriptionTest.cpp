@@ -70,7 +70,14 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {"", "F5.toml:1:1: an effect needs at least one [[group]] table"},
       {"group = 3\n", "F5.toml:1:9: an effect needs at least one [[group]] table"},
       {"name = \"x\"\n" + g,
-       "F5.toml:1:1: unknown field 'name' (the fields of an effect file are group, looping)"},
+       "F5.toml:1:1: unknown field 'name': it belongs to a group, below a [[group]] line"},
+      {"lifetime = 2\n" + g,
+       "F5.toml:1:1: unknown field 'lifetime': it belongs to a group, below a [[group]] line"},
+      {g + "looping = true\n",
+       "F5.toml:6:1: unknown field 'looping': it belongs to the file, above the first [[group]]"},
+      {bare + "size = { divisor = 200, lifetime = 1 }\nlifetime = 1\n",  // no hint in a table
+       "F5.toml:4:25: unknown field 'size.lifetime' (the fields of 'size' are divisor, picture, "
+       "scale, across)"},
       {g + "colour = [1, 1, 1]\n", "F5.toml:6:1: unknown field 'colour': did you mean 'colour0'?"},
       {g + "color_over_life = [[0, [1, 1, 1]]]\n",
        "F5.toml:6:1: unknown field 'color_over_life': did you mean 'colour_over_life'?"},

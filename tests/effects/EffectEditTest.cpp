@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -221,3 +223,46 @@ TEST(EffectEditTest, PlacesCountCharactersAsTheLibraryDoes) {
 }
 
 }  // namespace
+
+// A value is written in the shortest text that shows as the panel shows it (printf at the
+// field's places): the colour picker's 0.44559783 as 0.446, a drag's 0.3998 as 0.4.
+TEST(EffectEditTest, WrittenNumbersReadBackToTheValueShownAtTheirPlaces) {
+  constexpr FieldRange kLifetime{0, 60, " s"};
+  constexpr FieldRange kDistance{-1e6L, 1e6L, ""};
+  constexpr FieldRange kDivisor{0, 1e9L, "", true};
+  struct Case {
+    FieldRange range;
+    double value;
+    int decimals;
+    const char* text;
+  } const cases[] = {
+      {kUnitRange, 0.44559783, 3, "0.446"},  // a colour from the picker
+      {{-1, 1, ""}, -0.25049, 3, "-0.25"},  {kLifetime, 0.3998, 2, "0.4"},      // step 0.01 at 0.4
+      {kLifetime, 2.0000001, 2, "2"},       {kDistance, 30.123456, 1, "30.1"},  // step 0.3
+      {kDistance, -0.0004, 2, "0"},                                             // never "-0"
+      {kDivisor, 812.7, 0, "813"},                                              // step 8
+      {kDivisor, 0.00001, 2, "0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FieldDecimals(c.range, c.value), c.decimals) << c.value;
+    EXPECT_EQ(TidyNumber(c.value, c.decimals), c.text) << c.value;
+  }
+  // Over many values and places: the text shows as the value does (-0.000 as 0.000), with no
+  // more places than shown and no trailing zero.
+  uint64_t state = 7;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int decimals = static_cast<int>(state >> 61) % 7;
+    const double value = (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5) *
+                         std::pow(10.0, static_cast<int>((state >> 3) % 9) - 2);
+    const std::string text = TidyNumber(value, decimals);
+    char shown[64], back[64];
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, value);
+    std::snprintf(back, sizeof back, "%.*f", decimals, std::strtod(text.c_str(), nullptr));
+    ASSERT_EQ(std::strtod(back, nullptr), std::strtod(shown, nullptr)) << shown << " " << text;
+    const size_t point = text.find('.');
+    ASSERT_TRUE(point == std::string::npos || text.size() - point - 1 <= size_t(decimals)) << text;
+    ASSERT_TRUE(point == std::string::npos || text.back() != '0') << text;
+    ASSERT_NO_THROW(toml::parse("v = " + text)) << text;
+  }
+}

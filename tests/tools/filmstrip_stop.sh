@@ -30,9 +30,21 @@ start_and_signal() {
     sleep 0.005
     waited=$((waited + 5))
   done
-  kill -"$signal" "$pid" 2>/dev/null || fail "$signal: the bake ended before it could be stopped"
+  kill -"$signal" "$pid" 2>/dev/null || true  # ended already: the caller tries again
   wait "$pid"
   status=$?
+}
+
+# stop_while_writing SIGNAL FOLDER ARGS...: start_and_signal, again (up to five tries) when the
+# bake got its last part in place between the part being seen and the signal: then it ended of
+# itself, or (killed) left nothing behind, and the try tested nothing.
+stop_while_writing() {
+  local signal=$1 folder=$2 try
+  for try in 1 2 3 4 5; do
+    start_and_signal "$@"
+    [ "$status" -ne 0 ] && { [ "$signal" != KILL ] || [ -n "$(parts "$folder")" ]; } && return 0
+    echo "$signal: the bake put its last part in place before the signal came; again" >&2
+  done
 }
 
 sheet=(F3 --sheet 2x2 --frame-size 512 --no-playback --out "$out/sheet/sheet.png")
@@ -43,7 +55,7 @@ stopped() {
   local signal=$1 what=$2 number
   number=$(kill -l "$signal")
   declare -n args=$what
-  start_and_signal "$signal" "$out/$what" "${args[@]}"
+  stop_while_writing "$signal" "$out/$what" "${args[@]}"
   [ "$status" -eq $((128 + number)) ] ||
     fail "SIG$signal while writing the $what: status $status, expected $((128 + number))"
   left=$(parts "$out/$what")
@@ -58,7 +70,7 @@ stopped INT frames
 # Killed outright, the bake cannot clean up: its part stays until the next run writing there.
 for what in sheet frames; do
   declare -n args=$what
-  start_and_signal KILL "$out/$what" "${args[@]}"
+  stop_while_writing KILL "$out/$what" "${args[@]}"
   left=$(parts "$out/$what")
   [ -n "$left" ] || fail "SIGKILL while writing the $what left no part: nothing to test"
   echo "SIGKILL while writing the $what: parts left: $(echo "$left" | wc -l)"

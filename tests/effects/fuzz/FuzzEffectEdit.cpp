@@ -1,11 +1,15 @@
 // libFuzzer target of the inspector's edits: any value the panel can set (a number, a flag,
 // a choice's word), written into any file that reads, gives a file that differs from it only
 // inside that value and reads back to exactly that value; or the change is refused with the
-// reader's line and the text stays as it was.
+// reader's line and the text stays as it was. A field added as the panel adds it is only an
+// insertion, and stands where it was meant to when the file reads; a group added, copied, removed or moved gives a file
+// that reads, or is refused with a reason (a move keeps every byte, in another order).
 #include <fuzzer/FuzzedDataProvider.h>
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <bit>
+#include <span>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/AddEdits.h"
 #include "effects/EffectEdit.h"
 #include "effects/EffectFields.h"
 
@@ -58,6 +63,57 @@ const toml::node* at(const toml::table& root, const ValuePath& path) {
   std::abort();
 }
 
+// A field of the table added as the panel adds it: only an insertion; when the reader takes
+// it, the field stands where it was meant to, and when not, a reason is given.
+void addField(const std::string& text, const toml::table& root, uint64_t bits) {
+  const toml::array* groups = root.get_as<toml::array>("group");
+  const size_t count = groups ? groups->size() : 0;
+  const size_t group = static_cast<size_t>(bits % (count + 1));
+  const std::span<const EffectField> fields = EffectFields();
+  const EffectField& field = fields[(bits >> 8) % fields.size()];
+  const std::vector<std::string> values = AddedValues(field, {"a", "b"});
+  if (values.empty()) return;
+  TextEdit edit;
+  if (!AddFieldEdit(text, group, field, values[(bits >> 16) % values.size()], edit)) return;
+  if (edit.Span.Begin != edit.Span.End || edit.Span.End > text.size()) {
+    fault("an addition replaces text", text);
+  }
+  std::string result = "(untouched)";
+  EffectFileError error;
+  if (!CheckedEdit(text, "F5.toml", edit, result, error)) {
+    if (error.Reason.empty()) fault("a refused addition gave no reason", text);
+    return;
+  }
+  const toml::table again = toml::parse(result);
+  toml::node_view<const toml::node> owner(again);
+  if (field.Scope == FieldScope::Group) owner = owner["group"][group];
+  std::string key = field.Name;
+  if (const size_t dot = key.find('.'); dot != std::string::npos) {
+    owner = owner[key.substr(0, dot)];
+    key = key.substr(dot + 1);
+  }
+  if (!owner[key]) fault(std::string(field.Name) + " was added elsewhere", result);
+}
+
+// A group action: it reads or is refused with a reason; a move keeps every byte.
+void actOnGroup(const std::string& text, uint64_t bits) {
+  const auto action = static_cast<GroupAction>(bits % 5);
+  TextEdit edit;
+  if (!GroupEdit(text, action, static_cast<size_t>((bits >> 8) % 64), edit)) return;
+  std::string result = "(untouched)";
+  EffectFileError error;
+  if (!CheckedEdit(text, "F5.toml", edit, result, error)) {
+    if (error.Reason.empty()) fault("a refused group action gave no reason", text);
+    return;
+  }
+  if (action == GroupAction::MoveUp || action == GroupAction::MoveDown) {
+    std::string before = text, after = result;
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before != after) fault("a move changed the text's bytes", text);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EffectFileError error;
   if (!ReadEffectDescription(text, "F5.toml", description, error)) return 0;
   const toml::table root = toml::parse(text);
+  if (mode >= 224) {
+    addField(text, root, bits);
+    return 0;
+  }
+  if (mode >= 192) {
+    actOnGroup(text, bits);
+    return 0;
+  }
   std::vector<Leaf> leaves;
   ValuePath path;
   collect(root, path, nullptr, leaves);

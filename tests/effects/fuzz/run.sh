@@ -84,12 +84,17 @@ else
 fi
 
 # The inspector's edits start from the examples, each followed by a comment sign and the 11
-# bytes (read from the end) that choose the value and where it goes, so the text still reads.
+# bytes (read from the end) that choose the edit, the value and where it goes, so the text still
+# reads.
 rm -rf "$out/edit-corpus"
 mkdir -p "$out/edit-corpus"
+# A last character of three bytes (the euro sign's lead byte is 226) makes it a field the panel
+# adds; one of two bytes and a digit (e acute's lead byte is 195), a group action.
 for file in "$root"/Modeles/Effets/examples/*.toml; do
   for k in 1 2 3 4 5 6 7 8; do
     { cat "$file"; printf '\n#%011d' $((k * 7919))$k; } >"$out/edit-corpus/$(basename "$file" .toml)-$k.toml"
+    { cat "$file"; printf '\n#%08d\xe2\x82\xac' $((k * 7919)); } >"$out/edit-corpus/$(basename "$file" .toml)-add-$k.toml"
+    { cat "$file"; printf '\n#%08d\xc3\xa9%d' $((k * 7919)) $k; } >"$out/edit-corpus/$(basename "$file" .toml)-group-$k.toml"
   done
 done
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
