@@ -10,6 +10,7 @@
 
 #include "app/Controls.h"
 #include "app/KeyTable.h"
+#include "app/OGL.h"
 
 namespace {
 
@@ -112,6 +113,35 @@ double FrameTimes::MeanEffects() const {
   return sum / count_;
 }
 
+std::vector<std::string> GroupLines(const std::vector<TEffets::GroupFigures>& groups) {
+  int64_t all = 0;
+  for (size_t g = 1; g < groups.size(); ++g) {
+    all += groups[g].Particles + groups[g].Children + groups[g].TrailQuads;
+  }
+  std::vector<std::string> lines;
+  size_t more = 0;
+  for (size_t g = 1; g < groups.size(); ++g) {
+    const TEffets::GroupFigures& f = groups[g];
+    const int64_t quads = f.Particles + f.Children + f.TrailQuads;
+    if (quads == 0) continue;
+    if (lines.size() == kMostGroupLines) {
+      ++more;
+      continue;
+    }
+    std::string line = "group " + std::to_string(g) + ":";
+    const auto add = [&line](int64_t n, const char* what) {
+      if (n > 0) line += " " + WithThousands(n) + " " + what + ",";
+    };
+    add(f.Particles, "particles");
+    add(f.Children, "children");
+    add(f.TrailQuads, "trail quads");
+    lines.push_back(line + format(" %.0f %% of the quads",
+                                  100.0 * static_cast<double>(quads) / static_cast<double>(all)));
+  }
+  if (more > 0) lines.push_back(format("and %zu more groups", more));
+  return lines;
+}
+
 std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
   std::vector<std::string> lines = {format("particles: %" PRId32 " drawn, %" PRId32 " waiting",
                                            facts.Counts.Started, facts.Counts.Waiting),
@@ -119,6 +149,7 @@ std::vector<std::string> Hud::Lines(const HudFacts& facts) const {
                                     viewLine(facts)};
   for (const Status& status : statuses_) lines.push_back(status.text);
   lines.insert(lines.end(), facts.Emitting.begin(), facts.Emitting.end());
+  for (std::string& group : GroupLines(facts.Groups)) lines.push_back(std::move(group));
   for (std::string& keys : KeysLines(kKeysWidth)) lines.push_back(std::move(keys));
   return lines;
 }

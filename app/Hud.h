@@ -46,7 +46,16 @@ struct HudFacts {
   bool Framed = false;         // that point is the middle of what f framed, not the origin
 
   std::vector<std::string> Emitting;  // one line per effect file still emitting
+  // What the last pass drew of each group of the effect files (TEffets::LastGroups).
+  std::vector<TEffets::GroupFigures> Groups;
 };
+
+// A line for each group of the effect files that the last pass drew something of, in the order
+// of their places, at most kMostGroupLines, then "and N more groups": "group 2: 353 particles,
+// 80 children, 11,200 trail quads, 41 % of the quads". The share is of every quad and trail piece
+// the pass drew of the effect files.
+constexpr size_t kMostGroupLines = 4;
+std::vector<std::string> GroupLines(const std::vector<TEffets::GroupFigures>& groups);
 
 // The camera's distance as the display says it: "30.0", "0.150".
 std::string DistanceText(double distance);
@@ -59,7 +68,7 @@ void DrawShadeBox(int left, int top, int width, int height);
 class Hud {
  public:
   // The lines shown, top to bottom: the fixed ones, then the status lines, then the running
-  // emitters, then the keys.
+  // emitters, then the groups drawn, then the keys.
   std::vector<std::string> Lines(const HudFacts& facts) const;
 
   // The lines as drawn: each cut to what fits the overlay's width, ending in "...", and no

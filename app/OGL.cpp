@@ -354,6 +354,7 @@ HudFacts TOGL::Facts() const {
   facts.CameraDistance = static_cast<double>(Camera->Distance);
   facts.Framed = Framing.Framed();
   facts.Emitting = Emission->Lines();
+  facts.Groups = Effets->LastGroups;
   facts.Fenced = timesFenced_;
   return facts;
 }

@@ -8,10 +8,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/OGL.h"
 #include "bench/BenchSupport.h"
 #include "bench/EffectCurve.h"
 #include "effects/Children.h"
 #include "effects/Emitter.h"
+#include "effects/FilePictures.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 
@@ -48,10 +50,126 @@ bool steady(double before, double now) {
   return std::fabs(now - before) <= kSteadyChange * std::max(before, now);
 }
 
+// The scene's frame with only the particles of one group in the manager's list, borrowed from
+// it, on a clock that has not moved since the real frame: nothing is made, moved or ended. Its
+// time in milliseconds; false in kept when the frame changed the list after all, which is then
+// mended (a particle it ended leaves the real list too, one it made joins it).
+double timeAlone(TOGL& scene, int32_t group, std::unique_ptr<TListe<TParticule>>& alone,
+                 bool& kept) {
+  alone->DeleteIf([](const TParticule*) { return true; });
+  const TListe<TParticule>& all = *scene.Effets->Particles;
+  for (int32_t i = 0; i < all.Count(); ++i) {
+    if (all.Item(i)->Group == group) alone->Add(all.Item(i));
+  }
+  std::vector<TParticule*> before;
+  for (int32_t i = 0; i < alone->Count(); ++i) before.push_back(alone->Item(i));
+  std::swap(scene.Effets->Particles, alone);
+  const Timing frame = Timed([&] { scene.Frame(); });
+  std::swap(scene.Effets->Particles, alone);
+  if (alone->Count() == static_cast<int32_t>(before.size())) {
+    bool same = true;
+    for (size_t k = 0; same && k < before.size(); ++k)
+      same = alone->Item(static_cast<int32_t>(k)) == before[k];
+    if (same) return frame.Milliseconds;
+  }
+  kept = false;
+  std::vector<TParticule*> after;
+  for (int32_t i = 0; i < alone->Count(); ++i) after.push_back(alone->Item(i));
+  const auto in = [](const std::vector<TParticule*>& list, const TParticule* p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+  };
+  scene.Effets->Particles->DeleteIf(
+      [&](const TParticule* p) { return in(before, p) && !in(after, p); });
+  for (TParticule* p : after) {
+    if (!in(before, p)) scene.Effets->Particles->Add(p);
+  }
+  return frame.Milliseconds;
+}
+
+bool drewAny(const TEffets::GroupFigures& group) {
+  return group.Particles > 0 || group.Children > 0 || group.TrailQuads > 0;
+}
+
+// "group 2 'trails' (lumiere1.png)": its place, its name when it has one, and its picture.
+std::string groupLabel(const EffectGroup& group) {
+  std::string label = "group " + std::to_string(group.Place + 1);
+  if (!group.Name.empty()) label += " '" + group.Name + "'";
+  std::string picture;
+  if (!group.Choices.empty()) {
+    picture = "pictures by choice";
+  } else if (group.Files && !group.Files->Shown.Path.empty()) {
+    picture = std::filesystem::path(group.Files->Shown.Path).filename().string();
+    if (group.Files->Book) picture += ", a flipbook";
+  } else if (group.Picture < TEffets::PictureNames().size()) {
+    picture = TEffets::PictureNames()[group.Picture];
+  }
+  if (!picture.empty()) label += " (" + picture + ")";
+  if (group.Child) label += ", children";
+  return label;
+}
+
+// The most of one count of a group over the frames, and its first moment.
+template <typename Count>
+std::string mostOf(const std::vector<BudgetMoment>& moments, size_t g, Count count,
+                   const char* what) {
+  int64_t most = 0;
+  double at = 0;
+  for (const BudgetMoment& m : moments) {
+    if (count(m.Groups[g]) > most) {
+      most = count(m.Groups[g]);
+      at = m.Seconds;
+    }
+  }
+  if (most == 0) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %s at %.2f s, ", WithThousands(most).c_str(), what, at);
+  return text;
+}
+
+// A line a group: the most of its particles, children and trail pieces drawn in one frame, each
+// with its moment, and its share of the effect's time.
+bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment>& moments,
+                 bool measured) {
+  GroupShares shares;
+  std::string why;
+  const bool shared = measured && SharesOf(moments, effect.Groups.size(), shares, why);
+  if (!measured) why = "a group's frame drawn alone made or ended a particle";
+  std::printf(
+      "  by group (each one's time: its particles alone drawn in each frame, above the "
+      "empty scene, summed over the frames):\n");
+  for (const EffectGroup& group : effect.Groups) {
+    const auto g = static_cast<size_t>(group.Place + 1);
+    std::string line =
+        mostOf(
+            moments, g, [](const auto& f) { return int64_t{f.Particles}; }, "particles") +
+        mostOf(
+            moments, g, [](const auto& f) { return int64_t{f.Children}; }, "children") +
+        mostOf(
+            moments, g, [](const auto& f) { return f.TrailQuads; }, "trail quads");
+    if (line.empty()) line = "nothing drawn, ";
+    char share[64] = "its share of the time not measured";
+    if (shared) {
+      std::snprintf(share, sizeof share, "%.0f %% of the effect's time", 100 * shares.Shares[g]);
+    }
+    std::printf("    %s: %s%s\n", groupLabel(group).c_str(), line.c_str(), share);
+  }
+  if (!shared) {
+    std::printf("  the groups' shares of the time cannot be measured: %s\n", why.c_str());
+    return false;
+  }
+  if (effect.Groups.size() > 1) {
+    std::printf(
+        "  the groups timed alone: %+.1f ms in all over the frames, the effect drawn "
+        "whole %+.1f ms\n",
+        shares.AloneMs, shares.WholeMs);
+  }
+  return true;
+}
+
 }  // namespace
 
 BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
-                        int timedRounds) {
+                        int timedRounds, bool byGroup) {
   TOGL& scene = rig.Scene();
   BudgetRun run;
   const int roundFrames =
@@ -77,6 +195,10 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     moment.ChildrenMade = scene.Emission->Children().Made - children.Made;
     moment.ChildrenDropped = scene.Emission->Children().Dropped - children.Dropped;
     moment.Unmade = scene.Emission->Presses().Unmade - unmade;
+    moment.TrailQuads = scene.Effets->TrailQuadsDrawn;
+    moment.Groups = scene.Effets->LastGroups;
+    moment.Groups.resize(std::max(moment.Groups.size(), effect.Groups.size() + 1));
+    moment.GroupMs.assign(moment.Groups.size(), 0);
     played.push_back(moment);
     if (!effect.Looping) return true;
     liveInRound += scene.Effets->Particles->Count();
@@ -105,7 +227,12 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   // before the first measured are played, not timed.
   const size_t measured = run.Moments.size();
   std::vector<std::vector<double>> real(measured), empty(measured);
+  const size_t groups = effect.Groups.size() + 1;
+  const bool timeGroups = byGroup && effect.Groups.size() > 1;
+  std::vector<std::vector<std::vector<double>>> alone(timeGroups ? measured : 0,
+                                                      std::vector<std::vector<double>>(groups));
   auto none = GetRanvel<TParticule>();
+  auto some = GetRanvel<TParticule>();
   for (int round = 0; round < timedRounds; ++round) {
     play(rig, effect, seed, [&](int k) {
       rig.Poll();
@@ -121,14 +248,47 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       if (at >= measured) return false;
       real[at].push_back(frame.Milliseconds);
       empty[at].push_back(bare.Milliseconds);
+      for (size_t g = 1; timeGroups && g < groups; ++g) {
+        if (!drewAny(run.Moments[at].Groups[g])) continue;
+        const double ms = timeAlone(scene, static_cast<int32_t>(g), some, run.GroupsMeasured);
+        alone[at][g].push_back(ms - bare.Milliseconds);
+      }
       return k < last;
     });
   }
   for (size_t k = 0; k < measured; ++k) {
     run.Moments[k].FrameMs = Median(real[k]);
     run.Moments[k].EmptyMs = Median(empty[k]);
+    for (size_t g = 1; g < groups; ++g) {
+      BudgetMoment& m = run.Moments[k];
+      if (groups == 2) {
+        m.GroupMs[g] = drewAny(m.Groups[g]) ? m.FrameMs - m.EmptyMs : 0;
+      } else if (timeGroups && !alone[k][g].empty()) {
+        m.GroupMs[g] = Median(alone[k][g]);
+      }
+    }
   }
   return run;
+}
+
+bool SharesOf(const std::vector<BudgetMoment>& moments, size_t groups, GroupShares& shares,
+              std::string& why) {
+  shares = {};
+  shares.Ms.assign(groups + 1, 0);
+  shares.Shares.assign(groups + 1, 0);
+  for (const BudgetMoment& m : moments) {
+    shares.WholeMs += m.FrameMs - m.EmptyMs;
+    for (size_t g = 1; g <= groups && g < m.GroupMs.size(); ++g) shares.Ms[g] += m.GroupMs[g];
+  }
+  for (size_t g = 1; g <= groups; ++g) shares.AloneMs += std::max(0.0, shares.Ms[g]);
+  if (!(shares.AloneMs > 0)) {
+    why = "no group's frames, timed with its particles alone, took longer than the empty scene's";
+    return false;
+  }
+  for (size_t g = 1; g <= groups; ++g) {
+    shares.Shares[g] = std::max(0.0, shares.Ms[g]) / shares.AloneMs;
+  }
+  return true;
 }
 
 BudgetPeaks PeaksOf(const std::vector<BudgetMoment>& moments) {
@@ -191,7 +351,7 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       effect.Looping ? " (looping: measured over two rounds once steady)" : "");
   std::fflush(stdout);
   MeasureBudget(rig, effect, options.Seed, 1);  // warms up the renderer
-  const BudgetRun run = MeasureBudget(rig, effect, options.Seed, kTimedRounds);
+  const BudgetRun run = MeasureBudget(rig, effect, options.Seed, kTimedRounds, true);
   std::string counts;
   for (const double count : run.Counts) {
     char one[32];
@@ -229,6 +389,19 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "at %.2f s (frame %ld)\n",
       100 * most.CoveredShare, most.MeanLayers, most.MostLayers, peaks.MostFills.Seconds,
       frameOf(peaks.MostFills));
+  BudgetMoment trails, children;
+  const auto childrenOf = [](const BudgetMoment& m) {
+    int64_t n = 0;
+    for (const TEffets::GroupFigures& g : m.Groups) n += g.Children;
+    return n;
+  };
+  for (const BudgetMoment& m : moments) {
+    if (m.TrailQuads > trails.TrailQuads) trails = m;
+    if (childrenOf(m) > childrenOf(children)) children = m;
+  }
+  std::printf("  of them children: most %s at %.2f s; trail quads: most %s at %.2f s\n",
+              WithThousands(childrenOf(children)).c_str(), children.Seconds,
+              WithThousands(trails.TrailQuads).c_str(), trails.Seconds);
   std::printf("  deepest pile: %d layers at %.2f s (frame %ld)\n",
               peaks.DeepestPile.Layers.MostLayers, peaks.DeepestPile.Seconds,
               frameOf(peaks.DeepestPile));
@@ -244,6 +417,7 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "not made for the bound of %d alive: %lld\n",
       static_cast<long long>(last.ChildrenMade), static_cast<long long>(last.ChildrenDropped),
       ChildRoom::kMostWaiting, Emitters::kMostLive, static_cast<long long>(last.Unmade));
+  if (!printGroups(effect, moments, run.GroupsMeasured)) return 1;
   const std::string name = std::filesystem::path(options.Effect).filename().string();
   std::printf("%s\n", BudgetSummary(name, peaks).c_str());
   if (!options.Data.empty()) {

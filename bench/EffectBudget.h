@@ -10,6 +10,7 @@
 
 #include "app/Views.h"
 #include "effects/EffectDescription.h"
+#include "particles/Effets.h"
 #include "tools/filmstrip/OffscreenScene.h"
 
 namespace framebench {
@@ -26,7 +27,27 @@ struct BudgetMoment {
   int64_t ChildrenMade = 0;
   int64_t ChildrenDropped = 0;
   int64_t Unmade = 0;
+  int64_t TrailQuads = 0;  // the pieces of the strips drawn behind the particles, this frame
+  // By group, at the index its particles carry (1 + its place in the file; 0 is the built-in
+  // effects', none here): what this frame drew of it, and the frame with that group's particles
+  // alone above the empty scene, median over the timed rounds (0 when it drew nothing).
+  std::vector<TEffets::GroupFigures> Groups;
+  std::vector<double> GroupMs;
 };
+
+// Each group's share of the effect's time: the frames drawn with that group's particles alone,
+// each above the empty scene drawn next to it, summed over the frames measured, over the same
+// sum for every group. A group measured below the empty scene counts 0. Shares[g] for group g
+// (index 0 unused); false, with the reason, when no group's time could be told from the empty
+// scene's.
+struct GroupShares {
+  std::vector<double> Shares;
+  std::vector<double> Ms;  // each group's sum, milliseconds over the frames
+  double AloneMs = 0;      // the sum over groups of the counted sums
+  double WholeMs = 0;      // the effect's frames drawn whole, above the empty scene, summed
+};
+bool SharesOf(const std::vector<BudgetMoment>& moments, size_t groups, GroupShares& shares,
+              std::string& why);
 
 // A cost peak is the median of the frames' costs over a window of this many frames centred on
 // it (about 0.1 s at 60 frames a second), so that one slow frame of the renderer's own is not
@@ -58,12 +79,17 @@ struct BudgetRun {
   double SteadyAfter = 0;      // seconds from the key to the first frame measured
   double Round = 0;            // a looping effect's round as measured: at least kShortestRound
   std::vector<double> Counts;  // a looping effect's mean count over each round played
+  bool GroupsMeasured = true;
 };
 
 // The effect played timedRounds times more for timing, each frame measured against the empty
 // scene next to it.
+// With byGroup, each frame is also timed with each group's particles alone (a file of one
+// group is the whole effect: its share is all of it, and it is not timed again). False in
+// GroupsMeasured when a group's frame changed the particles (it made or ended one), which the
+// empty clock rules out: the shares are then not to be trusted.
 BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
-                        int timedRounds);
+                        int timedRounds, bool byGroup = false);
 
 BudgetPeaks PeaksOf(const std::vector<BudgetMoment>& moments);
 

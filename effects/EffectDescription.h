@@ -74,6 +74,7 @@ struct EffectGroup {
   int32_t Count = 0;
   int32_t FirstIndex = 0;
   int32_t Kind = 0;             // the particle's tag; nothing reads it
+  int32_t Place = 0;            // its place among the file's groups, from 0
   size_t Picture = 0;           // into TEffets::PictureNames()
   size_t SizePicture = 0;       // the picture whose pixel size, over the divisor, sizes the quad
   long double SizeDivisor = 1;  // picture pixels per world unit, before the scale

@@ -272,6 +272,8 @@ void spawnDescribed(TEffets& effets, const EffectGroup& group, int32_t index,
   p->Texture = effets.Picture(picture);
   p->FarFirstSet = group.FarFirstSet;
   p->Batched = 1;  // drawn in runs with its like neighbours; the same pixels within rounding
+  p->Group = static_cast<uint8_t>(std::clamp(group.Place + 1, 1, 255));  // 64 groups at most
+  p->Child = parent ? 1 : 0;
   if (parent) takeFromParent(*p, *parent);
   if (group.ChangesOverLife() || emitted || group.Motion || group.MakesOrTrails()) {
     p->Extension = lifeExtension(group, drawn);

@@ -99,6 +99,7 @@ EffectDescription ReadDescription(std::string_view text, const std::string& file
   for (size_t g = 0; g < list.size(); ++g) {
     const toml::table& table = *list[g].as_table();
     description.Groups.push_back(readGroup(reading, family, table, g + 1));
+    description.Groups.back().Place = static_cast<int32_t>(g);
     particles += description.Groups.back().Count;
     if (particles > kMostParticles) {
       Fail(table.source(),

@@ -133,9 +133,11 @@ DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Hea
 
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,
                bool Debug, DrawingPass& Pass) {
-  if (Strip.size() < 2 || !Pass.Drawing()) return;
+  if (Strip.size() < 2) return;
   const bool plain = Texture == nullptr;
   if (!plain && Texture->TextureID == 0 && !Debug) return;  // a picture that did not load
+  Pass.TrailQuads += static_cast<int64_t>(Strip.size() - 1);
+  if (!Pass.Drawing()) return;
   if (Pass.Counting()) {
     Pass.BeginCounting();
   } else if (Debug) {

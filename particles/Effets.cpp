@@ -233,17 +233,27 @@ void TEffets::UpdateAll() {
   LastPass = {added, added, cost.Quads, cost.Windows};
   int64_t seen = 0;
   if (DrawnRecord) DrawnRecord->clear();
+  for (GroupFigures& group : LastGroups) group = {};
+  // Each particle's quad and strip pieces, told by what the pass counted while it drew it.
+  const auto draw = [&](TParticule* p) {
+    const int32_t quads = pass.Quads;
+    const int64_t trail = pass.TrailQuads;
+    p->Animate(pass);
+    if (DrawnRecord) DrawnRecord->push_back(p);
+    if (LastGroups.size() <= p->Group) LastGroups.resize(p->Group + 1u);
+    GroupFigures& group = LastGroups[p->Group];
+    (p->Child == 1 ? group.Children : group.Particles) += pass.Quads - quads;
+    group.TrailQuads += pass.TrailQuads - trail;
+  };
   const auto animate = [&](TParticule* p) {
     if (!thinned || !p->Added) {
-      p->Animate(pass);
-      if (DrawnRecord) DrawnRecord->push_back(p);
+      draw(p);
       return;
     }
     const bool drawn = (seen + 1) * most / added != seen * most / added;
     ++seen;
     if (drawn) {
-      p->Animate(pass);
-      if (DrawnRecord) DrawnRecord->push_back(p);
+      draw(p);
     } else {
       p->AnimateUnseen();
       --LastPass.Drawn;
@@ -271,6 +281,7 @@ void TEffets::UpdateAll() {
   if (!departed_.empty()) Particles->DeleteIf([](const TParticule* p) { return p->Dead == 1; });
   pass.End();
   QuadsDrawn = pass.Quads;
+  TrailQuadsDrawn = pass.TrailQuads;
   for (TParticule* p : departed_) delete p;
   departed_.clear();
 }

@@ -103,6 +103,16 @@ class TEffets {
   // makes no draw call (the engine benchmark times the engine's work alone); only with Batches.
   uint8_t Drawing = 1;
   int32_t QuadsDrawn = 0;  // by the last UpdateAll: particles whose picture showed, or debug quads
+  int64_t TrailQuadsDrawn = 0;  // by the last UpdateAll: the pieces of the strips behind them
+  // What the last UpdateAll drew of each group of the effect files, at the index the particles
+  // carry in Group (0: the built-in effects'); as long as the highest group drawn, plus one.
+  // The groups of every file playing share their places: group 2 is the second of each file.
+  struct GroupFigures {
+    int32_t Particles = 0;   // drawn, made at the key or by an emitter
+    int32_t Children = 0;    // drawn, made at another particle's event
+    int64_t TrailQuads = 0;  // the pieces of their strips
+  };
+  std::vector<GroupFigures> LastGroups;
   // Not null: each UpdateAll empties it and lists there the particles it drew, in drawing order
   // (a benchmark's reference draws the same ones when the budget leaves some out). Borrowed.
   std::vector<const TParticule*>* DrawnRecord = nullptr;

@@ -201,7 +201,8 @@ class DrawingPass {
   void End();            // back to the state of a particle drawn alone
   bool Counting() const { return counting_; }
   bool Drawing() const { return drawing_; }
-  int32_t Quads = 0;  // drawn or queued in this pass: particles that showed something
+  int32_t Quads = 0;       // drawn or queued in this pass: particles that showed something
+  int64_t TrailQuads = 0;  // the pieces of the strips drawn behind them, in this pass
 
   bool Batching() const { return batch_ != nullptr; }
   // The batch to add a quad of this picture and blend to, drawn first if it holds others.
@@ -275,6 +276,8 @@ class TParticule {
   uint8_t Waiting = 1;    // 1 until the manager has seen the start delay pass
   uint8_t Debug = 0;      // 1: untextured opaque yellow
   uint8_t Batched = 0;    // 1: may share one draw with its neighbours (file particles); 0: alone
+  uint8_t Group = 0;      // an effect file's: 1 + its group's place in the file; 0: built-in
+  uint8_t Child = 0;      // 1: made at another particle's event
   std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction
   std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
 

@@ -73,6 +73,29 @@ TEST(Hud, StatusLinesComeBeforeTheKeysInTheOrderFirstSetAndGoWhenEmptied) {
   EXPECT_EQ(lines[7], KeysLines(100)[0]) << "and the keys last";
 }
 
+// A line for each group drawn, after the emitters and before the keys, each count on its own and
+// its share of the quads; groups that drew nothing have none, and past the fourth the rest are
+// counted on one line, so a file of many groups cannot fill the display.
+TEST(Hud, GroupLinesComeAfterTheEmittersAndAreBounded) {
+  Hud hud;
+  HudFacts facts;
+  facts.Emitting = {"emitting: F5"};
+  facts.Groups = {{5, 0, 0}, {353, 0, 11200}, {0, 0, 0}, {0, 40, 0}};
+  std::vector<std::string> lines = hud.Lines(facts);
+  ASSERT_EQ(lines.size(), 8 + KeysLines(100).size());
+  EXPECT_EQ(lines[5], "emitting: F5");
+  EXPECT_EQ(lines[6], "group 1: 353 particles, 11,200 trail quads, 100 % of the quads");
+  EXPECT_EQ(lines[7], "group 3: 40 children, 0 % of the quads");
+  EXPECT_EQ(lines[8], KeysLines(100)[0]);
+
+  facts.Groups.assign(65, {1, 1, 2});
+  lines = hud.Lines(facts);
+  ASSERT_EQ(lines.size(), 6 + kMostGroupLines + 1 + KeysLines(100).size());
+  EXPECT_EQ(lines[6], "group 1: 1 particles, 1 children, 2 trail quads, 2 % of the quads");
+  EXPECT_EQ(lines[6 + kMostGroupLines - 1].rfind("group 4: ", 0), 0u);
+  EXPECT_EQ(lines[6 + kMostGroupLines], "and 60 more groups");
+}
+
 // The display and --help are both made from the key table: every key in it is named by both,
 // and the display's keys lines fit its box.
 TEST(Hud, TheKeysLinesAndTheHelpNameEveryKeyOfTheTable) {

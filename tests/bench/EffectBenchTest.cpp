@@ -252,4 +252,109 @@ TEST_F(EffectBenchTest, ALoopingFileIsMeasuredOnceSteady) {
   }
 }
 
+// Each frame's particles, children and trail pieces, group by group, add up to what the pass
+// drew; each group drawing something is timed alone, and the shares of the time add up to all
+// of it. A one-shot file with a trail on a parent that makes children at its death and along
+// its flight, the children trailing too; and one with its own picture beside a flipbook.
+TEST_F(EffectBenchTest, GroupFiguresAddUpToTheWholeEffect) {
+  WriteSolidPicture(folder_ / "sheet.png", 64, 32, {0, 255, 0, 255});
+  const struct {
+    const char* name;
+    const char* text;
+    size_t groups;
+    bool childrenAndTrails;
+  } files[] = {
+      {"family.toml",
+       "[[group]]\nname = \"parent\"\ncount = 3\npicture = \"lumiere1.png\"\n"
+       "size = { divisor = 600 }\nlifetime = 0.5\nvelocity = [0, 4, 0]\n"
+       "trail = { length = 0.3, width = 0.2, picture = \"lueur2.png\" }\n"
+       "while_alive = { group = \"smoke\", rate = 20 }\n"
+       "on_death = { group = \"spark\", count = 10, inherit_velocity = 0.25 }\n"
+       "[[group]]\nname = \"smoke\"\nchild = true\npicture = \"lueur2.png\"\n"
+       "size = { divisor = 200 }\nlifetime = 0.4\n"
+       "[[group]]\nname = \"spark\"\nchild = true\npicture = \"lumiere1.png\"\n"
+       "size = { divisor = 1000 }\nlifetime = 0.5\n"
+       "velocity = { speed = 3, heading = { between = [0, 360] }, elevation = 0 }\n"
+       "trail = { length = 0.3, width = 0.06 }\n",
+       3, true},
+      {"pictures.toml",
+       "[[group]]\ncount = 5\npicture = \"magenta.png\"\nsize = { divisor = 16 }\nlifetime = 0.6\n"
+       "[[group]]\ncount = 4\npicture = { file = \"sheet.png\", columns = 2, rows = 1, fps = 10 }\n"
+       "size = { divisor = 16 }\nlifetime = 0.4\nposition = [1, 1, 0]\n",
+       2, false},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    PictureCache cache;
+    EffectDescription effect;
+    std::string error;
+    ASSERT_TRUE(LoadBenchEffect(write(file.name, file.text), cache, effect, error)) << error;
+    ASSERT_EQ(effect.Groups.size(), file.groups);
+    const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, true);
+    ASSERT_TRUE(run.GroupsMeasured);
+    ASSERT_FALSE(run.Moments.empty());
+    std::vector<int64_t> most(run.Moments.front().Groups.size(), 0);
+    int64_t children = 0, trails = 0;
+    for (const BudgetMoment& m : run.Moments) {
+      ASSERT_GE(m.Groups.size(), file.groups + 1) << m.Seconds;  // more after a larger file
+      int64_t drawn = 0, pieces = 0;
+      for (size_t g = 0; g < m.Groups.size(); ++g) {
+        drawn += m.Groups[g].Particles + m.Groups[g].Children;
+        pieces += m.Groups[g].TrailQuads;
+        children += m.Groups[g].Children;
+        most[g] = std::max<int64_t>(most[g], m.Groups[g].Particles + m.Groups[g].Children);
+        const bool drew = m.Groups[g].Particles + m.Groups[g].Children + m.Groups[g].TrailQuads > 0;
+        if (g > 0 && drew) {
+          EXPECT_NE(m.GroupMs[g], 0) << "group " << g << " timed at " << m.Seconds;
+        }
+        if (g > file.groups) {
+          EXPECT_FALSE(drew) << "no group " << g << " in the file";
+        }
+      }
+      EXPECT_EQ(m.Groups[0].Particles + m.Groups[0].Children, 0) << "no built-in particle";
+      EXPECT_EQ(drawn, m.Particles) << m.Seconds;
+      EXPECT_EQ(pieces, m.TrailQuads) << m.Seconds;
+      trails += m.TrailQuads;
+    }
+    for (size_t g = 1; g <= file.groups; ++g) EXPECT_GT(most[g], 0) << "group " << g;
+    if (file.childrenAndTrails) {
+      EXPECT_GT(children, 0);
+      EXPECT_GT(trails, 0);
+      for (const BudgetMoment& m : run.Moments) {
+        EXPECT_EQ(m.Groups[1].Children, 0) << "the parents are made at the key";
+        EXPECT_EQ(m.Groups[2].Particles + m.Groups[3].Particles, 0) << "made only at events";
+      }
+    } else {
+      EXPECT_EQ(children + trails, 0);
+    }
+    GroupShares shares;
+    ASSERT_TRUE(SharesOf(run.Moments, file.groups, shares, error)) << error;
+    double sum = 0, alone = 0;
+    for (size_t g = 1; g <= file.groups; ++g) {
+      EXPECT_GE(shares.Shares[g], 0);
+      sum += shares.Shares[g];
+      alone += std::max(0.0, shares.Ms[g]);
+    }
+    EXPECT_NEAR(sum, 1, 1e-9);
+    EXPECT_NEAR(alone, shares.AloneMs, 1e-9);
+  }
+}
+
+// A share that cannot be told from the empty scene is not guessed: with every group's frames
+// no slower than the empty scene, there is no share; a group measured below it counts 0.
+TEST_F(EffectBenchTest, SharesAreOfTheGroupsMeasuredTimesOrNone) {
+  std::vector<BudgetMoment> moments(3);
+  for (BudgetMoment& m : moments) m.GroupMs = {0, 2, 1, -0.5};
+  GroupShares shares;
+  std::string why;
+  ASSERT_TRUE(SharesOf(moments, 3, shares, why)) << why;
+  EXPECT_NEAR(shares.Shares[1], 2.0 / 3, 1e-12);
+  EXPECT_NEAR(shares.Shares[2], 1.0 / 3, 1e-12);
+  EXPECT_EQ(shares.Shares[3], 0);
+  EXPECT_NEAR(shares.Ms[3], -1.5, 1e-12);
+  for (BudgetMoment& m : moments) m.GroupMs = {0, 0, -0.1, 0};
+  EXPECT_FALSE(SharesOf(moments, 3, shares, why));
+  EXPECT_NE(why.find("empty scene"), std::string::npos) << why;
+}
+
 }  // namespace
