@@ -21,9 +21,9 @@ start_program
 wait_for_line "$shots/stdout.txt" "^Test Particules: F5 plays Modeles/Effets/F5.toml " 1 "F5 is bound"
 xdotool key i
 expect_soon "$TP_WAIT" "i opens the panel" panel dark -gt 100000 620 0 1024 768
-field="620 270 404 30"
+field="620 300 404 30"  # X Y W H: the count field's row, below looping and the group's buttons
 digest=$(screen_digest $field)
-xdotool mousemove 750 284
+xdotool mousemove 750 314
 wait_for_screen_change "$digest" $field || fail "the count field did not light under the pointer"
 xdotool mousedown 1
 wait_for_screen_change "$SCREEN_DIGEST" $field || fail "the count field did not take the press"
@@ -33,7 +33,7 @@ dragging="$shots/dragging"
 touch "$dragging"
 (
   while [ -e "$dragging" ]; do
-    for x in 760 780 800 820 800 780; do xdotool mousemove "$x" 284 || true; sleep 0.05; done
+    for x in 760 780 800 820 800 780; do xdotool mousemove "$x" 314 || true; sleep 0.05; done
   done
 ) &
 drag_pid=$!
