@@ -137,6 +137,13 @@ TEST_F(FileGroupsTest, TwoFilesPlayingAreCountedApartAndTheDisplayTellsThemByKey
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("F6 group 1: 5 particles, ", 0), 0u) << lines.back();
   EXPECT_EQ(lines[lines.size() - 2].rfind("F5 group 2: ", 0), 0u) << lines[lines.size() - 2];
+
+  // The overdraw view's counting pass counts the same way.
+  scene->Overdraw = true;
+  frame();
+  expectTheKeysAddUp();
+  EXPECT_EQ(FiguresOfKey(scene->Effets->LastGroups, 6).at(0).Particles, 5);
+  EXPECT_GT(FiguresOfKey(scene->Effets->LastGroups, 5).at(1).Children, 0);
 }
 
 }  // namespace
