@@ -39,12 +39,11 @@ Point3 turnedAboutY(const Point3& v, double degrees) {
   return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
 }
 
-DrawnQuad quadOf(const TParticule& p, const CameraAxes& axes) {
+DrawnQuad quadOf(const ParticleReading& p, const CameraAxes& axes) {
   const Point3 centre = point(p.Position);
   const Point3 orbit = turnedAboutY(point(p.OrbitOffset), p.SpinAngle);
-  // A file particle's extension scales the quad, rolls it in its own plane and fades it.
-  QuadLook look;
-  if (p.Extension) p.Extension->Look(p, look);
+  // A file particle's look scales the quad, rolls it in its own plane and fades it.
+  const QuadLook& look = p.Look;
   const double w = p.Width * static_cast<double>(look.SizeScale);
   const double h = p.Height * static_cast<double>(look.SizeScale);
   const double roll = static_cast<double>(ToRadians(look.Roll));
@@ -143,10 +142,9 @@ CameraAxes CameraAxes::FromAngles(double turnDegrees, double tiltDegrees) {
 
 void CollectDrawnQuads(const TEffets& effets, const CameraAxes& axes, int frame,
                        std::vector<DrawnQuad>& quads) {
-  for (int32_t i = 0; i < effets.Particles->Count(); ++i) {
-    const TParticule& p = *effets.Particles->Item(i);
+  for (const ParticleReading& p : effets.Read()) {
     const bool drawn =
-        p.Waiting == 0 && p.Dead == 0 && p.Alpha > 0 && p.Texture && p.Texture->TextureID != 0;
+        !p.Waiting && !p.Dead && p.Alpha > 0 && p.Texture && p.Texture->TextureID != 0;
     if (!drawn) continue;
     quads.push_back(quadOf(p, axes));
     quads.back().Frame = frame;

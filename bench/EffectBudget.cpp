@@ -37,8 +37,7 @@ void play(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed, F
   for (int k = 0; k * kBudgetStep <= kLongestLife; ++k) {
     if (k > 0) rig.Clock().Advance(kBudgetStep);
     if (!frame(k)) break;
-    if (!effect.Looping && k > 0 && scene.Effets->Particles->Count() == 0 &&
-        scene.Emission->Count() == 0) {
+    if (!effect.Looping && k > 0 && scene.Effets->Held() == 0 && scene.Emission->Count() == 0) {
       break;
     }
   }
@@ -54,18 +53,24 @@ bool steady(double before, double now) {
 // it, on a clock that has not moved since the real frame: nothing is made, moved or ended. Its
 // time in milliseconds; false in kept when the frame changed the list after all, which is then
 // mended (a particle it ended leaves the real list too, one it made joins it).
-double timeAlone(TOGL& scene, int32_t group, std::unique_ptr<TListe<TParticule>>& alone,
-                 bool& kept) {
+// The group's packed particles are copies: on a clock that has not moved none updates or dies.
+double timeAlone(TOGL& scene, int32_t group, TEffets::HeldSet& aloneSet, bool& kept) {
+  std::unique_ptr<TListe<TParticule>>& alone = aloneSet.List;
   alone->DeleteIf([](const TParticule*) { return true; });
+  aloneSet.Rows.clear();
   const TListe<TParticule>& all = *scene.Effets->Particles;
   for (int32_t i = 0; i < all.Count(); ++i) {
     if (all.Item(i)->Group == group) alone->Add(all.Item(i));
   }
+  for (const PackedParticle& p : scene.Effets->PackedRows()) {
+    if (p.Group == group) aloneSet.Rows.push_back(p);
+  }
+  aloneSet.AddedAlive = scene.Effets->AddedAlive();
   std::vector<TParticule*> before;
   for (int32_t i = 0; i < alone->Count(); ++i) before.push_back(alone->Item(i));
-  std::swap(scene.Effets->Particles, alone);
+  scene.Effets->SwapHeld(aloneSet);
   const Timing frame = Timed([&] { scene.Frame(); });
-  std::swap(scene.Effets->Particles, alone);
+  scene.Effets->SwapHeld(aloneSet);
   if (alone->Count() == static_cast<int32_t>(before.size())) {
     bool same = true;
     for (size_t k = 0; same && k < before.size(); ++k)
@@ -201,7 +206,7 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     moment.GroupMs.assign(moment.Groups.size(), 0);
     played.push_back(moment);
     if (!effect.Looping) return true;
-    liveInRound += scene.Effets->Particles->Count();
+    liveInRound += scene.Effets->Held();
     if ((k + 1) % roundFrames == 0) {
       run.Counts.push_back(liveInRound / roundFrames);
       liveInRound = 0;
@@ -231,8 +236,8 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   const bool timeGroups = byGroup && effect.Groups.size() > 1;
   std::vector<std::vector<std::vector<double>>> alone(timeGroups ? measured : 0,
                                                       std::vector<std::vector<double>>(groups));
-  auto none = GetRanvel<TParticule>();
-  auto some = GetRanvel<TParticule>();
+  TEffets::HeldSet none;
+  TEffets::HeldSet some;
   for (int round = 0; round < timedRounds; ++round) {
     play(rig, effect, seed, [&](int k) {
       rig.Poll();
@@ -241,9 +246,9 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
         return true;
       }
       const Timing frame = Timed([&] { scene.Frame(); });
-      std::swap(scene.Effets->Particles, none);
+      scene.Effets->SwapHeld(none);
       const Timing bare = Timed([&] { scene.Frame(); });
-      std::swap(scene.Effets->Particles, none);
+      scene.Effets->SwapHeld(none);
       const auto at = static_cast<size_t>(k - first);
       if (at >= measured) return false;
       real[at].push_back(frame.Milliseconds);

@@ -42,9 +42,9 @@ struct ReferenceQuad {
 
 // A particle as it stands before the frame, with what the frame needs to know about it.
 struct Before {
-  const TParticule* Particle;  // a key only after the frame: the particle may have died in it
-  bool Shows;                  // its picture has a texture: the frame draws Quad
-  ReferenceQuad Quad;          // worked out before the frame
+  uint64_t Arrival;    // the particle it is of
+  bool Shows;          // its picture has a texture: the frame draws Quad
+  ReferenceQuad Quad;  // worked out before the frame
   uint32_t Set;
   long double Distance;  // squared, from the eye, to the centre after the spin and orbit
 };
@@ -86,9 +86,7 @@ class EffectCurve::Reference {
     rig_.Scene().Effets->DrawnRecord = &drawn_;  // the frame lists what it draws
     before_.clear();
     const GLfloat* m = view();
-    const TListe<TParticule>& particles = *rig_.Scene().Effets->Particles;
-    for (int32_t i = 0; i < particles.Count(); ++i) {
-      const TParticule& p = *particles.Item(i);
+    for (const ParticleReading& p : rig_.Scene().Effets->Read(ParticleSet::All, facing())) {
       const Triple centre = turnedCentre(p);
       long double distance = 0;
       for (int row = 0; row < 3; ++row) {
@@ -96,7 +94,7 @@ class EffectCurve::Reference {
             m[row] * centre[0] + m[4 + row] * centre[1] + m[8 + row] * centre[2] + m[12 + row];
         distance += e * e;
       }
-      Before b{&p, false, {}, p.FarFirstSet, distance};
+      Before b{p.Arrival, false, {}, p.FarFirstSet, distance};
       b.Shows = quadOf(p, b.Quad);
       before_.push_back(b);
     }
@@ -106,10 +104,10 @@ class EffectCurve::Reference {
   // order (each far-first set into its own places, farthest first). The frame listed the
   // particles it drew: those started, less those its drawing budget left out.
   void Collect() {
-    const std::unordered_set<const TParticule*> listed(drawn_.begin(), drawn_.end());
+    const std::unordered_set<uint64_t> listed(drawn_.begin(), drawn_.end());
     std::vector<Before> drawn;
     for (const Before& b : before_) {
-      if (listed.contains(b.Particle)) drawn.push_back(b);
+      if (listed.contains(b.Arrival)) drawn.push_back(b);
     }
     sortFarFirst(drawn);
     figures_ = rig_.Scene().Effets->LastPass;
@@ -179,7 +177,7 @@ class EffectCurve::Reference {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   }
 
-  static Triple turnedCentre(const TParticule& p) {
+  static Triple turnedCentre(const ParticleReading& p) {
     const long double turn = p.SpinAngle * std::numbers::pi_v<long double> / 180;
     const long double c = std::cos(turn), s = std::sin(turn);
     const TVecteur& o = p.OrbitOffset;
@@ -206,18 +204,23 @@ class EffectCurve::Reference {
   }
 
   // The quad of QuadLook's contract, worked out here in extended precision.
-  bool quadOf(const TParticule& p, ReferenceQuad& quad) const {
-    if (!p.Texture || p.Texture->TextureID == 0) return false;  // a picture that did not load
-    QuadLook look;
-    look.ViewRight = VecFromSingles(view_[0], view_[4], view_[8]);
-    look.ViewUp = VecFromSingles(view_[1], view_[5], view_[9]);
-    // The eye as the pass reads it from the same matrix: streaks and upright quads face it.
+  // The view's axes and eye as the pass reads them from the same matrix: streaks and upright
+  // quads face the eye.
+  ViewFacing facing() const {
+    ViewFacing facing;
+    facing.Right = VecFromSingles(view_[0], view_[4], view_[8]);
+    facing.Up = VecFromSingles(view_[1], view_[5], view_[9]);
     const double t[3] = {-static_cast<double>(view_[12]), -static_cast<double>(view_[13]),
                          -static_cast<double>(view_[14])};
-    look.Eye = VecMake(view_[0] * t[0] + view_[1] * t[1] + view_[2] * t[2],
-                       view_[4] * t[0] + view_[5] * t[1] + view_[6] * t[2],
-                       view_[8] * t[0] + view_[9] * t[1] + view_[10] * t[2]);
-    if (p.Extension) p.Extension->Look(p, look);
+    facing.Eye = VecMake(view_[0] * t[0] + view_[1] * t[1] + view_[2] * t[2],
+                         view_[4] * t[0] + view_[5] * t[1] + view_[6] * t[2],
+                         view_[8] * t[0] + view_[9] * t[1] + view_[10] * t[2]);
+    return facing;
+  }
+
+  bool quadOf(const ParticleReading& p, ReferenceQuad& quad) const {
+    if (!p.Texture || p.Texture->TextureID == 0) return false;  // a picture that did not load
+    const QuadLook& look = p.Look;
     const long double turn = p.SpinAngle * std::numbers::pi_v<long double> / 180;
     const long double c = std::cos(turn), s = std::sin(turn);
     const Triple right = p.Billboard == 1 ? triple(look.ViewRight) : Triple{c, 0, -s};
@@ -291,8 +294,8 @@ class EffectCurve::Reference {
   OffscreenScene& rig_;
   GLfloat view_[16] = {};
   std::vector<Before> before_;
-  std::vector<const TParticule*> drawn_;  // by the last frame, listed by the manager
-  TEffets::PassFigures figures_;          // of the last frame's drawing budget
+  std::vector<uint64_t> drawn_;   // by the last frame, listed by the manager
+  TEffets::PassFigures figures_;  // of the last frame's drawing budget
   std::vector<ReferenceQuad> quads_;
 };
 
@@ -386,7 +389,7 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
 // looping one every half second while short, its oldest emitter stopped when over.
 void EffectCurve::keepAlive(int target, int frame) {
   TOGL& scene = rig_.Scene();
-  const int alive = scene.Effets->Particles->Count();
+  const int alive = scene.Effets->Held();
   const int each = effect_.ParticleCount();
   if (effect_.Looping) {
     if (alive > target * 1.1 && oldest_ < pressed_) {
@@ -478,11 +481,11 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   effets.Clear();
   RandomSeed = kSeed;
   SpawnEffect(effets, plain, VecFromInts(0, 0, 0));
-  std::unique_ptr<TListe<TParticule>> other = std::move(effets.Particles);
-  effets.Particles = GetRanvel<TParticule>();
+  TEffets::HeldSet other;
+  effets.SwapHeld(other);
   RandomSeed = kSeed;
   SpawnEffect(effets, changed, VecFromInts(0, 0, 0));
-  std::swap(effets.Particles, other);                        // plain first
+  effets.SwapHeld(other);                                    // plain first
   std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
   std::vector<double> drawingRatios[2];  // [view]: the same quads drawn by the reference
   EffectCurve::Reference reference(rig);
@@ -493,7 +496,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
       // The second frame of a pair runs a few percent faster than the first whatever it
       // draws (0.97 for plain against plain), so the two take turns at going first.
       const bool changedFirst = cycle % 2 == 1;
-      if (changedFirst) std::swap(effets.Particles, other);
+      if (changedFirst) effets.SwapHeld(other);
       Timing pair[2] = {}, drawing[2] = {};
       for (int k = 0; k < 2; ++k) {
         const int variant = changedFirst ? 1 - k : k;
@@ -503,9 +506,9 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
         pair[variant] = Timed([&] { scene.Frame(); });
         reference.Collect();
         drawing[variant] = Timed([&] { reference.Frame(); });
-        std::swap(effets.Particles, other);
+        effets.SwapHeld(other);
       }
-      if (changedFirst) std::swap(effets.Particles, other);
+      if (changedFirst) effets.SwapHeld(other);
       if (cycle < 2) continue;
       for (int variant = 0; variant < 2; ++variant) {
         times[variant][v].push_back(pair[variant].Milliseconds);
@@ -516,7 +519,7 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
     }
   }
   effets.Clear();
-  std::swap(effets.Particles, other);
+  effets.SwapHeld(other);
   effets.Clear();
   std::printf(
       "  %s against the same 2000 particles without, same picture and size, frame by "

@@ -258,7 +258,7 @@ class Bench {
   }
 
   void keepAlive(Emitters& emitters, const EffectDescription& effect, int target, int frame) {
-    const int alive = effets_->Particles->Count();
+    const int alive = effets_->Held();
     const int each = std::max(1, effect.ParticleCount());
     if (effect.Looping) {
       if (alive > target * 1.1 && oldest_ < pressed_) {
@@ -320,11 +320,11 @@ void Bench::StreakAgainstPlain(int frames) {
   if (!Read(plainGroup(2000) + kMotion, kBenchFile, streak, true)) return;
   reset();
   SpawnEffect(*effets_, plain, VecFromInts(0, 0, 0));
-  std::unique_ptr<TListe<TParticule>> other = std::move(effets_->Particles);
-  effets_->Particles = GetRanvel<TParticule>();
+  TEffets::HeldSet other;
+  effets_->SwapHeld(other);
   RandomSeed = framebench::kSeed;
   SpawnEffect(*effets_, streak, VecFromInts(0, 0, 0));
-  std::swap(effets_->Particles, other);  // plain first
+  effets_->SwapHeld(other);  // plain first
   const framebench::View views[] = {framebench::kStartView, framebench::kFarView};
   std::vector<double> ratios[2];
   for (int frame = 0; frame < frames + 10; ++frame) {
@@ -335,15 +335,15 @@ void Bench::StreakAgainstPlain(int frames) {
       clock_.Advance(kStep);  // both sets see the same step: each pass updates its particles
       for (int k = 0; k < 2; ++k) {
         const int variant = streakFirst ? 1 - k : k;
-        if (variant == 1) std::swap(effets_->Particles, other);
+        if (variant == 1) effets_->SwapHeld(other);
         ns[variant] = timedNs([&] { effets_->UpdateAll(); });
-        if (variant == 1) std::swap(effets_->Particles, other);
+        if (variant == 1) effets_->SwapHeld(other);
       }
       if (frame >= 10) ratios[v].push_back(ns[1] / ns[0]);
     }
   }
   effets_->Clear();
-  std::swap(effets_->Particles, other);
+  effets_->SwapHeld(other);
   effets_->Clear();
   for (int v = 0; v < 2; ++v) {
     std::printf(

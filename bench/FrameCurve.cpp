@@ -44,17 +44,15 @@ struct QuadSource {
   std::array<TVecteur, 4> CornerColours;
   bool Billboard;
   const TGLTexture* Texture;
-  const TParticule* Particle;
-  bool Started;  // drawn in every frame from now on
+  uint64_t Arrival;  // the particle it is of
+  bool Started;      // drawn in every frame from now on
 };
 
 std::vector<QuadSource> particlesBeforeFrame(const TEffets& effets) {
   std::vector<QuadSource> quads;
-  const TListe<TParticule>& particles = *effets.Particles;
-  for (int32_t i = 0; i < particles.Count(); ++i) {
-    const TParticule& p = *particles.Item(i);
+  for (const ParticleReading& p : effets.Read()) {
     quads.push_back({p.Position, p.OrbitOffset, p.SpinAngle, p.Width, p.Height, p.ShiftX, p.ShiftY,
-                     p.Alpha, p.CornerColours, p.Billboard == 1, p.Texture, &p, p.Waiting == 0});
+                     p.Alpha, p.CornerColours, p.Billboard == 1, p.Texture, p.Arrival, !p.Waiting});
   }
   return quads;
 }
@@ -64,14 +62,13 @@ std::vector<QuadSource> particlesBeforeFrame(const TEffets& effets) {
 // manager reads its clock at the start of its pass, so asking the delay timers beforehand
 // would answer for the frame before.
 std::vector<QuadSource> drawnInFrame(const std::vector<QuadSource>& before, const TEffets& after) {
-  std::unordered_set<const TParticule*> started;
-  const TListe<TParticule>& particles = *after.Particles;
-  for (int32_t i = 0; i < particles.Count(); ++i) {
-    if (particles.Item(i)->Waiting == 0) started.insert(particles.Item(i));
+  std::unordered_set<uint64_t> started;
+  for (const ParticleReading& p : after.Read()) {
+    if (!p.Waiting) started.insert(p.Arrival);
   }
   std::vector<QuadSource> drawn;
   for (const QuadSource& quad : before) {
-    if (quad.Started || started.contains(quad.Particle)) drawn.push_back(quad);
+    if (quad.Started || started.contains(quad.Arrival)) drawn.push_back(quad);
   }
   return drawn;
 }
@@ -378,7 +375,7 @@ class FrameBench {
       rig_.Frame();
     }
     const int expected = ParticlesOf(effects);
-    for (int frame = 0; effets.Particles->Count() == expected; ++frame) {
+    for (int frame = 0; effets.Held() == expected; ++frame) {
       const size_t v = static_cast<size_t>(frame) % views.size();
       ViewResult& result = results[v];
       look(views[v]);
@@ -394,8 +391,7 @@ class FrameBench {
       const Timing real = Timed([&] { rig_.Scene().Frame(); });
       const std::vector<QuadSource> quads = drawnInFrame(before, effets);
       const Timing reference = Timed([&] { reference_.Frame(quads); });
-      const FrameCounts counts{static_cast<int>(before.size()), effets.Particles->Count(),
-                               quads.size()};
+      const FrameCounts counts{static_cast<int>(before.size()), effets.Held(), quads.size()};
       if (FrameQualifies(counts, expected)) result.Add(real, reference, quads.size());
     }
     clear();
@@ -424,7 +420,7 @@ class FrameBench {
 
   // Long steps until every particle has started, lived and gone.
   void clear() {
-    while (rig_.Scene().Effets->Particles->Count() > 0) {
+    while (rig_.Scene().Effets->Held() > 0) {
       rig_.Clock().Advance(5);
       rig_.Frame();
     }

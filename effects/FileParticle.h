@@ -21,6 +21,7 @@ class FileParticle final : public ParticleExtension {
   long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
   DrawnCost BehindCost(const TParticule& Particle, const WindowMeasure& View) override;
+  size_t TrailPlaces() const override { return Trail ? Trail->Points().size() : 0; }
 
   ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
   LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend

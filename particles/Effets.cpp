@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,7 @@ void TEffets::SetDebug(uint8_t Value) {
   Debug = Value;
   const int32_t count = Particles->Count();
   for (int32_t i = 0; i < count; ++i) Particles->Item(i)->Debug = Value;
+  for (PackedParticle& p : packed_.Rows) p.Debug = Value;
 }
 
 // The particles of each set are put back into the places their set holds in the list, farthest
@@ -109,16 +111,24 @@ void TEffets::sortFarFirst() {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const FarFirstEntry& a, const FarFirstEntry& b) { return a.Set < b.Set; });
   std::vector<int32_t>& places = farFirstPlaces_;
+  std::vector<uint64_t>& keys = farFirstKeys_;
   for (size_t first = 0; first < entries.size();) {
     size_t last = first;
     while (last < entries.size() && entries[last].Set == entries[first].Set) ++last;
     places.clear();
-    for (size_t k = first; k < last; ++k) places.push_back(entries[k].Place);
+    keys.clear();
+    for (size_t k = first; k < last; ++k) {
+      places.push_back(entries[k].Place);
+      keys.push_back(entries[k].Particle->Place);
+    }
     std::stable_sort(
         entries.begin() + static_cast<ptrdiff_t>(first),
         entries.begin() + static_cast<ptrdiff_t>(last),
         [](const FarFirstEntry& a, const FarFirstEntry& b) { return a.Distance > b.Distance; });
-    for (size_t k = first; k < last; ++k) Particles->Set(places[k - first], entries[k].Particle);
+    for (size_t k = first; k < last; ++k) {
+      Particles->Set(places[k - first], entries[k].Particle);
+      entries[k].Particle->Place = keys[k - first];  // the place keeps its key
+    }
     first = last;
   }
 }
@@ -131,6 +141,23 @@ namespace {
 class DrawingCost {
  public:
   DrawnCost Of(TParticule& p) const {
+    const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
+    // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
+    // along its motion or standing upright may reach nearer.
+    const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
+    DrawnCost cost = quadOf(p, scale, square);
+    if (p.Extension) {
+      const DrawnCost behind = p.Extension->BehindCost(p, view_);
+      cost.Quads += behind.Quads;
+      cost.Windows += behind.Windows;
+    }
+    return cost;
+  }
+  DrawnCost Of(const PackedParticle& p) const { return quadOf(p, 1, p.Billboard == 1); }
+
+ private:
+  template <typename Particle>
+  DrawnCost quadOf(const Particle& p, long double scale, bool square) const {
     long double x = p.Position.X, y = p.Position.Y, z = p.Position.Z;
     const TVecteur& o = p.OrbitOffset;
     if (o.X != 0 || o.Y != 0 || o.Z != 0) {  // the spin turns only the orbit: most have none
@@ -144,20 +171,9 @@ class DrawingCost {
       y = p.Position.Y + o.Y;
       z = p.Position.Z - s * o.X + c * o.Z;
     }
-    const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
-    // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
-    // along its motion or standing upright may reach nearer.
-    const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
-    DrawnCost cost{1, view_.CentreShare(x, y, z, p.Width * scale, p.Height * scale, square)};
-    if (p.Extension) {
-      const DrawnCost behind = p.Extension->BehindCost(p, view_);
-      cost.Quads += behind.Quads;
-      cost.Windows += behind.Windows;
-    }
-    return cost;
+    return {1, view_.CentreShare(x, y, z, p.Width * scale, p.Height * scale, square)};
   }
 
- private:
   WindowMeasure view_;
 };
 
@@ -190,9 +206,26 @@ void prefetchAhead(const TListe<TParticule>& particles, int32_t i, const Prefetc
   }
   if (i + what.Ahead >= count) return;
   const TParticule* next = particles.Item(i + what.Ahead);  // its own memory asked for earlier
-  __builtin_prefetch(next->DelayTimer.get());
-  if (what.FrameTimer) __builtin_prefetch(next->FrameTimer.get());
+  if (next->DelayTimer) __builtin_prefetch(next->DelayTimer.get());
+  if (what.FrameTimer && next->FrameTimer) __builtin_prefetch(next->FrameTimer.get());
   if (next->Extension) prefetchLines(next->Extension.get(), what.ExtensionBytes);
+}
+
+// Every particle held, in drawing order: the list's (in its places) and the packed ones (in
+// order of arrival) merged by where they fall in the order of arrival. The list may grow while
+// this runs (children join its end, after every particle held before them).
+template <typename Rows, typename ListVisit, typename RowVisit>
+void visitInDrawingOrder(const TListe<TParticule>& list, Rows& rows, ListVisit visitList,
+                         RowVisit visitRow) {
+  int32_t i = 0;
+  size_t j = 0;
+  while (i < list.Count() || j < rows.size()) {
+    if (j >= rows.size() || (i < list.Count() && list.Item(i)->Place < rows[j].Arrival)) {
+      visitList(i++);
+    } else {
+      visitRow(rows[j++]);
+    }
+  }
 }
 
 }  // namespace
@@ -208,14 +241,22 @@ void TEffets::UpdateAll() {
   const DrawingCost costs;
   int32_t added = 0;
   DrawnCost cost;
-  for (int32_t k = 0; bounded && k < Particles->Count(); ++k) {
-    prefetchAhead(*Particles, k, kForCount);
-    TParticule* p = Particles->Item(k);
-    if (!p->Added || p->DelayTimer->Elapsed() < p->StartDelay) continue;
+  const auto count = [&](const DrawnCost& its) {
     ++added;
-    const DrawnCost its = costs.Of(*p);
     cost.Quads += its.Quads;
     cost.Windows += its.Windows;
+  };
+  if (bounded) {
+    visitInDrawingOrder(
+        *Particles, packed_.Rows,
+        [&](int32_t k) {
+          prefetchAhead(*Particles, k, kForCount);
+          TParticule* p = Particles->Item(k);
+          if (p->Added && p->SinceMade() >= p->StartDelay) count(costs.Of(*p));
+        },
+        [&](const PackedParticle& p) {
+          if (packed_.SinceMade(p) >= p.StartDelay) count(costs.Of(p));
+        });
   }
   // As many particles as keep their quads and strips within both bounds, in proportion: a
   // trail's strip counts as every quad of it and every pixel it covers.
@@ -239,7 +280,7 @@ void TEffets::UpdateAll() {
     const int32_t quads = pass.Quads;
     const int64_t trail = pass.TrailQuads;
     p->Animate(pass);
-    if (DrawnRecord) DrawnRecord->push_back(p);
+    if (DrawnRecord) DrawnRecord->push_back(p->Arrival);
     if (LastGroups.size() <= p->Group) LastGroups.resize(p->Group + 1u);
     GroupFigures& group = LastGroups[p->Group];
     (p->Child == 1 ? group.Children : group.Particles) += pass.Quads - quads;
@@ -259,31 +300,72 @@ void TEffets::UpdateAll() {
       --LastPass.Drawn;
     }
   };
+  // The same for a packed particle: drawn, then updated.
+  const auto drawRow = [&](PackedParticle& p) {
+    const int32_t quads = pass.Quads;
+    packed_.Draw(p, pass);
+    packed_.Update(p);
+    if (DrawnRecord) DrawnRecord->push_back(p.Arrival);
+    if (LastGroups.size() <= p.Group) LastGroups.resize(p.Group + 1u);
+    GroupFigures& group = LastGroups[p.Group];
+    (p.Child == 1 ? group.Children : group.Particles) += pass.Quads - quads;
+  };
+  const auto animateRow = [&](PackedParticle& p) {
+    if (!thinned) {
+      drawRow(p);
+      return;
+    }
+    const bool drawn = (seen + 1) * most / added != seen * most / added;
+    ++seen;
+    if (drawn) {
+      drawRow(p);
+    } else {
+      packed_.Update(p);
+      --LastPass.Drawn;
+    }
+  };
   // Particles made during the pass (children) join the list's end and are handled in it too.
   // The dead leave together after the pass, the others keeping their order (the order of
   // drawing): taking each out where it died moved every particle after it, and 160,000 dying
   // together took minutes.
-  for (int32_t i = 0; i < Particles->Count(); ++i) {
-    prefetchAhead(*Particles, i, kForPass);
-    TParticule* p = Particles->Item(i);
-    if (p->Waiting == 1 && p->DelayTimer->Elapsed() >= p->StartDelay) {
-      p->FrameTimer->Reset();
-      p->Waiting = 0;
-      animate(p);  // the frame timer was just reset: this call only draws, at Alpha 0
-    } else if (p->DelayTimer->Elapsed() >= p->StartDelay) {
-      animate(p);
-    }
-    if (p->Dead == 1) {
-      departed_.push_back(p);
-      if (p->Added) --addedAlive_;
-    }
-  }
+  bool rowsDied = false;
+  visitInDrawingOrder(
+      *Particles, packed_.Rows,
+      [&](int32_t i) {
+        prefetchAhead(*Particles, i, kForPass);
+        TParticule* p = Particles->Item(i);
+        if (p->Waiting == 1 && p->SinceMade() >= p->StartDelay) {
+          p->RestartFrame();
+          p->Waiting = 0;
+          animate(p);  // the frame timer was just reset: this call only draws, at Alpha 0
+        } else if (p->SinceMade() >= p->StartDelay) {
+          animate(p);
+        }
+        if (p->Dead == 1) {
+          departed_.push_back(p);
+          if (p->Added) --addedAlive_;
+        }
+      },
+      [&](PackedParticle& p) {
+        if (p.Waiting == 1 && packed_.SinceMade(p) >= p.StartDelay) {
+          packed_.StartFrame(p);
+          p.Waiting = 0;
+          animateRow(p);  // its frame starts now: this only draws, at Alpha 0
+        } else if (packed_.SinceMade(p) >= p.StartDelay) {
+          animateRow(p);
+        }
+        if (p.Dead == 1) {
+          rowsDied = true;
+          --addedAlive_;
+        }
+      });
   if (!departed_.empty()) Particles->DeleteIf([](const TParticule* p) { return p->Dead == 1; });
   pass.End();
   QuadsDrawn = pass.Quads;
   TrailQuadsDrawn = pass.TrailQuads;
   for (TParticule* p : departed_) delete p;
   departed_.clear();
+  if (rowsDied) packed_.RemoveDead();
 }
 
 void TEffets::Clear() {
@@ -292,7 +374,17 @@ void TEffets::Clear() {
     delete Particles->Item(last);
     Particles->Delete(last);
   }
+  packed_.Rows.clear();
   addedAlive_ = 0;
+}
+
+void TEffets::SwapHeld(HeldSet& Other) {
+  std::swap(Particles, Other.List);
+  std::swap(packed_.Rows, Other.Rows);
+  std::swap(addedAlive_, Other.AddedAlive);
+  for (int32_t i = 0; i < Particles->Count(); ++i) {
+    if (Particles->Item(i)->FarFirstSet != 0) farFirst_ = true;
+  }
 }
 
 EffetsCounts TEffets::Counts() const {
@@ -300,7 +392,120 @@ EffetsCounts TEffets::Counts() const {
   for (int32_t i = 0; i < Particles->Count(); ++i) {
     ++(Particles->Item(i)->Waiting == 1 ? counts.Waiting : counts.Started);
   }
+  for (const PackedParticle& p : packed_.Rows) ++(p.Waiting == 1 ? counts.Waiting : counts.Started);
   return counts;
+}
+
+namespace {
+
+ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
+  ParticleReading r;
+  r.Arrival = p.Arrival;
+  r.FromFile = p.Added;
+  r.Kind = p.Kind;
+  r.Group = p.Group;
+  r.Child = p.Child;
+  r.Billboard = p.Billboard;
+  r.Debug = p.Debug;
+  r.Waiting = p.Waiting == 1;
+  r.Dead = p.Dead == 1;
+  r.Age = p.Age;
+  r.Lifetime = p.Lifetime;
+  r.FadeIn = p.FadeIn;
+  r.FadeOut = p.FadeOut;
+  r.StartDelay = p.StartDelay;
+  r.Position = p.Position;
+  r.Velocity = p.Velocity;
+  r.Acceleration = p.Acceleration;
+  r.OrbitOffset = p.OrbitOffset;
+  r.CornerColours = p.CornerColours;
+  r.Width = p.Width;
+  r.Height = p.Height;
+  r.SpinAngle = p.SpinAngle;
+  r.SpinStep = p.SpinStep;
+  r.Alpha = p.Alpha;
+  r.MaxAlpha = p.MaxAlpha;
+  r.ShiftX = p.ShiftX;
+  r.ShiftY = p.ShiftY;
+  r.Texture = p.Texture;
+  r.FarFirstSet = p.FarFirstSet;
+  r.Look.ViewRight = view.Right;
+  r.Look.ViewUp = view.Up;
+  r.Look.Eye = view.Eye;
+  if (p.Extension) {
+    r.FacesEye = p.Extension->FacesEye;
+    r.TrailPlaces = p.Extension->TrailPlaces();
+    p.Extension->Look(p, r.Look);
+  }
+  return r;
+}
+
+ParticleReading readingOf(const PackedParticle& p, const ViewFacing& view) {
+  ParticleReading r;
+  r.Arrival = p.Arrival;
+  r.FromFile = true;
+  r.Kind = p.Kind;
+  r.Group = p.Group;
+  r.Child = p.Child;
+  r.Billboard = p.Billboard;
+  r.Debug = p.Debug;
+  r.Waiting = p.Waiting == 1;
+  r.Dead = p.Dead == 1;
+  r.Age = p.Age;
+  r.Lifetime = p.Lifetime;
+  r.FadeIn = p.FadeIn;
+  r.FadeOut = p.FadeOut;
+  r.StartDelay = p.StartDelay;
+  r.Position = p.Position;
+  r.Velocity = p.Velocity;
+  r.Acceleration = p.Acceleration;
+  r.OrbitOffset = p.OrbitOffset;
+  r.CornerColours = p.CornerColours;
+  r.Width = p.Width;
+  r.Height = p.Height;
+  r.SpinAngle = p.SpinAngle;
+  r.SpinStep = p.SpinStep;
+  r.Alpha = p.Alpha;
+  r.MaxAlpha = p.MaxAlpha;
+  r.ShiftX = p.ShiftX;
+  r.ShiftY = p.ShiftY;
+  r.Texture = p.Texture;
+  r.Look.ViewRight = view.Right;
+  r.Look.ViewUp = view.Up;
+  r.Look.Eye = view.Eye;
+  return r;
+}
+
+}  // namespace
+
+std::vector<ParticleReading> TEffets::Read(ParticleSet Which, const ViewFacing& View) const {
+  std::vector<ParticleReading> all;
+  all.reserve(static_cast<size_t>(Held()));
+  visitInDrawingOrder(
+      *Particles, packed_.Rows,
+      [&](int32_t i) {
+        const TParticule& p = *Particles->Item(i);
+        if (Which == ParticleSet::All || p.Added) all.push_back(readingOf(p, View));
+      },
+      [&](const PackedParticle& p) { all.push_back(readingOf(p, View)); });
+  return all;
+}
+
+ParticleReading TEffets::ReadOne(int32_t Index, const ViewFacing& View) const {
+  if (packed_.Rows.empty()) return readingOf(*Particles->Item(Index), View);
+  ParticleReading one;
+  int32_t at = 0;
+  bool found = false;
+  visitInDrawingOrder(
+      *Particles, packed_.Rows,
+      [&](int32_t i) {
+        if (at++ == Index) one = readingOf(*Particles->Item(i), View), found = true;
+      },
+      [&](const PackedParticle& p) {
+        if (at++ == Index) one = readingOf(p, View), found = true;
+      });
+  if (!found) throw std::out_of_range("TEffets::ReadOne: no particle at that place");
+  return one;
 }
 
 TParticule* TEffets::newParticle(int32_t kind) const {
@@ -311,6 +516,8 @@ TParticule* TEffets::newParticle(int32_t kind) const {
 
 void TEffets::add(TParticule* particle) {
   if (particle->FarFirstSet != 0) farFirst_ = true;
+  particle->Arrival = ++arrivals_;
+  particle->Place = particle->Arrival;
   Particles->Add(particle);
 }
 
@@ -318,12 +525,20 @@ void TEffets::BeginSpawn() {
   clock_.Latch();
 }
 
+// An effect file's particle has no timers: it reads the manager's clock, latched once a pass.
 std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
-  return std::unique_ptr<TParticule>(newParticle(Kind));
+  auto particle = std::make_unique<TParticule>(Kind, clock_, false);
+  particle->Debug = Debug;
+  return particle;
 }
 
+// A particle that needs no object of its own is packed, and the object goes.
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
   Particle->Added = true;
   ++addedAlive_;
+  if (PackedParticles::Takes(*Particle)) {
+    packed_.Add(*Particle, ++arrivals_);
+    return;
+  }
   add(Particle.release());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "maths/Vecteur.h"
+#include "particles/Packed.h"
 #include "particles/Particule.h"
 #include "services/Clock.h"
 #include "services/Liste.h"
@@ -29,6 +30,50 @@ struct PictureFailure {
   std::string Reason;  // "no such file", "not a PNG file", ...
 };
 
+// A particle the manager holds, as code outside the engine reads it, whatever holds it: its
+// fields of the moment, copied. Tests, tools and the program's framing read particles through
+// TEffets::Read, never through the objects the engine keeps them in.
+struct ParticleReading {
+  uint64_t Arrival = 0;   // its place in the order of arrival: the same particle frame after frame
+  bool FromFile = false;  // came in through Add (an effect file's)
+  int32_t Kind = 0;
+  uint8_t Group = 0;  // an effect file's: 1 + its group's place in the file; 0: built-in
+  uint8_t Child = 0;  // 1: made at another particle's event
+  uint8_t Billboard = 1;
+  uint8_t Debug = 0;
+  bool Waiting = false;  // still in its start delay
+  bool Dead = false;     // past its lifetime, leaving at the end of the pass
+  double Age = 0;
+  double Lifetime = 0;
+  double FadeIn = 0;
+  double FadeOut = 0;
+  double StartDelay = 0;
+  TVecteur Position;
+  TVecteur Velocity;
+  TVecteur Acceleration;
+  TVecteur OrbitOffset;
+  std::array<TVecteur, 4> CornerColours;
+  float Width = 0;
+  float Height = 0;
+  float SpinAngle = 0;
+  float SpinStep = 0;
+  float Alpha = 0;
+  float MaxAlpha = 0;
+  float ShiftX = 0;
+  float ShiftY = 0;
+  const TGLTexture* Texture = nullptr;  // what it shows this frame: a flipbook's frame
+  uint32_t FarFirstSet = 0;
+  bool FacesEye = true;    // its quad stands square to the line of sight when a billboard
+  size_t TrailPlaces = 0;  // the places its trail keeps; 0 without a trail
+  QuadLook Look;           // its look of the moment under the view given to Read
+};
+
+// Which particles TEffets::Read copies.
+enum class ParticleSet : uint8_t {
+  All,    // every particle held, the built-in effects' included
+  Files,  // only those that came in through Add
+};
+
 class TEffets {
  public:
   // Loads and uploads the fifteen pictures, so the GL context must be current. The pictures
@@ -44,6 +89,15 @@ class TEffets {
   void UpdateAll();              // once per frame, after that frame's recipes
   void Clear();                  // releases every particle, waiting or not
   EffetsCounts Counts() const;
+  // The particles held, waiting or started, in the order the next pass draws them (far-first
+  // sets as the last pass sorted them), each with its look under View.
+  std::vector<ParticleReading> Read(ParticleSet Which = ParticleSet::All,
+                                    const ViewFacing& View = {}) const;
+  // The one at Index (from 0) in that order, of all the particles held.
+  ParticleReading ReadOne(int32_t Index, const ViewFacing& View = {}) const;
+  int32_t Held() const {  // waiting or started
+    return Particles->Count() + static_cast<int32_t>(packed_.Rows.size());
+  }
 
   // A number of digit billboards leaving together, or one miss billboard for 0 or less.
   void SpawnNumber(int32_t Number, const TVecteur& Position, const TVecteur& Colour);
@@ -61,12 +115,24 @@ class TEffets {
   // come and go, so that a bound on them costs nothing to read.
   int32_t AddedAlive() const { return addedAlive_; }
 
+  // Every particle held, set aside: a benchmark swaps sets in and out to time them apart.
+  struct HeldSet {
+    std::unique_ptr<TListe<TParticule>> List = GetRanvel<TParticule>();
+    std::vector<PackedParticle> Rows;
+    int32_t AddedAlive = 0;
+  };
+  void SwapHeld(HeldSet& Other);  // the manager holds Other's particles, Other the manager's
+  // The packed particles held, in order of arrival (a benchmark copies a group's aside).
+  const std::vector<PackedParticle>& PackedRows() const { return packed_.Rows; }
+
   // The fifteen pictures' file names, in the order of the fields below (digits, miss word,
   // blue ball, light, twinkle, glow); an effect file names its pictures by these.
   static const std::array<const char*, 15>& PictureNames();
   TGLTexture* Picture(size_t index) const;  // index into PictureNames()
 
-  std::unique_ptr<TListe<TParticule>> Particles;              // owns what its pointers point to
+  // The particles held as objects: the built-in effects' and those of effect files that need
+  // more than a packed particle's fields. Owns what its pointers point to.
+  std::unique_ptr<TListe<TParticule>> Particles;
   std::array<std::unique_ptr<TGLTexture>, 10> DigitTextures;  // index = digit
   std::unique_ptr<TGLTexture> MissTexture;                    // rate.png
   std::unique_ptr<TGLTexture> BlueBallTexture;                // boulebleue1.png
@@ -113,9 +179,10 @@ class TEffets {
     int64_t TrailQuads = 0;  // the pieces of their strips
   };
   std::vector<GroupFigures> LastGroups;
-  // Not null: each UpdateAll empties it and lists there the particles it drew, in drawing order
-  // (a benchmark's reference draws the same ones when the budget leaves some out). Borrowed.
-  std::vector<const TParticule*>* DrawnRecord = nullptr;
+  // Not null: each UpdateAll empties it and lists there the arrival numbers of the particles it
+  // drew (ParticleReading::Arrival), in drawing order (a benchmark's reference draws the same
+  // ones when the budget leaves some out). Borrowed.
+  std::vector<uint64_t>* DrawnRecord = nullptr;
   // The pictures that did not load, in loading order; their particles show nothing. The
   // manager reports nothing itself: its owner tells the user.
   std::vector<PictureFailure> PictureFailures;
@@ -134,9 +201,11 @@ class TEffets {
   // every timer, one digit could take its 0.01 s step a frame before the next digit and
   // drift a step's worth of motion away from it.
   LatchedClock clock_;
+  PackedParticles packed_{clock_};     // the effect files' particles that need no object
   QuadBatch batch_;                    // the pass's batch, kept to keep its storage
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
   int32_t addedAlive_ = 0;             // see AddedAlive
+  uint64_t arrivals_ = 0;              // particles taken so far: the last one's Arrival
   std::string folder_;
   bool farFirst_ = false;  // some particle may have a FarFirstSet: sort before drawing
   struct FarFirstEntry {
@@ -147,4 +216,5 @@ class TEffets {
   };
   std::vector<FarFirstEntry> farFirstEntries_;  // sortFarFirst's, kept from frame to frame
   std::vector<int32_t> farFirstPlaces_;         // to keep their storage
+  std::vector<uint64_t> farFirstKeys_;          // the places' Place, likewise
 };

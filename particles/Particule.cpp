@@ -8,7 +8,10 @@
 
 #include "maths/Numeric.h"
 #include "particles/BlendFunction.h"
+#include "particles/QuadMaths.h"
 #include "texture/TGLTexture.h"
+
+using namespace quad_maths;  // NOLINT(google-build-using-namespace)
 
 namespace {
 
@@ -23,42 +26,6 @@ QuadAxes billboardAxes() {
 void translate(const TVecteur& v) {
   glTranslatef(static_cast<GLfloat>(v.X), static_cast<GLfloat>(v.Y), static_cast<GLfloat>(v.Z));
 }
-
-// VecAdd(VecScale(a, s), VecScale(b, t)) and VecAdd(a, VecScale(b, t)), written out with the
-// same operations in the same extended precision, so the results are the same to the bit:
-// they run several times per particle and frame, where passing the vectors by value to the
-// out-of-line helpers cost more than the sums themselves.
-TVecteur scaledSum(const TVecteur& a, long double s, const TVecteur& b, long double t) {
-  return {a.X * s + b.X * t, a.Y * s + b.Y * t, a.Z * s + b.Z * t};
-}
-
-TVecteur plusScaled(const TVecteur& a, const TVecteur& b, long double t) {
-  return {a.X + b.X * t, a.Y + b.Y * t, a.Z + b.Z * t};
-}
-
-bool isZero(const TVecteur& v) {
-  return v.X == 0 && v.Y == 0 && v.Z == 0;
-}
-
-using Triple = std::array<double, 3>;
-
-Triple toDoubles(const TVecteur& v) {
-  return {static_cast<double>(v.X), static_cast<double>(v.Y), static_cast<double>(v.Z)};
-}
-
-Triple toDoubles(const LookVector& v) {
-  return {v.X, v.Y, v.Z};
-}
-
-bool isZero(const LookVector& v) {
-  return v.X == 0 && v.Y == 0 && v.Z == 0;
-}
-
-// A quad's two directions, unit or scaled to its edges.
-struct Axes3 {
-  Triple Right;
-  Triple Up;
-};
 
 }  // namespace
 
@@ -218,9 +185,24 @@ void DrawingPass::End() {
   additive_ = false;
 }
 
-TParticule::TParticule(int32_t Kind, const Clock& clock) : Kind(Kind) {
-  FrameTimer = GetTiklo(clock);
-  DelayTimer = GetTiklo(clock);
+TParticule::TParticule(int32_t Kind, const Clock& clock) : TParticule(Kind, clock, true) {}
+
+TParticule::TParticule(int32_t Kind, const Clock& clock, bool Timed) : Kind(Kind), clock_(&clock) {
+  if (Timed) {
+    FrameTimer = GetTiklo(clock);
+    DelayTimer = GetTiklo(clock);
+  } else {
+    made_ = clock.Now();
+    frameStart_ = made_;
+  }
+}
+
+void TParticule::RestartFrame() {
+  if (FrameTimer) {
+    FrameTimer->Reset();
+  } else {
+    frameStart_ = clock_->Now();
+  }
 }
 
 // The members go in reverse order: the frame timer first, then the delay timer. The
@@ -359,67 +341,14 @@ void TParticule::lookThisFrame(DrawingPass& pass, QuadLook& look) const {
   if (Extension) Extension->Look(*this, look);
 }
 
-// The quad in world space (see QuadLook), added to the pass's batch. Sums in double, as the
-// quad of a particle drawn on its own with a look: the GL's own transform is in single
-// precision, so the corners land within rounding of that quad's.
 void TParticule::queue(DrawingPass& pass) const {
   QuadLook look;
   lookThisFrame(pass, look);
-  const double spin = static_cast<double>(SpinAngle) * std::numbers::pi / 180;
-  const double c = SpinAngle == 0 ? 1 : std::cos(spin), s = SpinAngle == 0 ? 0 : std::sin(spin);
-  const Triple o = toDoubles(OrbitOffset), at = toDoubles(Position),
-               offset = toDoubles(look.Offset);
-  const double turned[3] = {c * o[0] + s * o[2], o[1], -s * o[0] + c * o[2]};
-  const Axes3 facing = Billboard == 1 ? Axes3{toDoubles(look.ViewRight), toDoubles(look.ViewUp)}
-                                      : Axes3{{c, 0, -s}, {s, 0, c}};
-  double centre[3];
-  for (int i = 0; i < 3; ++i) {
-    centre[i] = at[i] + turned[i] + facing.Right[i] * ShiftX + facing.Up[i] * ShiftY + offset[i];
-  }
-  Axes3 edges;
-  if (look.OwnAxes) {
-    edges = {toDoubles(look.Right), toDoubles(look.Up)};
-  } else {
-    const double w = Width * static_cast<double>(look.SizeScale);
-    const double h = Height * static_cast<double>(look.SizeScale);
-    const auto roll = static_cast<double>(ToRadians(look.Roll));
-    const double rc = look.Roll == 0 ? 1 : std::cos(roll), rs = look.Roll == 0 ? 0 : std::sin(roll);
-    for (int i = 0; i < 3; ++i) {
-      edges.Right[i] = w * (rc * facing.Right[i] + rs * facing.Up[i]);
-      edges.Up[i] = h * (rc * facing.Up[i] - rs * facing.Right[i]);
-    }
-  }
-  constexpr double across[4] = {-0.5, 0.5, 0.5, -0.5};
-  constexpr double upward[4] = {0.5, 0.5, -0.5, -0.5};
-  // Each corner goes from its sum in double straight to single precision, as GL takes it: the
-  // same float as through an extended vector, which holds every double exactly.
-  std::array<std::array<GLfloat, 3>, 4> corners;
-  for (size_t k = 0; k < 4; ++k) {
-    for (size_t i = 0; i < 3; ++i) {
-      corners[k][i] =
-          static_cast<GLfloat>(centre[i] + edges.Right[i] * across[k] + edges.Up[i] * upward[k]);
-    }
-  }
-  pass.Queue(Texture, look.Blend).Add(corners, look.Frame, cornerColours(look));
+  QueueQuadOf(*this, pass, look);
 }
 
-// Each corner's colour as glColor4f would leave it: a corner whose colour is zero keeps the
-// one before.
 std::array<std::array<GLfloat, 4>, 4> TParticule::cornerColours(const QuadLook& look) const {
-  const auto alpha = static_cast<GLfloat>(Alpha * look.AlphaScale);
-  const double tint[3] = {look.Tint.X, look.Tint.Y, look.Tint.Z};
-  std::array<std::array<GLfloat, 4>, 4> colours{};
-  for (size_t k = 0; k < 4; ++k) {
-    const TVecteur& colour = CornerColours[k];
-    if (k > 0 && isZero(colour)) {
-      colours[k] = colours[k - 1];
-      continue;
-    }
-    colours[k] = {static_cast<GLfloat>(static_cast<double>(colour.X) * tint[0]),
-                  static_cast<GLfloat>(static_cast<double>(colour.Y) * tint[1]),
-                  static_cast<GLfloat>(static_cast<double>(colour.Z) * tint[2]), alpha};
-  }
-  return colours;
+  return CornerColoursOf(*this, look);
 }
 
 // The built-in particles' quad, as it has always been drawn.
@@ -550,32 +479,12 @@ void TParticule::update() {
   // Seconds, as the double nearest 0.01 (timer readings come from a clock of doubles), so a
   // clock stepped by exactly 0.01 waits one more frame.
   constexpr double kUpdateStep = 0.01;
-  if (!(FrameTimer->Elapsed() > kUpdateStep)) return;
-  Age = static_cast<double>(Age + FrameTimer->Elapsed());
-  updateAlpha();
-  if (Age > Lifetime) Dead = 1;
-  Position = plusScaled(Position, Velocity, FrameTimer->Elapsed());
-  Velocity = plusScaled(Velocity, Acceleration, FrameTimer->Elapsed());
-  // Per update, not per second: the spin rate follows the update rate.
-  if (SpinAngle != 0) SpinAngle += SpinStep;
-  if (Extension) Extension->Updated(*this, FrameTimer->Elapsed());
-  FrameTimer->Reset();
+  if (!(SinceUpdate() > kUpdateStep)) return;
+  StepOf(*this, SinceUpdate());
+  if (Extension) Extension->Updated(*this, static_cast<double>(SinceUpdate()));
+  RestartFrame();
 }
 
-// FadeOut is the length of the closing ramp, like FadeIn is the length of the opening one:
-// the ramp starts at Lifetime - FadeOut and reaches 0 at Lifetime. Every particle reads it
-// this way.
 void TParticule::updateAlpha() {
-  const long double age = Age;
-  if (age < FadeIn) {
-    Alpha = static_cast<float>(MaxAlpha * age / FadeIn);
-    return;
-  }
-  long double alpha = MaxAlpha;
-  if (FadeOut > 0) {
-    alpha = std::min<long double>(alpha, MaxAlpha * (Lifetime - age) / FadeOut);
-  } else if (age > Lifetime) {
-    alpha = 0;
-  }
-  Alpha = static_cast<float>(std::max<long double>(alpha, 0));
+  UpdateOpacityOf(*this);
 }

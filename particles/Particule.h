@@ -134,6 +134,7 @@ class ParticleExtension {
   virtual DrawnCost BehindCost(const TParticule& /*Particle*/, const WindowMeasure& /*View*/) {
     return {};
   }
+  virtual size_t TrailPlaces() const { return 0; }  // the places its trail keeps, if it has one
 };
 
 // The quads of consecutive particles that share a picture and a blend, gathered with their
@@ -240,6 +241,10 @@ struct QuadAxes {
 class TParticule {
  public:
   TParticule(int32_t Kind, const Clock& clock);
+  // Without timers (Timed false): the particle keeps the instants they would have started at
+  // and reads them against the clock, which must outlive it: an effect file's, which the
+  // manager makes so (two heap objects fewer, read with the same arithmetic as a timer's).
+  TParticule(int32_t Kind, const Clock& clock, bool Timed);
   ~TParticule();
   TParticule(const TParticule&) = delete;
   TParticule& operator=(const TParticule&) = delete;
@@ -278,13 +283,26 @@ class TParticule {
   uint8_t Batched = 0;    // 1: may share one draw with its neighbours (file particles); 0: alone
   uint8_t Group = 0;      // an effect file's: 1 + its group's place in the file; 0: built-in
   uint8_t Child = 0;      // 1: made at another particle's event
-  std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction
-  std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start
+  std::unique_ptr<TTimer> DelayTimer;  // never reset: time since construction; null: untimed
+  std::unique_ptr<TTimer> FrameTimer;  // time since the last update or the start; null: untimed
+  // Seconds since construction, and since the last update or the start, timed or not.
+  long double SinceMade() const { return DelayTimer ? DelayTimer->Elapsed() : elapsedSince(made_); }
+  long double SinceUpdate() const {
+    return FrameTimer ? FrameTimer->Elapsed() : elapsedSince(frameStart_);
+  }
+  void RestartFrame();                                   // SinceUpdate counts from now
+  double MadeAt() const { return made_; }                // untimed: the instant of construction
+  double FrameStartedAt() const { return frameStart_; }  // untimed: of the last update or start
+  void Draw(DrawingPass& Pass) const { draw(Pass); }     // what Animate draws, without the update
 
   // Not 0: drawn from the farthest to the nearest among the particles of the same number,
   // which alpha blending needs (TEffets::UpdateAll); 0: in the order the particles came in.
   uint32_t FarFirstSet = 0;
-  bool Added = false;  // came in through TEffets::Add (an effect file's): its drawing is budgeted
+  bool Added = false;    // came in through TEffets::Add (an effect file's): its drawing is budgeted
+  uint64_t Arrival = 0;  // 1 for the first particle the manager took, 2 for the next, ...
+  // Where its place in the manager's list falls in the order of arrival: its Arrival, or that of
+  // the place a far-first sort put it in. The manager draws its packed particles between.
+  uint64_t Place = 0;
 
  private:
   void draw(DrawingPass& pass) const;
@@ -297,4 +315,12 @@ class TParticule {
   void drawQuad(DrawingPass& pass, const QuadAxes& axes, const QuadLook& look) const;
   void update();
   void updateAlpha();
+  // A timer's reading of an instant: the same sum in the same precision.
+  long double elapsedSince(double start) const {
+    return static_cast<long double>(clock_->Now()) - static_cast<long double>(start);
+  }
+
+  const Clock* clock_;     // borrowed; read by an untimed particle
+  double made_ = 0;        // untimed: the instant of construction
+  double frameStart_ = 0;  // untimed: the instant of the last update or the start
 };

@@ -1,7 +1,8 @@
 // Children and trails under the playback keys, on the real scene (an off-screen context, fake
 // keys, a clock stepped by hand): a shell that bursts at its death into sparks that burst in
 // turn, spawned as a key spawns it, against the filmstrip's frames; Left and Home give those
-// frames, children and trails included, and r starts it again.
+// frames, children and trails included, and r starts it again; likewise for the burst as a
+// file, whose particles the manager packs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 
 #include "app/OGL.h"
 #include "effects/EffectDescription.h"
-#include "effects/FileParticle.h"
 #include "maths/Numeric.h"
 #include "tests/app/SceneRig.h"
 
@@ -43,22 +43,63 @@ class ChildrenPlaybackTest : public ::testing::Test, protected SceneRig {
   }
 
   // As a file's key spawns it: through the last spawn, so r, Left and Home replay it.
-  void spawnShell() {
-    scene->LastSpawn.Spawn("F5 shell.toml",
-                           [this] { scene->Emission->Start(shell_, VecFromInts(0, 0, 0), "F5"); });
+  void spawn(const EffectDescription& effect) {
+    scene->LastSpawn.Spawn("F5 effect.toml", [this, &effect] {
+      scene->Emission->Start(effect, VecFromInts(0, 0, 0), "F5");
+    });
+  }
+
+  // The effect's frames as the filmstrip's loop makes them: spawned at 0, frame k at k / 60 s.
+  std::vector<std::vector<std::string>> filmstrip(const EffectDescription& effect, uint32_t seed,
+                                                  int frames) {
+    RandomSeed = seed;
+    std::vector<std::vector<std::string>> strip;
+    for (int k = 0; k <= frames; ++k) {
+      clock.Set(static_cast<double>(k) / 60);
+      if (k == 0) spawn(effect);
+      inputs.Update();
+      scene->Frame();
+      strip.push_back(live());
+    }
+    return strip;
+  }
+
+  // Paused, Right and Left give the strip's frames, Home its first, and r makes it again.
+  void checkTimeline(const EffectDescription& effect, uint32_t seed,
+                     const std::vector<std::vector<std::string>>& strip) {
+    const int frames = static_cast<int>(strip.size()) - 1;
+    press('C');
+    press(' ');
+    RandomSeed = seed;
+    spawn(effect);
+    frame();
+    for (int n = 0; n < 30; ++n) press(kRight);
+    press(kLeft);
+    press(kLeft);
+    EXPECT_EQ(live(), strip[28]) << "Left: frame 28, as the strip has it";
+    press(kHome);
+    EXPECT_EQ(live(), strip[0]) << "Home";
+    for (int n = 0; n < frames; ++n) press(kRight);
+    press(kLeft);
+    EXPECT_EQ(live(), strip[static_cast<size_t>(frames - 1)]) << "Left after Home and Right";
+
+    // r makes the effect again from the same draws, at the clock's time of the moment; what
+    // children then draw is held by the emitters' own test (same steps, same frames).
+    press('C');
+    RandomSeed = 1;
+    keyboard.down['R'] = true;
+    frame();
+    keyboard.down['R'] = false;
+    EXPECT_EQ(live(), strip[0]) << "r";
   }
 
   // Every particle's kind, place, age and opacity, and the length of its trail, exactly.
   std::vector<std::string> live() const {
     std::vector<std::string> all;
-    const TListe<TParticule>& list = *scene->Effets->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const TParticule& p = *list.Item(i);
-      const auto* file = dynamic_cast<const FileParticle*>(p.Extension.get());
-      const size_t trail = file && file->Trail ? file->Trail->Points().size() : 0;
+    for (const ParticleReading& p : scene->Effets->Read()) {
       char state[320];
       std::snprintf(state, sizeof state, "kind %d at %La %La %La age %a alpha %a trail %zu", p.Kind,
-                    p.Position.X, p.Position.Y, p.Position.Z, p.Age, p.Alpha, trail);
+                    p.Position.X, p.Position.Y, p.Position.Z, p.Age, p.Alpha, p.TrailPlaces);
       all.push_back(state);
     }
     return all;
@@ -74,43 +115,25 @@ class ChildrenPlaybackTest : public ::testing::Test, protected SceneRig {
 };
 
 TEST_F(ChildrenPlaybackTest, LeftHomeAndReplayGiveTheSameFramesChildrenIncluded) {
-  constexpr int kFrames = 36;
   constexpr uint32_t kSeed = 77;
-  RandomSeed = kSeed;
-  std::vector<std::vector<std::string>> strip;
-  for (int k = 0; k <= kFrames; ++k) {  // the filmstrip's loop
-    clock.Set(static_cast<double>(k) / 60);
-    if (k == 0) spawnShell();
-    inputs.Update();
-    scene->Frame();
-    strip.push_back(live());
-  }
+  const std::vector<std::vector<std::string>> strip = filmstrip(shell_, kSeed, 36);
   ASSERT_GT(ofKind(strip[20], 2), 12) << "both shells burst by 0.33 s";
-  ASSERT_GT(ofKind(strip[kFrames], 3), 0) << "and their sparks by 0.6 s";
-  press('C');
+  ASSERT_GT(ofKind(strip[36], 3), 0) << "and their sparks by 0.6 s";
+  checkTimeline(shell_, kSeed, strip);
+}
 
-  press(' ');
-  RandomSeed = kSeed;
-  spawnShell();
-  frame();
-  for (int n = 0; n < 30; ++n) press(kRight);
-  press(kLeft);
-  press(kLeft);
-  EXPECT_EQ(live(), strip[28]) << "Left: frame 28, sparks and embers as the strip has them";
-  press(kHome);
-  EXPECT_EQ(live(), strip[0]) << "Home";
-  for (int n = 0; n < kFrames; ++n) press(kRight);
-  press(kLeft);
-  EXPECT_EQ(live(), strip[kFrames - 1]) << "Left after Home and Right to the end";
-
-  // r makes the shells again from the same draws, at the clock's time of the moment; what
-  // their children then draw is held by the emitters' own test (same steps, same frames).
-  press('C');
-  RandomSeed = 1;
-  keyboard.down['R'] = true;
-  frame();
-  keyboard.down['R'] = false;
-  EXPECT_EQ(live(), strip[0]) << "r";
+// The burst written as a file: particles that need nothing beyond the built-in fields, which
+// the manager packs, with start delays and fades to hold to the frame.
+TEST_F(ChildrenPlaybackTest, LeftHomeAndReplayGiveTheSameFramesOfPlainParticles) {
+  EffectDescription burst;
+  EffectFileError error;
+  ASSERT_TRUE(LoadEffectFile("Modeles/Effets/examples/burst.toml", burst, error))
+      << error.Describe();
+  constexpr uint32_t kSeed = 1234;
+  const std::vector<std::vector<std::string>> strip = filmstrip(burst, kSeed, 40);
+  ASSERT_FALSE(strip[40].empty());
+  ASSERT_NE(strip[40], strip[0]);
+  checkTimeline(burst, kSeed, strip);
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ class EffectFilesSceneTest : public ::testing::Test, public EffectFilesFixture, 
   // How many live particles carry each kind.
   int alive(int kind) const {
     int n = 0;
-    const TListe<TParticule>& list = *scene->Effets->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) n += list.Item(i)->Kind == kind ? 1 : 0;
+    for (const ParticleReading& p : scene->Effets->Read()) n += p.Kind == kind ? 1 : 0;
     return n;
   }
 };
@@ -133,9 +132,9 @@ TEST_F(EffectFilesSceneTest, SavedFileIsPlayedAtTheNextPressAndAWrongOneKeepsThe
   pressAndRelease(5);
   EXPECT_EQ(alive(52), 5) << "the new version at the first press after the save";
   EXPECT_EQ(alive(51), 3) << "the particles already alive keep going";
-  const double age = scene->Effets->Particles->Item(0)->Age;
+  const double age = scene->Effets->ReadOne(0).Age;
   frame();
-  EXPECT_GT(scene->Effets->Particles->Item(0)->Age, age);
+  EXPECT_GT(scene->Effets->ReadOne(0).Age, age);
 
   save("F5.toml", effect(5, 53) + "lifetime = \n");
   frame();
@@ -158,7 +157,7 @@ TEST_F(EffectFilesSceneTest, SavedFileIsPlayedAtTheNextPressAndAWrongOneKeepsThe
 
   clock.Advance(20);
   frame();
-  EXPECT_EQ(scene->Effets->Particles->Count(), 0) << "and all of them die in their time";
+  EXPECT_EQ(scene->Effets->Held(), 0) << "and all of them die in their time";
 }
 
 // r replays a file's effect with the same draws; with l on, each loop plays the version on
@@ -172,14 +171,14 @@ TEST_F(EffectFilesSceneTest, ReplayRepeatsTheDrawsAndALoopPlaysTheLatestSave) {
   keyboard.down[vk::kF1 + 6] = false;
   ASSERT_EQ(alive(71), 2);
   EXPECT_EQ(scene->LastSpawn.Name(), "F7 " + path("F7.toml"));
-  const float first = scene->Effets->Particles->Item(0)->SpinAngle;
-  const float second = scene->Effets->Particles->Item(1)->SpinAngle;
+  const float first = scene->Effets->ReadOne(0).SpinAngle;
+  const float second = scene->Effets->ReadOne(1).SpinAngle;
   EXPECT_NE(first, second);
   tap('C');
   tap('R');
   ASSERT_EQ(alive(71), 2);
-  EXPECT_EQ(scene->Effets->Particles->Item(0)->SpinAngle, first) << "the same draws";
-  EXPECT_EQ(scene->Effets->Particles->Item(1)->SpinAngle, second);
+  EXPECT_EQ(scene->Effets->ReadOne(0).SpinAngle, first) << "the same draws";
+  EXPECT_EQ(scene->Effets->ReadOne(1).SpinAngle, second);
 
   tap('L');
   save("F7.toml", effect(3, 72, 0.3));
@@ -222,9 +221,9 @@ TEST_F(EffectFilesSceneTest, KeysWithoutAFileAndBuiltInKeysAreUnchanged) {
   const auto files = open();
   scene->Files = files.get();
   for (int f : {5, 7, 8, 9, 10, 11, 12}) pressAndRelease(f);
-  EXPECT_EQ(scene->Effets->Particles->Count(), 0);
+  EXPECT_EQ(scene->Effets->Held(), 0);
   pressAndRelease(3);
-  EXPECT_EQ(scene->Effets->Particles->Count(), 123) << "F3 plays its own burst";
+  EXPECT_EQ(scene->Effets->Held(), 123) << "F3 plays its own burst";
   pressAndRelease(6);
   EXPECT_EQ(alive(61), 4);
 }
@@ -393,7 +392,7 @@ TEST_F(EffectFilesSceneTest, PicturesOutliveTheirParticlesThroughSaveRemoveAndBr
   pressAndRelease(5);
   ASSERT_EQ(alive(51), 3);
   std::weak_ptr<CachedPicture> first = files->Effect(5)->Groups[0].Files->Shown.Loaded;
-  const TGLTexture* firstTexture = scene->Effets->Particles->Item(0)->Texture;
+  const TGLTexture* firstTexture = scene->Effets->ReadOne(0).Texture;
   ASSERT_NE(firstTexture, nullptr);
   EXPECT_NE(firstTexture->TextureID, 0u);
 
@@ -401,9 +400,9 @@ TEST_F(EffectFilesSceneTest, PicturesOutliveTheirParticlesThroughSaveRemoveAndBr
   watcher.Report(path("puff.png"));
   pressAndRelease(5);
   ASSERT_EQ(alive(51), 6) << "the new picture from the next press";
-  const TGLTexture* secondTexture = scene->Effets->Particles->Item(5)->Texture;
+  const TGLTexture* secondTexture = scene->Effets->ReadOne(5).Texture;
   EXPECT_NE(secondTexture, firstTexture);
-  EXPECT_EQ(scene->Effets->Particles->Item(0)->Texture, firstTexture) << "the old ones keep theirs";
+  EXPECT_EQ(scene->Effets->ReadOne(0).Texture, firstTexture) << "the old ones keep theirs";
   std::weak_ptr<CachedPicture> second = files->Effect(5)->Groups[0].Files->Shown.Loaded;
   EXPECT_FALSE(first.expired());
 
@@ -417,7 +416,7 @@ TEST_F(EffectFilesSceneTest, PicturesOutliveTheirParticlesThroughSaveRemoveAndBr
   EXPECT_EQ(files->Problem(5).rfind(path("F5.toml") + ":1:7: ", 0), 0u) << files->Problem(5);
   pressAndRelease(5);
   ASSERT_EQ(alive(51), 9) << "the last good version, with the picture it had";
-  EXPECT_EQ(scene->Effets->Particles->Item(8)->Texture, secondTexture);
+  EXPECT_EQ(scene->Effets->ReadOne(8).Texture, secondTexture);
   tap('R');
   EXPECT_EQ(alive(51), 12) << "a replay draws it too";
 

@@ -19,14 +19,13 @@ class EffectKeysTest : public ::testing::Test, protected SceneRig {
   void SetUp() override { OpenScene(); }
 
   void press(int f, bool down) { keyboard.down[vk::kF1 + f - 1] = down; }
-  TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
 
   // The number shown by the particles from index `from` on, read from their pictures as the
   // user reads them; 0 for the miss word (any number of 0 or less).
   int32_t shownNumber(int32_t from, int32_t to) const {
     int32_t number = 0;
     for (int32_t i = from; i < to; ++i) {
-      const TGLTexture* picture = particles().Item(i)->Texture;
+      const TGLTexture* picture = scene->Effets->ReadOne(i).Texture;
       if (picture == scene->Effets->MissTexture.get()) return 0;
       int32_t digit = 0;
       while (digit < 10 && scene->Effets->DigitTextures[digit].get() != picture) ++digit;
@@ -61,18 +60,18 @@ TEST_F(EffectKeysTest, F1AndF2InOneFrameSpawnTwoNumbersF1First) {
     const int32_t second = RandomBetween(-20, 99);
 
     RandomSeed = seed;
-    const int32_t before = particles().Count();
+    const int32_t before = scene->Effets->Held();
     press(1, true);
     press(2, true);
     frame();
     press(1, false);
     press(2, false);
-    ASSERT_EQ(particles().Count() - before, digitCount(first) + digitCount(second)) << seed;
+    ASSERT_EQ(scene->Effets->Held() - before, digitCount(first) + digitCount(second)) << seed;
     const int32_t split = before + digitCount(first);
     EXPECT_EQ(shownNumber(before, split), asShown(first)) << seed;
-    EXPECT_EQ(shownNumber(split, particles().Count()), asShown(second)) << seed;
-    const TVecteur f1 = particles().Item(before)->CornerColours[0];
-    const TVecteur f2 = particles().Item(particles().Count() - 1)->CornerColours[0];
+    EXPECT_EQ(shownNumber(split, scene->Effets->Held()), asShown(second)) << seed;
+    const TVecteur f1 = scene->Effets->ReadOne(before).CornerColours[0];
+    const TVecteur f2 = scene->Effets->ReadOne(scene->Effets->Held() - 1).CornerColours[0];
     EXPECT_GT(f1.X, f1.Y) << "F1's number comes first, red dominant";
     EXPECT_GT(f2.Y, f2.X) << "F2's number comes last, green dominant";
     frame();
@@ -89,8 +88,8 @@ TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
     press(f, true);
     frame();
     press(f, false);
-    ASSERT_GE(particles().Count(), 1);
-    const TVecteur c = particles().Item(0)->CornerColours[0];
+    ASSERT_GE(scene->Effets->Held(), 1);
+    const TVecteur c = scene->Effets->ReadOne(0).CornerColours[0];
     const long double strong = f == 1 ? c.X : c.Y;
     const long double weak = f == 1 ? c.Y : c.X;
     EXPECT_GE(strong, 0.5L);
@@ -98,7 +97,7 @@ TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
     EXPECT_GE(weak, 0.0L);
     EXPECT_LE(weak, 0.4L + 1e-12L);
     EXPECT_TRUE(c.Z == 0 || c.Z == 0.1L);
-    const int32_t number = shownNumber(0, particles().Count());
+    const int32_t number = shownNumber(0, scene->Effets->Held());
     if (number == 0) {
       ++misses[f];
     } else {
@@ -107,7 +106,7 @@ TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
     }
     clock.Advance(1.5);  // the number dies before the next press
     frame();
-    ASSERT_EQ(particles().Count(), 0);
+    ASSERT_EQ(scene->Effets->Held(), 0);
   }
   for (int f : {1, 2}) {
     EXPECT_EQ(lowest[f], 1) << "F" << f;
@@ -119,35 +118,35 @@ TEST_F(EffectKeysTest, NumberColoursAndValuesStayInTheirRanges) {
 TEST_F(EffectKeysTest, HoldingF3SpawnsOneBurst) {
   press(3, true);
   for (int n = 0; n < 5; ++n) frame();
-  EXPECT_EQ(particles().Count(), 123);
+  EXPECT_EQ(scene->Effets->Held(), 123);
   press(3, false);
   frame();
   press(3, true);
   frame();
-  EXPECT_EQ(particles().Count(), 246) << "a new press spawns again";
+  EXPECT_EQ(scene->Effets->Held(), 246) << "a new press spawns again";
 }
 
 TEST_F(EffectKeysTest, F4SpawnsTheSparkleAtTheOrigin) {
   press(4, true);
   frame();
-  ASSERT_EQ(particles().Count(), 106);
-  EXPECT_TRUE(VecIsZero(particles().Item(0)->Position));
-  EXPECT_EQ(particles().Item(105)->Kind, 5);
+  ASSERT_EQ(scene->Effets->Held(), 106);
+  EXPECT_TRUE(VecIsZero(scene->Effets->ReadOne(0).Position));
+  EXPECT_EQ(scene->Effets->ReadOne(105).Kind, 5);
 }
 
 TEST_F(EffectKeysTest, XAndF1InOneFrameSpawnInDebugAndXAgainTurnsItOff) {
   keyboard.down['X'] = true;
   press(1, true);
   frame();
-  ASSERT_GE(particles().Count(), 1);
+  ASSERT_GE(scene->Effets->Held(), 1);
   EXPECT_EQ(scene->DebugMode, 1);
-  for (int32_t i = 0; i < particles().Count(); ++i) EXPECT_EQ(particles().Item(i)->Debug, 1);
+  for (int32_t i = 0; i < scene->Effets->Held(); ++i) EXPECT_EQ(scene->Effets->ReadOne(i).Debug, 1);
   keyboard.down['X'] = false;
   press(1, false);
   frame();
   keyboard.down['X'] = true;
   frame();  // no effect key: the flag still goes over
-  for (int32_t i = 0; i < particles().Count(); ++i) EXPECT_EQ(particles().Item(i)->Debug, 0);
+  for (int32_t i = 0; i < scene->Effets->Held(); ++i) EXPECT_EQ(scene->Effets->ReadOne(i).Debug, 0);
 }
 
 TEST_F(EffectKeysTest, ParticlesAreGoneAfterTheirLifetimes) {
@@ -157,7 +156,7 @@ TEST_F(EffectKeysTest, ParticlesAreGoneAfterTheirLifetimes) {
   press(3, false);
   press(4, false);
   while (clock.Now() < 5.5) frame();
-  EXPECT_EQ(particles().Count(), 0);
+  EXPECT_EQ(scene->Effets->Held(), 0);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ class HostileFilesTest : public ::testing::Test, protected SceneRig {
     for (int i = 0; i < 12; ++i) frame();
   }
   void pressAndRelease(int f) { press(static_cast<uint8_t>(vk::kF1 + f - 1)); }
-  int alive() const { return scene->Effets->Particles->Count(); }
+  int alive() const { return scene->Effets->Held(); }
 
   fs::path folder;
   FakeFolderWatcher watcher;
@@ -299,16 +299,16 @@ TEST_F(HostileFilesTest, HomeLeavesNoEmitterThatClaimsToEmit) {
   frame();
   EXPECT_EQ(scene->Emission->Count(), 0u);
   EXPECT_TRUE(scene->Emission->Lines().empty());
-  for (int32_t i = 0; i < scene->Effets->Particles->Count(); ++i) {
-    EXPECT_FALSE(scene->Effets->Particles->Item(i)->Added) << "F3's particles alone";
+  for (int32_t i = 0; i < scene->Effets->Held(); ++i) {
+    EXPECT_FALSE(scene->Effets->ReadOne(i).FromFile) << "F3's particles alone";
   }
 }
 
 // Every live particle's place, look and age, to compare two runs field by field.
 std::vector<std::string> particleStates(const TEffets& effets) {
   std::vector<std::string> all;
-  for (int32_t i = 0; i < effets.Particles->Count(); ++i) {
-    const TParticule& p = *effets.Particles->Item(i);
+  for (int32_t i = 0; i < effets.Held(); ++i) {
+    const ParticleReading p = effets.ReadOne(i);
     char state[300];
     std::snprintf(state, sizeof state, "%a %a %a size %a %a age %a alpha %a waiting %d",
                   static_cast<double>(p.Position.X), static_cast<double>(p.Position.Y),
@@ -379,7 +379,7 @@ TEST_F(HostileFilesTest, DrawingBudgetHoldsFileParticlesAndSaysSo) {
   keyboard.down['C'] = true;
   frame();
   keyboard.down['C'] = false;
-  EXPECT_EQ(scene->Effets->Particles->Count(), 0) << "c at the next frame";
+  EXPECT_EQ(scene->Effets->Held(), 0) << "c at the next frame";
   frame();
   const std::vector<std::string> after = lines();
   EXPECT_EQ(std::find(after.begin(), after.end(), cut), after.end()) << "the line goes with them";

@@ -28,7 +28,7 @@ constexpr uint8_t kHome = 0x24;
 
 // Every field a recipe fills, printed exactly (hexadecimal floats), so two particles made
 // from the same draws print the same.
-std::string describe(const TParticule& p) {
+std::string describe(const ParticleReading& p) {
   char text[1024];
   const auto v = [](const TVecteur& a) {
     char part[160];
@@ -41,7 +41,7 @@ std::string describe(const TParticule& p) {
                 "kind %d size %a %a spin %a %a alpha %a shift %a %a life %a %a %a delay %a "
                 "texture %p billboard %d",
                 p.Kind, p.Width, p.Height, p.SpinAngle, p.SpinStep, p.MaxAlpha, p.ShiftX, p.ShiftY,
-                p.Lifetime, p.FadeIn, p.FadeOut, p.StartDelay, static_cast<void*>(p.Texture),
+                p.Lifetime, p.FadeIn, p.FadeOut, p.StartDelay, static_cast<const void*>(p.Texture),
                 p.Billboard);
   return text + v(p.Position) + v(p.Velocity) + v(p.Acceleration) + v(p.OrbitOffset) + corners;
 }
@@ -62,10 +62,9 @@ class PlaybackTest : public ::testing::Test, protected SceneRig {
     frame();
   }
   void tapF(int f) { tap(static_cast<uint8_t>(0x6F + f)); }
-  TListe<TParticule>& particles() const { return *scene->Effets->Particles; }
   std::vector<std::string> fields() const {
     std::vector<std::string> all;
-    for (int32_t i = 0; i < particles().Count(); ++i) all.push_back(describe(*particles().Item(i)));
+    for (const ParticleReading& p : scene->Effets->Read()) all.push_back(describe(p));
     return all;
   }
 };
@@ -81,16 +80,16 @@ TEST_F(PlaybackTest, SpaceFreezesTheParticlesRightStepsThemAndSpaceAgainResumes)
   for (int n = 0; n < 10; ++n) frame();
   tap(' ');
   ASSERT_TRUE(scene->Playback.Paused());
-  const int32_t count = particles().Count();
+  const int32_t count = scene->Effets->Held();
   const std::vector<std::string> paused = fields();
-  const double age = particles().Item(0)->Age;
+  const double age = scene->Effets->ReadOne(0).Age;
   for (int n = 0; n < 20; ++n) frame();
-  EXPECT_EQ(particles().Count(), count);
+  EXPECT_EQ(scene->Effets->Held(), count);
   EXPECT_EQ(fields(), paused) << "nothing moves while paused";
-  EXPECT_EQ(particles().Item(0)->Age, age);
+  EXPECT_EQ(scene->Effets->ReadOne(0).Age, age);
 
   tap(kRight);
-  EXPECT_NEAR(particles().Item(0)->Age, age + 1.0 / 60, 1e-9) << "one 1/60 s update";
+  EXPECT_NEAR(scene->Effets->ReadOne(0).Age, age + 1.0 / 60, 1e-9) << "one 1/60 s update";
   EXPECT_NE(fields(), paused);
   const std::vector<std::string> stepped = fields();
   for (int n = 0; n < 5; ++n) frame();
@@ -99,7 +98,7 @@ TEST_F(PlaybackTest, SpaceFreezesTheParticlesRightStepsThemAndSpaceAgainResumes)
   tap(' ');
   EXPECT_FALSE(scene->Playback.Paused());
   for (int n = 0; n < 5; ++n) frame();
-  EXPECT_GT(particles().Item(0)->Age, age + 0.1);
+  EXPECT_GT(scene->Effets->ReadOne(0).Age, age + 0.1);
 }
 
 TEST_F(PlaybackTest, RightArrowDoesNothingWhilePlaying) {
@@ -136,7 +135,7 @@ TEST_F(PlaybackTest, ReplayMakesTheSameParticlesAndLeavesTheGeneratorAlone) {
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(scene->LastSpawn.Seed(), 4242u + static_cast<uint32_t>(f));
     tap('C');
-    ASSERT_EQ(particles().Count(), 0) << "c removes every particle";
+    ASSERT_EQ(scene->Effets->Held(), 0) << "c removes every particle";
     const uint32_t generator = RandomSeed;
     keyboard.down['R'] = true;
     frame();
@@ -149,40 +148,40 @@ TEST_F(PlaybackTest, ReplayMakesTheSameParticlesAndLeavesTheGeneratorAlone) {
 
 TEST_F(PlaybackTest, ReplayWithNothingSpawnedDoesNothing) {
   tap('R');
-  EXPECT_EQ(particles().Count(), 0);
+  EXPECT_EQ(scene->Effets->Held(), 0);
   EXPECT_TRUE(scene->LastSpawn.Empty());
 }
 
 TEST_F(PlaybackTest, LoopReplaysTheLastEffectOnceItsLastParticleIsGoneUntilLAgain) {
   RandomSeed = 99;
   tapF(1);
-  const std::string first = describe(*particles().Item(0));
+  const std::string first = describe(scene->Effets->ReadOne(0));
   tap('L');
   ASSERT_TRUE(scene->Keys->Looping);
   int restarts = 0;
   bool wasEmpty = false;
   for (int n = 0; n < 200; ++n) {  // 6 s: the number lives 1 s
     frame();
-    if (particles().Count() == 0) wasEmpty = true;
-    if (wasEmpty && particles().Count() > 0) {
+    if (scene->Effets->Held() == 0) wasEmpty = true;
+    if (wasEmpty && scene->Effets->Held() > 0) {
       ++restarts;
       wasEmpty = false;
     }
   }
   EXPECT_GE(restarts, 3);
-  ASSERT_GT(particles().Count(), 0);
+  ASSERT_GT(scene->Effets->Held(), 0);
   tap('L');
   for (int n = 0; n < 60; ++n) frame();
-  EXPECT_EQ(particles().Count(), 0) << "no more replays once l is pressed again";
+  EXPECT_EQ(scene->Effets->Held(), 0) << "no more replays once l is pressed again";
   tap('L');
-  for (int n = 0; n < 60 && particles().Count() == 0; ++n) frame();
-  ASSERT_GT(particles().Count(), 0);
+  for (int n = 0; n < 60 && scene->Effets->Held() == 0; ++n) frame();
+  ASSERT_GT(scene->Effets->Held(), 0);
   tap('C');
   EXPECT_FALSE(scene->Keys->Looping) << "c stops the loop";
   for (int n = 0; n < 10; ++n) frame();
-  EXPECT_EQ(particles().Count(), 0) << "and the scene stays empty";
+  EXPECT_EQ(scene->Effets->Held(), 0) << "and the scene stays empty";
   tap('R');
-  EXPECT_EQ(describe(*particles().Item(0)).substr(0, 40), first.substr(0, 40));
+  EXPECT_EQ(describe(scene->Effets->ReadOne(0)).substr(0, 40), first.substr(0, 40));
 }
 
 bool isGrey(const std::array<uint8_t, 4>& p) {
@@ -255,9 +254,7 @@ class TimelineTest : public ::testing::Test, protected SceneRig {
 
   std::vector<std::string> live() const {
     std::vector<std::string> all;
-    const TListe<TParticule>& list = *scene->Effets->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const TParticule& p = *list.Item(i);
+    for (const ParticleReading& p : scene->Effets->Read()) {
       char state[160];
       std::snprintf(state, sizeof state, " age %a alpha %a waiting %d dead %d", p.Age, p.Alpha,
                     p.Waiting, p.Dead);
@@ -330,7 +327,7 @@ TEST_F(TimelineTest, LeftAndHomeWithNothingSpawnedDoNothing) {
   press(kLeft);
   press(kHome);
   EXPECT_EQ(scene->Playback.Now(), now);
-  EXPECT_EQ(scene->Effets->Particles->Count(), 0);
+  EXPECT_EQ(scene->Effets->Held(), 0);
 }
 
 }  // namespace

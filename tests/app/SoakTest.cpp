@@ -85,7 +85,7 @@ TEST_F(SoakTest, DISABLED_EightLoopingFilesAtTheBoundForAnHourStayFlat) {
     clock.Advance(kStep);
     scene->Frame();
     if (t < nextSample) continue;
-    const int32_t alive = scene->Effets->Particles->Count();
+    const int32_t alive = scene->Effets->Held();
     EXPECT_LE(alive, Emitters::kMostLive) << "at " << t << " s";
     EXPECT_GE(alive, Emitters::kMostLive * 9 / 10) << "at " << t << " s: held at the bound";
     EXPECT_EQ(scene->Emission->Count(), 8u);

@@ -127,7 +127,7 @@ class ChildrenTest : public EmitterRig {
  protected:
   int32_t ofKind(int32_t kind) const {
     int32_t n = 0;
-    for (int32_t i = 0; i < alive(); ++i) n += effets_->Particles->Item(i)->Kind == kind ? 1 : 0;
+    for (int32_t i = 0; i < alive(); ++i) n += effets_->ReadOne(i).Kind == kind ? 1 : 0;
     return n;
   }
 };
@@ -147,11 +147,11 @@ TEST_F(ChildrenTest, DeathMakesItsCountWhereAndHowFastTheParentWas) {
   Emitters emitters(*effets_, clock_);
   emitters.Start(effect, VecMake(10, 0, 0), "F5");
   ASSERT_EQ(alive(), 1);
-  TVecteur last = effets_->Particles->Item(0)->Position;
+  TVecteur last = effets_->ReadOne(0).Position;
   int frames = 0;
   while (ofKind(1) == 1 && frames < 100) {
-    last = effets_->Particles->Item(0)->Position;
-    const TVecteur v = effets_->Particles->Item(0)->Velocity;
+    last = effets_->ReadOne(0).Position;
+    const TVecteur v = effets_->ReadOne(0).Velocity;
     frame(emitters, 0.02);
     ++frames;
     if (ofKind(1) == 1) continue;
@@ -162,7 +162,7 @@ TEST_F(ChildrenTest, DeathMakesItsCountWhereAndHowFastTheParentWas) {
   ASSERT_EQ(ofKind(2), 5);
   EXPECT_EQ(emitters.Live(), 5);
   for (int32_t i = 0; i < alive(); ++i) {
-    const TParticule& spark = *effets_->Particles->Item(i);
+    const ParticleReading spark = effets_->ReadOne(i);
     const long double z = i % 2 == 0 ? 0 : 1;
     EXPECT_NEAR(static_cast<double>(spark.Position.X), static_cast<double>(last.X), 1e-9) << i;
     EXPECT_NEAR(static_cast<double>(spark.Position.Y), static_cast<double>(last.Y), 1e-9) << i;
@@ -202,7 +202,7 @@ TEST_F(ChildrenTest, ChainOfThreeAndSmokeAlongThePath) {
     for (double t = 0; t < 1.0 - 1e-9; t += step) frame(smoky, step);
     std::vector<double> xs;
     for (int32_t i = 0; i < alive(); ++i) {
-      const TParticule& p = *effets_->Particles->Item(i);
+      const ParticleReading p = effets_->ReadOne(i);
       if (p.Kind == 2) xs.push_back(static_cast<double>(p.Position.X));
     }
     ASSERT_GE(xs.size(), 18u) << "step " << step;
@@ -233,7 +233,7 @@ TEST_F(ChildrenTest, HitsMakeChildrenWhereTheParentLandsOncePerLanding) {
   EXPECT_GE(made, 3 * 5) << "five landings at least";
   std::vector<double> xs;
   for (int32_t i = 0; i < alive(); ++i) {
-    const TParticule& p = *effets_->Particles->Item(i);
+    const ParticleReading p = effets_->ReadOne(i);
     if (p.Kind != 2) continue;
     EXPECT_EQ(static_cast<double>(p.Position.Y), 0.0) << "on the plane";
     xs.push_back(static_cast<double>(p.Position.X));
@@ -259,7 +259,7 @@ TEST_F(ChildrenTest, HitsMakeChildrenWhereTheParentLandsOncePerLanding) {
   EXPECT_EQ(ofKind(1), 0);
   EXPECT_EQ(ofKind(2), 8);
   for (int32_t i = 0; i < alive(); ++i) {
-    EXPECT_EQ(static_cast<double>(effets_->Particles->Item(i)->Position.Y), 0.5);
+    EXPECT_EQ(static_cast<double>(effets_->ReadOne(i).Position.Y), 0.5);
   }
 }
 
@@ -356,7 +356,7 @@ TEST_F(ChildrenTest, ChainsAskingWithoutEndStayWithinTheRoomEveryFrame) {
     ASSERT_LE(emitters.Children().Made - made, kBound - before) << "frame " << k;
     ASSERT_LE(emitters.Children().Waiting, size_t{ChildRoom::kMostWaiting});
     for (int32_t i = 0; i < alive(); ++i) {
-      deepest = std::max(deepest, effets_->Particles->Item(i)->Kind);
+      deepest = std::max(deepest, effets_->ReadOne(i).Kind);
     }
   }
   EXPECT_GE(deepest, 3) << "children made children";
@@ -390,7 +390,7 @@ TEST_F(ChildrenTest, ReplayMakesTheSameChildren) {
     for (int k = 0; k < 150; ++k) {
       frame(emitters, 1.0 / 60);
       for (int32_t i = 0; i < alive(); ++i) {
-        const TParticule& p = *effets_->Particles->Item(i);
+        const ParticleReading p = effets_->ReadOne(i);
         seen.push_back(p.Position.X + 3 * p.Position.Y + 7 * p.Position.Z + p.Kind);
       }
     }
@@ -413,7 +413,7 @@ TEST_F(ChildrenTest, TrailIsCutByTimeAndShapedAlongItAtEveryFrameRate) {
     emitters.Start(effect, VecMake(0, 0, 0), "F5");
     for (double t = 0; t < 1.0 - 1e-9; t += step) frame(emitters, step);
     ASSERT_EQ(alive(), 1);
-    const TParticule& p = *effets_->Particles->Item(0);
+    const TParticule& p = *effets_->Particles->Item(0);  // the trail's own history
     const auto& file = dynamic_cast<const FileParticle&>(*p.Extension);
     ASSERT_NE(file.Trail, nullptr);
     const std::vector<TrailVertex> strip =

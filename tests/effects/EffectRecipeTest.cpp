@@ -37,17 +37,17 @@ class EffectRecipeTest : public ::testing::Test {
 
   // Every field of every particle spawned, in chain order.
   std::vector<Fields> spawned(const std::function<void()>& spawn) {
-    const int32_t before = effets_->Particles->Count();
+    const int32_t before = effets_->Held();
     spawn();
     std::vector<Fields> all;
-    for (int32_t i = before; i < effets_->Particles->Count(); ++i) {
-      all.push_back(fieldsOf(*effets_->Particles->Item(i)));
+    for (int32_t i = before; i < effets_->Held(); ++i) {
+      all.push_back(fieldsOf(effets_->ReadOne(i)));
     }
     return all;
   }
 
   // Each field as its exact bits, so that a last-bit difference shows.
-  static Fields fieldsOf(const TParticule& p) {
+  static Fields fieldsOf(const ParticleReading& p) {
     Fields fields;
     const auto add = [&fields](const char* name, const auto& value) {
       char hex[2 * sizeof value + 1] = {};

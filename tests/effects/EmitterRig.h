@@ -36,7 +36,7 @@ class EmitterRig : public ::testing::Test {
     effets_->UpdateAll();
   }
 
-  int32_t alive() const { return effets_->Particles->Count(); }
+  int32_t alive() const { return effets_->Held(); }
 
   HeadlessGl gl_{64, 64};
   ManualClock clock_{0};

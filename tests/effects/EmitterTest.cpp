@@ -79,7 +79,7 @@ TEST_F(EmitterTest, WhatAnEmitterMakesDoesNotDependOnTheFrames) {
     for (double t = 0; t < 2.5; t += step) frame(emitters, step);
     std::vector<float> made;
     for (int32_t i = 0; i < alive(); ++i) {
-      const TParticule& p = *effets_->Particles->Item(i);
+      const ParticleReading p = effets_->ReadOne(i);
       made.push_back(p.MaxAlpha + p.SpinStep);
     }
     std::sort(made.begin(), made.end());  // the two groups interleave by frame
@@ -145,7 +145,7 @@ TEST_F(EmitterTest, EffectThatDoesNotEmitIsSpawnedAtOnce) {
   emitters.Start(read(std::string(kGlow) + "lifetime = 1\ncount = 7\n"), VecMake(0, 0, 0), "F5");
   EXPECT_EQ(alive(), 7);
   EXPECT_EQ(emitters.Count(), 0u);
-  EXPECT_EQ(effets_->Particles->Item(0)->Extension, nullptr);
+  EXPECT_EQ(effets_->PackedRows().size(), 7u) << "no object of their own: packed";
 }
 
 // Presses, emissions and children share one bound of live particles. Presses of 30 under a

@@ -166,9 +166,9 @@ TEST_F(FileParticleTest, FarFirstDrawsFromTheFarthestToTheNearestFromEitherSide)
     lookFrom(c.eye);
     SpawnEffect(*effets_, read(three + c.sort), VecMake(0, 0, 0));
     for (int k = 0; k < 3; ++k) frame(0.02);
-    ASSERT_EQ(effets_->Particles->Count(), 3);
+    ASSERT_EQ(effets_->Held(), 3);
     for (int32_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(static_cast<double>(particle(i).Position.Z), c.order[i])
+      EXPECT_EQ(static_cast<double>(effets_->ReadOne(i).Position.Z), c.order[i])
           << c.sort << " eye " << c.eye << " place " << i;
     }
     const std::array<uint8_t, 4> centre = gl_.Pixel(kSize / 2, kSize / 2);
@@ -189,18 +189,17 @@ TEST_F(FileParticleTest, BetweenStaysInsideItsRangeOverManyDraws) {
                        "max_alpha = { between = [0.25, 0.75] }\n"
                        "start_delay = { between = [0.5, 1.5] }\n"));
   SpawnEffect(*effets_, effect, VecMake(0, 0, 0));
-  ASSERT_EQ(effets_->Particles->Count(), 4000);
+  ASSERT_EQ(effets_->Held(), 4000);
+  EXPECT_EQ(effets_->PackedRows().size(), 4000u) << "plain numbers need no object: packed";
   float lowest = 1, highest = 0;
   double earliest = 2, latest = 0;
   int lowHalf = 0;
-  for (int32_t i = 0; i < 4000; ++i) {
-    const TParticule& p = particle(i);
+  for (const ParticleReading& p : effets_->Read()) {
     lowest = std::min(lowest, p.MaxAlpha);
     highest = std::max(highest, p.MaxAlpha);
     earliest = std::min(earliest, p.StartDelay);
     latest = std::max(latest, p.StartDelay);
     lowHalf += p.MaxAlpha < 0.5f ? 1 : 0;
-    EXPECT_EQ(p.Extension, nullptr) << "plain numbers need no extension";
   }
   EXPECT_GE(lowest, 0.25f);
   EXPECT_LT(lowest, 0.2505f);
@@ -227,9 +226,8 @@ TEST_F(FileParticleTest, DrawsLeftOutAreMadeInTheOrderOfTheFile) {
     RandomSeed = 2024;
     SpawnEffect(*effets_, read(text), VecMake(0, 0, 0));
     std::vector<std::array<long double, 6>> all;
-    for (int32_t i = 0; i < effets_->Particles->Count(); ++i) {
-      const TParticule& p = particle(i);
-      all.push_back({p.Width, p.Velocity.X, p.Velocity.Z, p.SpinAngle, lookOf(p).Roll, 0});
+    for (const ParticleReading& p : effets_->Read()) {
+      all.push_back({p.Width, p.Velocity.X, p.Velocity.Z, p.SpinAngle, p.Look.Roll, 0});
     }
     return all;
   };

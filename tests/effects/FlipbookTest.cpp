@@ -117,12 +117,11 @@ class FlipbookTest : public ::testing::Test {
   // The frame each live particle of that kind shows, by its texture.
   std::vector<int> framesShown(int kind, const FrameTextures& frames) const {
     std::vector<int> shown;
-    const TListe<TParticule>& list = *effets_->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      if (list.Item(i)->Kind != kind) continue;
+    for (const ParticleReading& p : effets_->Read()) {
+      if (p.Kind != kind) continue;
       int found = -1;
       for (size_t f = 0; f < frames.size(); ++f) {
-        if (frames[f].get() == list.Item(i)->Texture) found = static_cast<int>(f);
+        if (frames[f].get() == p.Texture) found = static_cast<int>(f);
       }
       shown.push_back(found);
     }
@@ -182,7 +181,7 @@ TEST_F(FlipbookTest, ParticlesShowTheFrameOfTheirAge) {
     for (int kind = 1; kind <= 4; ++kind) {
       EXPECT_EQ(framesShown(kind, frames), std::vector<int>{moment.frames[kind - 1]})
           << "group " << kind << " after " << updates << " updates, age "
-          << effets_->Particles->Item(0)->Age;
+          << effets_->ReadOne(0).Age;
     }
   }
 }
@@ -222,8 +221,7 @@ TEST_F(FlipbookTest, FramesAreReadLeftToRightTopRowFirst) {
       }
     }
     SpawnEffect(*effets_, effect, VecFromInts(0, 0, 0));
-    EXPECT_EQ(effets_->Particles->Item(effets_->Particles->Count() - 1)->Width, 2.0f)
-        << "one frame's pixels";
+    EXPECT_EQ(effets_->ReadOne(effets_->Held() - 1).Width, 2.0f) << "one frame's pixels";
   }
   // How the whole picture shows on a quad: what the frames follow.
   glViewport(0, 0, 256, 256);
@@ -402,10 +400,8 @@ TEST_F(FlipbookTest, TheFireExampleEndsOnItsLastFrames) {
   for (int step = 0; step < 300; ++step) {
     clock_.Advance(0.01);
     effets_->UpdateAll();
-    const TListe<TParticule>& list = *effets_->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const TParticule& p = *list.Item(i);
-      if (p.Waiting != 0 || p.Dead != 0 || p.Age < 0.9 * p.Lifetime) continue;
+    for (const ParticleReading& p : effets_->Read()) {
+      if (p.Waiting || p.Dead || p.Age < 0.9 * p.Lifetime) continue;
       ++late;
       int shown = -1;
       for (size_t f = 0; f < frames.size(); ++f) {

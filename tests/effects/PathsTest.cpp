@@ -386,11 +386,9 @@ struct ParticleFields {
 // Every live particle of the effect files, in drawing order.
 std::vector<ParticleFields> liveFileParticles(const TEffets& effets) {
   std::vector<ParticleFields> live;
-  for (int32_t i = 0; i < effets.Particles->Count(); ++i) {
-    const TParticule& p = *effets.Particles->Item(i);
-    if (!p.Added) continue;
+  for (const ParticleReading& p : effets.Read(ParticleSet::Files)) {
     ParticleFields f;
-    f.Waiting = p.Waiting == 1;
+    f.Waiting = p.Waiting;
     f.Age = p.Age;
     const TVecteur* vectors[] = {&p.Position, &p.Velocity};
     double* into[] = {f.Position, f.Velocity};

@@ -63,8 +63,10 @@ class ShapeDirectionTest : public ::testing::Test {
     clock_.Advance(step);
   }
 
-  int32_t count() const { return effets_->Particles->Count(); }
-  TParticule& particle(int32_t i) const { return *effets_->Particles->Item(i); }
+  int32_t count() const { return effets_->Held(); }
+  ParticleReading particle(int32_t i) const { return effets_->ReadOne(i); }
+  // The object of a particle that has one (motion): its extension's own state.
+  TParticule& object(int32_t i) const { return *effets_->Particles->Item(i); }
   static FileParticle& extension(const TParticule& p) {
     return static_cast<FileParticle&>(*p.Extension);
   }
@@ -120,7 +122,7 @@ TEST_F(ShapeDirectionTest, SpinRateTurnsTheSameAngleAtEveryFrameRate) {
     spawn(oneGlow("spin_angle = 10\nspin_rate = 90\norbit_offset = [1, 0, 0]\n"));
     frame(1 / fps);  // the start: drawn at age 0
     run(1 / fps, 1);
-    const TParticule& p = particle(0);
+    const ParticleReading p = particle(0);
     EXPECT_NEAR(p.SpinAngle, 10 + 90 * p.Age, 1e-4) << fps;
     EXPECT_NEAR(p.Age, 1, 1.01 / fps) << fps;
   }
@@ -136,7 +138,7 @@ TEST_F(ShapeDirectionTest, OrbitTurnsAboutItsAxis) {
   spawn(
       oneGlow("orbit_offset = [1, 0, 0]\norbit_axis = [0, 0, 2]\nspin_rate = 90\n"
               "velocity = [0, 0, 1]\n"));
-  const TParticule& p = particle(0);
+  const ParticleReading p = particle(0);
   EXPECT_NEAR(static_cast<double>(p.Position.X), 1, 1e-9) << "placed at the start";
   EXPECT_TRUE(VecIsZero(p.OrbitOffset)) << "the engine's orbit is not used";
   frame(0.05);
@@ -152,7 +154,7 @@ TEST_F(ShapeDirectionTest, SpeedOverLifeScalesTheMotionAlongTheVelocity) {
       "lifetime = 2\nvelocity = [2, 0, 0]\nspeed_over_life = [[0, 0.5], [1, 0.5]]\n");
   frame(0.02);
   run(0.02, 1);
-  const TParticule& p = particle(0);
+  const TParticule& p = object(0);
   EXPECT_NEAR(static_cast<double>(p.Position.X), 2 * 0.5 * p.Age, 1e-9);
   EXPECT_NEAR(static_cast<double>(ShownVelocity(extension(p).Motion, p).X), 1, 1e-9);
   EXPECT_NEAR(static_cast<double>(p.Velocity.X), 2, 1e-9) << "the velocity itself is kept";
@@ -173,7 +175,7 @@ TEST_F(ShapeDirectionTest, GroundHitsBounceDieAndStickAndNothingGoesBelow) {
     double age = 0;
     for (int k = 0; k < static_cast<int>(fps * 1.2); ++k) {
       frame(1 / fps);
-      const TParticule& p = particle(0);
+      const TParticule& p = object(0);
       lowest = std::min(lowest, static_cast<double>(p.Position.Y));
       TVecteur at;
       const bool updated = p.Age != age;  // the hit belongs to the last update
@@ -201,7 +203,7 @@ TEST_F(ShapeDirectionTest, GroundHitsBounceDieAndStickAndNothingGoesBelow) {
     spawn(drop + "\"stick\" }\n");
     run(1 / fps, 1);
     ASSERT_EQ(count(), 1);
-    const TParticule& p = particle(0);
+    const ParticleReading p = particle(0);
     EXPECT_EQ(p.Position.Y, 0.5L) << fps;
     EXPECT_NEAR(static_cast<double>(p.Position.X), std::sqrt(0.3), 2 / fps) << "where it hit";
     const TVecteur stuck = p.Position;
@@ -265,7 +267,7 @@ TEST_F(ShapeDirectionTest, StartsLieInTheirShapesAndSurfaceStartsOnThem) {
     ASSERT_EQ(count(), 400);
     double farthest = 0;
     for (int32_t i = 0; i < count(); ++i) {
-      const TParticule& p = particle(i);
+      const ParticleReading p = particle(i);
       if (c.inside) {
         EXPECT_TRUE(c.inside(p.Position)) << c.shape;
       }
@@ -329,8 +331,8 @@ TEST_F(ShapeDirectionTest, TurbulenceGivesEachParticleOfAPressAFieldOfItsOwn) {
                       static_cast<double>(a.Z - b.Z));
   };
   ASSERT_EQ(apart(), 0) << "side by side at the start";
-  const TVecteur swirlA = extension(particle(0)).Motion.Swirled;
-  const TVecteur swirlB = extension(particle(1)).Motion.Swirled;
+  const TVecteur swirlA = extension(object(0)).Motion.Swirled;
+  const TVecteur swirlB = extension(object(1)).Motion.Swirled;
   EXPECT_GT(
       std::hypot(static_cast<double>(swirlA.X - swirlB.X), static_cast<double>(swirlA.Y - swirlB.Y),
                  static_cast<double>(swirlA.Z - swirlB.Z)),
@@ -346,8 +348,8 @@ TEST_F(ShapeDirectionTest, ChooseSpreadsOverItsPicturesAsDrawn) {
       "[[group]]\ncount = 4000\nsize = { divisor = 45 }\nlifetime = 1\n"
       "picture = { choose = [\"lueur2.png\", \"rate.png\", \"lumiere1.png\"], "
       "weights = [1, 2, 1] }\n");
-  std::map<TGLTexture*, int> shown;
-  for (int32_t i = 0; i < count(); ++i) ++shown[particle(i).Texture];
+  std::map<const TGLTexture*, int> shown;
+  for (const ParticleReading& p : effets_->Read()) ++shown[p.Texture];
   const auto names = TEffets::PictureNames();
   const auto index = [&](const char* name) {
     return static_cast<size_t>(std::find_if(names.begin(), names.end(),
@@ -358,7 +360,8 @@ TEST_F(ShapeDirectionTest, ChooseSpreadsOverItsPicturesAsDrawn) {
   EXPECT_NEAR(shown[effets_->Picture(index("lueur2.png"))], 1000, 120);
   EXPECT_NEAR(shown[effets_->Picture(index("rate.png"))], 2000, 150);
   EXPECT_NEAR(shown[effets_->Picture(index("lumiere1.png"))], 1000, 120);
-  EXPECT_EQ(particle(0).Extension, nullptr) << "the fifteen need no extension";
+  EXPECT_EQ(effets_->PackedRows().size(), static_cast<size_t>(count()))
+      << "the fifteen need no object: packed";
 }
 
 // size = { across = 2 } at 8 pixels a unit: 16 pixels across, whatever the picture's pixels.
@@ -371,7 +374,7 @@ TEST_F(ShapeDirectionTest, AcrossGivesTheExactPixelSize) {
     int wide = 0, high = 0;
     for (int x = 0; x < kSize; ++x) wide += gl_.Pixel(x, kSize / 2)[0] > 128 ? 1 : 0;
     for (int y = 0; y < kSize; ++y) high += gl_.Pixel(kSize / 2, y)[0] > 128 ? 1 : 0;
-    const TParticule& p = particle(0);
+    const ParticleReading p = particle(0);
     EXPECT_EQ(std::max(p.Width, p.Height), 2.0f) << picture;
     EXPECT_EQ(std::max(wide, high), 16) << picture;
     EXPECT_EQ(wide, static_cast<int>(std::lround(p.Width * 8))) << picture;

@@ -160,6 +160,98 @@ TEST_F(EffetsTest, ManyDyingInOnePassLeaveTheOthersInTheirOrder) {
   EXPECT_EQ(effets_->AddedAlive(), 0);
 }
 
+// What the manager reads out is what its passes draw, in their order: the built-in particles
+// and the added ones in the order they came, a far-first set farthest first in its places;
+// each keeps its arrival number from frame to frame, and the files' set leaves the built-in out.
+TEST_F(EffetsTest, ReadingsFollowTheDrawingOrderAndKeepTheirArrival) {
+  effets_->SpawnNumber(4, VecFromInts(0, 0, 0), VecMake(1, 1, 1));  // one digit, built-in
+  effets_->BeginSpawn();
+  for (int z : {10, 0, -10}) {  // the eye is on the +z side: nearest first
+    std::unique_ptr<TParticule> p = effets_->NewParticle(2);
+    p->Position = VecFromInts(0, 0, z);
+    p->Width = p->Height = 1;
+    p->Lifetime = 10;
+    p->MaxAlpha = 1;
+    p->Texture = effets_->GlowTexture.get();
+    p->Batched = 1;
+    p->FarFirstSet = 1;
+    effets_->Add(std::move(p));
+  }
+  effets_->SpawnNumber(7, VecFromInts(0, 2, 0), VecMake(1, 1, 1));  // after them
+  std::vector<uint64_t> drawn;
+  effets_->DrawnRecord = &drawn;
+  for (int frame = 0; frame < 3; ++frame) {
+    clock_.Advance(0.02);
+    startingCamera();
+    effets_->UpdateAll();
+    const std::vector<ParticleReading> all = effets_->Read();
+    ASSERT_EQ(all.size(), 5u);
+    std::vector<uint64_t> order;
+    for (size_t i = 0; i < all.size(); ++i) {
+      order.push_back(all[i].Arrival);
+      EXPECT_EQ(effets_->ReadOne(static_cast<int32_t>(i)).Arrival, all[i].Arrival);
+    }
+    EXPECT_EQ(order, (std::vector<uint64_t>{1, 4, 3, 2, 5})) << "frame " << frame;
+    EXPECT_EQ(drawn, order) << "frame " << frame;
+    EXPECT_EQ(all[0].Kind, 1);
+    EXPECT_FALSE(all[0].FromFile);
+    EXPECT_EQ(static_cast<double>(all[1].Position.Z), -10);
+  }
+  std::vector<uint64_t> files;
+  for (const ParticleReading& p : effets_->Read(ParticleSet::Files)) {
+    EXPECT_TRUE(p.FromFile);
+    EXPECT_NEAR(p.Age, 0.04, 1e-12) << "started at the first pass";
+    files.push_back(p.Arrival);
+  }
+  EXPECT_EQ(files, (std::vector<uint64_t>{4, 3, 2}));
+  effets_->DrawnRecord = nullptr;
+}
+
+// Half the file particles need an object of their own (an extension), half are packed: the
+// drawing budget counts them all and draws an even spread through the drawing order, whichever
+// way each is held, and every one of them moves. Over the bound of live particles nothing is
+// lost either: the count of those added follows them out.
+TEST_F(EffetsTest, DrawingBudgetSpreadsOverPackedAndListedParticlesAlike) {
+  class Nothing final : public ParticleExtension {};
+  effets_->BeginSpawn();
+  for (int i = 0; i < 12; ++i) {
+    std::unique_ptr<TParticule> p = effets_->NewParticle(1);
+    p->Position = VecFromInts(i - 6, 0, 0);
+    p->Velocity = VecFromInts(0, 1, 0);
+    p->Width = p->Height = 0.5f;
+    p->Lifetime = i < 6 ? 10 : 0.03;
+    p->MaxAlpha = 1;
+    p->Texture = effets_->GlowTexture.get();
+    p->Batched = 1;
+    if (i % 2 == 1) p->Extension = std::make_unique<Nothing>();
+    effets_->Add(std::move(p));
+  }
+  EXPECT_EQ(effets_->AddedAlive(), 12);
+  effets_->MostAddedDrawn = 4;
+  std::vector<uint64_t> drawn;
+  effets_->DrawnRecord = &drawn;
+  clock_.Advance(0.02);
+  startingCamera();
+  effets_->UpdateAll();
+  EXPECT_EQ(effets_->LastPass.Added, 12);
+  EXPECT_EQ(effets_->LastPass.Drawn, 4);
+  EXPECT_EQ(effets_->LastPass.Quads, 12);
+  EXPECT_EQ(drawn, (std::vector<uint64_t>{3, 6, 9, 12})) << "every third in drawing order";
+  for (int frame = 0; frame < 2; ++frame) {
+    clock_.Advance(0.02);
+    startingCamera();
+    effets_->UpdateAll();
+  }
+  const std::vector<ParticleReading> all = effets_->Read(ParticleSet::Files);
+  ASSERT_EQ(all.size(), 6u) << "the short-lived six died, packed or not";
+  EXPECT_EQ(effets_->AddedAlive(), 6);
+  for (const ParticleReading& p : all) {
+    EXPECT_NEAR(p.Age, 0.04, 1e-12) << "drawn or not, every particle moved";
+    EXPECT_NEAR(static_cast<double>(p.Position.Y), 0.04, 1e-12);
+  }
+  effets_->DrawnRecord = nullptr;
+}
+
 // The debug flag set on an empty manager is kept for the particles spawned after it.
 TEST_F(EffetsTest, AnEmptyManagerDrawsNothingAndKeepsTheDebugFlagForLaterSpawns) {
   effets_->SetDebug(1);

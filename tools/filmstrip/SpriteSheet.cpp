@@ -90,9 +90,7 @@ bool chooseLoopTimes(FilmstripOptions& options, const EffectDescription& describ
   baked.Round = static_cast<double>(described.RoundSeconds);
   double settled = baked.Round;
   const auto watch = [&](OffscreenScene& rig, double seconds) {
-    const TListe<TParticule>& list = *rig.Scene().Effets->Particles;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const TParticule& p = *list.Item(i);
+    for (const ParticleReading& p : rig.Scene().Effets->Read()) {
       const double left = (p.Waiting ? p.StartDelay : 0) + p.Lifetime - p.Age;
       settled = std::max(settled, seconds + left);
     }
