@@ -315,7 +315,10 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     quietFrame(rig);
     const TEffets::PassFigures pass = effets.LastPass;
     scene.Overdraw = true;
-    alone(scene, kEveryGroup, drawn, some, run.GroupsMeasured, [&] { scene.Frame(); });
+    // A particle at the end of its life may end in a frame that moves nothing; the list is
+    // mended, and only the timed rounds' shares are at stake in that (GroupsMeasured).
+    bool mended = true;
+    alone(scene, kEveryGroup, drawn, some, mended, [&] { scene.Frame(); });
     BudgetMoment moment;
     moment.Seconds = k * kBudgetStep;
     moment.Particles = effets.QuadsDrawn;
@@ -335,8 +338,7 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       if (groups == 2) {
         moment.GroupLayers[g] = moment.Layers;
       } else if (splitGroups) {
-        alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
-              [&] { scene.Frame(); });
+        alone(scene, static_cast<int32_t>(g), drawn, some, mended, [&] { scene.Frame(); });
         moment.GroupLayers[g] = scene.Layers;
       }
     }
@@ -403,7 +405,12 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     sums.push_back(sum);
     run.TimedRounds = round;
     run.Moved = MovedBy(sums);
-    if (round >= std::min(kFewestTimedRounds, mostRounds) && run.Moved <= kMostMoved) break;
+    if (round < std::min(kFewestTimedRounds, mostRounds)) continue;
+    if (run.Moved <= kMostMoved) break;
+    if (secondsSince(timing) > kMostTimingSeconds) {
+      run.OutOfTime = true;
+      break;
+    }
   }
   run.Took[2] = secondsSince(timing);
   effets.DrawnRecord = nullptr;
@@ -551,7 +558,9 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "  timed over %d rounds, the last moving the median cost by %.1f %%%s; took %.1f s to play "
       "its life, %.1f s to count its layers, %.1f s to time it\n",
       run.TimedRounds, 100 * run.Moved,
-      run.Moved > kMostMoved ? " (more than the 5 % sought: the timings are loose)" : "",
+      run.Moved <= kMostMoved ? ""
+      : run.OutOfTime ? " (more than the 5 % sought, in the 30 s allowed: the timings are loose)"
+                      : " (more than the 5 % sought: the timings are loose)",
       run.Took[0], run.Took[1], run.Took[2]);
   BudgetMoment cut;
   for (const BudgetMoment& m : moments) {

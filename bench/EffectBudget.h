@@ -87,6 +87,9 @@ constexpr int kMostFramesMeasured = 600;
 constexpr int kFewestTimedRounds = 2;
 constexpr int kMostTimedRounds = 5;
 constexpr double kMostMoved = 0.05;
+// Past this many seconds of the machine's time spent timing, no round is started beyond the
+// fewest: on a loaded machine the figures are then said to be loose, not waited for.
+constexpr double kMostTimingSeconds = 30;
 // Seconds of the machine's time a play may take: past it the run stops and says where it was.
 constexpr double kMostPlaySeconds = 240;
 
@@ -100,11 +103,12 @@ struct BudgetRun {
   double Round = 0;            // a looping effect's round as measured: at least kShortestRound
   std::vector<double> Counts;  // a looping effect's mean count over each round played
   bool GroupsMeasured = true;
-  int Stride = 1;       // every Stride-th frame of the life measured
-  int TimedRounds = 0;  // rounds timed
-  double Moved = 0;     // the cost's change with the last round: see MovedBy
-  std::string Stopped;  // not empty: why the run stopped before its figures were whole
-  double Took[3] = {};  // seconds: playing its life, counting its layers, timing it
+  int Stride = 1;          // every Stride-th frame of the life measured
+  int TimedRounds = 0;     // rounds timed
+  double Moved = 0;        // the cost's change with the last round: see MovedBy
+  bool OutOfTime = false;  // the rounds stopped at kMostTimingSeconds, not settled
+  std::string Stopped;     // not empty: why the run stopped before its figures were whole
+  double Took[3] = {};     // seconds: playing its life, counting its layers, timing it
 };
 
 // The effect played up to mostRounds times more for timing (at least kFewestTimedRounds, or

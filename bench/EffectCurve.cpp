@@ -313,9 +313,11 @@ EffectCurve::~EffectCurve() {
 // load.
 std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View>& views,
                                               int compareEvery) {
-  constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
-  constexpr size_t kSettledFrames = 30;    // the mean count over this many frames near the target
-  constexpr int kMostMeasured = 240;       // frames per point, all views and kinds together
+  constexpr int kMostSettleFrames = 900;  // 14 s of the effect's time
+  constexpr size_t kSettledFrames = 30;   // the mean count over this many frames near the target
+  // Frames per point, all views and kinds together: at least kFewestMeasured, then on until every
+  // view has kFewestTimedFrames batched frames near the target, or kMostMeasured.
+  constexpr int kFewestMeasured = 240, kMostMeasured = 720;
   constexpr double kMostWallSeconds = 60;  // per point, for effects that fill the screen
   const auto isNear = [target](double n) { return std::abs(n - target) <= kNear * target; };
   TEffets& effets = *rig_.Scene().Effets;
@@ -347,7 +349,12 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
   // alone), and the real frame, always first, took all of it.
   const int block = views.size() > 1 ? 7 : 1;
   const auto start = std::chrono::steady_clock::now();
+  const auto enough = [&] {
+    return std::all_of(points.begin(), points.end(),
+                       [](const EffectPoint& p) { return p.Batched.size() >= kFewestTimedFrames; });
+  };
   for (int frame = 0; settled && frame < kMostMeasured; ++frame) {
+    if (frame >= kFewestMeasured && enough()) break;
     if (Milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, kMostSettleFrames + frame);
@@ -396,7 +403,8 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
 }
 
 // A one-shot effect is pressed until there are enough; one that emits is pressed while the
-// particles alive and half of what its running emitters will still make fall short; a
+// particles alive and a press's worth for each running emitter fall short (counting half, two
+// emitters ran where one was due, and the count swung far over the target); a
 // looping one every half second while short, its oldest emitter stopped when over.
 void EffectCurve::keepAlive(int target, int frame) {
   TOGL& scene = rig_.Scene();
@@ -410,7 +418,7 @@ void EffectCurve::keepAlive(int target, int frame) {
     return;
   }
   if (effect_.Emits()) {
-    int coming = alive + static_cast<int>(scene.Emission->Count()) * each / 2;
+    int coming = alive + static_cast<int>(scene.Emission->Count()) * each;
     for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
     return;
   }
@@ -556,9 +564,11 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
     }
     return true;
   };
+  bool settled = false;
   for (int cycle = 0; cycle < kMostCycles + 2; ++cycle) {  // the first two warm up
     const int done = cycle - 2;
-    if (done >= kFewestCycles && done % kCheckEvery == 0 && settledRatios()) break;
+    settled = done >= kFewestCycles && done % kCheckEvery == 0 && settledRatios();
+    if (settled) break;
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();
@@ -592,8 +602,10 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   effets.Clear();
   std::printf(
       "  %s against the same 2000 particles without, same picture and size, frame by "
-      "frame\n  (%d rounds: %d more moved neither median ratio by more than %.3f):\n",
-      what, static_cast<int>(ratios[0].size()), kCheckEvery, kSettledRatio);
+      "frame\n  (%d rounds%s):\n",
+      what, static_cast<int>(ratios[0].size()),
+      settled ? ": 20 more moved neither median ratio by more than 0.005"
+              : ", the most: the median ratios still moved by more than 0.005");
   for (int v = 0; v < 2; ++v) {
     std::printf(
         "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
