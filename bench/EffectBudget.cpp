@@ -1,11 +1,13 @@
 #include "bench/EffectBudget.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "app/OGL.h"
@@ -49,46 +51,83 @@ bool steady(double before, double now) {
   return std::fabs(now - before) <= kSteadyChange * std::max(before, now);
 }
 
-// The scene's frame with only the particles of one group in the manager's list, borrowed from
-// it, on a clock that has not moved since the real frame: nothing is made, moved or ended. Its
-// time in milliseconds; false in kept when the frame changed the list after all, which is then
-// mended (a particle it ended leaves the real list too, one it made joins it).
-// The group's packed particles are copies: on a clock that has not moved none updates or dies.
-double timeAlone(TOGL& scene, int32_t group, TEffets::HeldSet& aloneSet, bool& kept) {
-  std::unique_ptr<TListe<TParticule>>& alone = aloneSet.List;
-  alone->DeleteIf([](const TParticule*) { return true; });
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A frame nobody looks at: the particles move, their quads are worked out and counted, and
+// nothing is drawn (the paths are the same drawn or not).
+void quietFrame(OffscreenScene& rig) {
+  TOGL& scene = rig.Scene();
+  const bool overdraw = scene.Overdraw;
+  scene.Overdraw = false;
+  scene.Effets->Drawing = 0;
+  rig.Frame();
+  scene.Effets->Drawing = 1;
+  scene.Overdraw = overdraw;
+}
+
+constexpr int32_t kEveryGroup = -1;
+
+// Runs body(), a frame of the scene, with only the particles of one group (or of every group)
+// that the whole frame just drew (listed in drawn) and that live on in the manager's list, borrowed
+// from it, without the drawing budget (they are already the ones it let through), on a clock that
+// has not moved since the real frame: nothing is made, moved or ended. false in kept when the frame
+// changed the list after all, which is then mended (a particle it ended leaves the real list too,
+// one it made joins it). The packed particles are copies: on a clock that has not moved none
+// updates or dies.
+template <typename F>
+void alone(TOGL& scene, int32_t group, const std::vector<uint64_t>& drawn,
+           TEffets::HeldSet& aloneSet, bool& kept, F&& body) {
+  TEffets& effets = *scene.Effets;
+  std::unique_ptr<TListe<TParticule>>& list = aloneSet.List;
+  list->DeleteIf([](const TParticule*) { return true; });
   aloneSet.Rows.clear();
-  const TListe<TParticule>& all = *scene.Effets->Particles;
+  // Those that died in the frame were drawn in it, and are gone.
+  const std::unordered_set<uint64_t> listed(drawn.begin(), drawn.end());
+  const TListe<TParticule>& all = *effets.Particles;
   for (int32_t i = 0; i < all.Count(); ++i) {
-    if (all.Item(i)->Group == group) alone->Add(all.Item(i));
+    TParticule* p = all.Item(i);
+    if ((group == kEveryGroup || p->Group == group) && listed.contains(p->Arrival)) {
+      list->Add(p);  // borrowed, never deleted
+    }
   }
-  for (const PackedParticle& p : scene.Effets->PackedRows()) {
-    if (p.Group == group) aloneSet.Rows.push_back(p);
+  for (const PackedParticle& p : effets.PackedRows()) {
+    if ((group == kEveryGroup || p.Group == group) && listed.contains(p.Arrival)) {
+      aloneSet.Rows.push_back(p);
+    }
   }
-  aloneSet.AddedAlive = scene.Effets->AddedAlive();
+  aloneSet.AddedAlive = effets.AddedAlive();
   std::vector<TParticule*> before;
-  for (int32_t i = 0; i < alone->Count(); ++i) before.push_back(alone->Item(i));
-  scene.Effets->SwapHeld(aloneSet);
-  const Timing frame = Timed([&] { scene.Frame(); });
-  scene.Effets->SwapHeld(aloneSet);
-  if (alone->Count() == static_cast<int32_t>(before.size())) {
+  for (int32_t i = 0; i < list->Count(); ++i) before.push_back(list->Item(i));
+  effets.SwapHeld(aloneSet);
+  std::vector<uint64_t>* record = effets.DrawnRecord;
+  effets.DrawnRecord = nullptr;
+  const int32_t mostDrawn = effets.MostAddedDrawn;
+  const long double mostWindows = effets.MostAddedWindows;
+  effets.MostAddedDrawn = 0;
+  effets.MostAddedWindows = 0;
+  body();
+  effets.MostAddedDrawn = mostDrawn;
+  effets.MostAddedWindows = mostWindows;
+  effets.DrawnRecord = record;
+  effets.SwapHeld(aloneSet);
+  if (list->Count() == static_cast<int32_t>(before.size())) {
     bool same = true;
     for (size_t k = 0; same && k < before.size(); ++k)
-      same = alone->Item(static_cast<int32_t>(k)) == before[k];
-    if (same) return frame.Milliseconds;
+      same = list->Item(static_cast<int32_t>(k)) == before[k];
+    if (same) return;
   }
   kept = false;
   std::vector<TParticule*> after;
-  for (int32_t i = 0; i < alone->Count(); ++i) after.push_back(alone->Item(i));
-  const auto in = [](const std::vector<TParticule*>& list, const TParticule* p) {
-    return std::find(list.begin(), list.end(), p) != list.end();
+  for (int32_t i = 0; i < list->Count(); ++i) after.push_back(list->Item(i));
+  const auto in = [](const std::vector<TParticule*>& among, const TParticule* p) {
+    return std::find(among.begin(), among.end(), p) != among.end();
   };
-  scene.Effets->Particles->DeleteIf(
-      [&](const TParticule* p) { return in(before, p) && !in(after, p); });
+  effets.Particles->DeleteIf([&](const TParticule* p) { return in(before, p) && !in(after, p); });
   for (TParticule* p : after) {
-    if (!in(before, p)) scene.Effets->Particles->Add(p);
+    if (!in(before, p)) effets.Particles->Add(p);
   }
-  return frame.Milliseconds;
 }
 
 bool drewAny(const TEffets::GroupFigures& group) {
@@ -131,6 +170,35 @@ std::string mostOf(const std::vector<BudgetMoment>& moments, size_t g, Count cou
   return text;
 }
 
+// The moment a group's quads filled the most pixels (covered x layers): "41,000 pixels (5.2 %
+// of the window) 2.10 layers deep at 0.80 s, 19 at most at 0.95 s, ".
+std::string mostCovered(const std::vector<BudgetMoment>& moments, size_t g) {
+  const BudgetMoment* fullest = nullptr;
+  const BudgetMoment* deepest = nullptr;
+  const auto fills = [g](const BudgetMoment& m) {
+    return m.GroupLayers[g].CoveredShare * m.GroupLayers[g].MeanLayers;
+  };
+  for (const BudgetMoment& m : moments) {
+    if (g >= m.GroupLayers.size()) continue;
+    if (fills(m) > 0 && (!fullest || fills(m) > fills(*fullest))) fullest = &m;
+    if (m.GroupLayers[g].MostLayers > 0 &&
+        (!deepest || m.GroupLayers[g].MostLayers > deepest->GroupLayers[g].MostLayers)) {
+      deepest = &m;
+    }
+  }
+  if (!fullest || !deepest) return {};
+  const OverdrawFigures& f = fullest->GroupLayers[g];
+  const double window = static_cast<double>(OffscreenScene::kWidth) * OffscreenScene::kHeight;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%s pixels (%.1f %% of the window) %.2f layers deep at %.2f s, %d at most at "
+                "%.2f s, ",
+                WithThousands(std::llround(f.CoveredShare * window)).c_str(), 100 * f.CoveredShare,
+                f.MeanLayers, fullest->Seconds, deepest->GroupLayers[g].MostLayers,
+                deepest->Seconds);
+  return text;
+}
+
 // A line a group: the most of its particles, children and trail pieces drawn in one frame, each
 // with its moment, and its share of the effect's time.
 bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment>& moments,
@@ -151,6 +219,7 @@ bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment
             moments, g, [](const auto& f) { return int64_t{f.Children}; }, "children") +
         mostOf(
             moments, g, [](const auto& f) { return f.TrailQuads; }, "trail quads");
+    line += mostCovered(moments, g);
     if (line.empty()) line = "nothing drawn, ";
     char share[64] = "its share of the time not measured";
     if (shared) {
@@ -174,8 +243,9 @@ bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment
 }  // namespace
 
 BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
-                        int timedRounds, bool byGroup) {
+                        int mostRounds, bool byGroup, const BudgetLimits& limits) {
   TOGL& scene = rig.Scene();
+  TEffets& effets = *scene.Effets;
   BudgetRun run;
   const int roundFrames =
       effect.Looping
@@ -184,29 +254,29 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
                          std::max<long double>(effect.RoundSeconds, kShortestRound) / kBudgetStep)))
           : 0;
   run.Round = roundFrames * kBudgetStep;
+  // A play that runs past its time stops the run, saying at what moment of the effect.
+  std::chrono::steady_clock::time_point began;
+  const auto overdue = [&](int k, const char* play) {
+    if (secondsSince(began) <= limits.MostPlaySeconds) return false;
+    char why[200];
+    std::snprintf(why, sizeof why, "%s took more than %.0f s, at %.2f s of the effect's time", play,
+                  limits.MostPlaySeconds, k * kBudgetStep);
+    run.Stopped = why;
+    return true;
+  };
+  // First its life, played without drawing: the frames to measure.
   int first = 0;           // the first frame measured
   int last = INT_MAX;      // and the last, once known
   double liveInRound = 0;  // live particles summed over the frames of the round so far
-  std::vector<BudgetMoment> played;
-  scene.Overdraw = true;
-  const Emitters::ChildFigures children = scene.Emission->Children();
-  const int64_t unmade = scene.Emission->Presses().Unmade;
+  int played = 0;
+  UseDrawingBudget(effets);  // the hidden scene leaves it off
+  began = std::chrono::steady_clock::now();
   play(rig, effect, seed, [&](int k) {
-    rig.Frame();
-    BudgetMoment moment;
-    moment.Seconds = k * kBudgetStep;
-    moment.Particles = scene.Effets->QuadsDrawn;
-    moment.Layers = scene.Layers;
-    moment.ChildrenMade = scene.Emission->Children().Made - children.Made;
-    moment.ChildrenDropped = scene.Emission->Children().Dropped - children.Dropped;
-    moment.Unmade = scene.Emission->Presses().Unmade - unmade;
-    moment.TrailQuads = scene.Effets->TrailQuadsDrawn;
-    moment.Groups = scene.Effets->LastGroups;
-    moment.Groups.resize(std::max(moment.Groups.size(), effect.Groups.size() + 1));
-    moment.GroupMs.assign(moment.Groups.size(), 0);
-    played.push_back(moment);
+    if (overdue(k, "playing its life through")) return false;
+    quietFrame(rig);
+    played = k + 1;
     if (!effect.Looping) return true;
-    liveInRound += scene.Effets->Held();
+    liveInRound += effets.Held();
     if ((k + 1) % roundFrames == 0) {
       run.Counts.push_back(liveInRound / roundFrames);
       liveInRound = 0;
@@ -219,61 +289,159 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     }
     return k < last;
   });
-  scene.Overdraw = false;
-  if (effect.Looping && (last == INT_MAX || played.size() <= static_cast<size_t>(last))) {
+  run.Took[0] = secondsSince(began);
+  if (!run.Stopped.empty()) return run;
+  if (effect.Looping && (last == INT_MAX || played <= last)) {
     run.Steady = false;
     return run;
   }
-  if (!effect.Looping) last = static_cast<int>(played.size()) - 1;
+  if (!effect.Looping) last = played - 1;
   run.SteadyAfter = first * kBudgetStep;
-  run.Moments.assign(played.begin() + first, played.begin() + last + 1);
-  // The empty scene is the same frame with the manager's list swapped for an empty one: the
-  // clock has not moved since the real frame, so no emitter makes anything in it. The frames
-  // before the first measured are played, not timed.
-  const size_t measured = run.Moments.size();
-  std::vector<std::vector<double>> real(measured), empty(measured);
+  run.Stride = std::max(1, (last - first) / std::max(1, limits.MostFramesMeasured) + 1);
+  const auto measured = [&](int k) {
+    return k >= first && k <= last && (k - first) % run.Stride == 0;
+  };
+
+  // Then the overdraw view's count of the frames measured, of the whole and of each group.
   const size_t groups = effect.Groups.size() + 1;
-  const bool timeGroups = byGroup && effect.Groups.size() > 1;
-  std::vector<std::vector<std::vector<double>>> alone(timeGroups ? measured : 0,
-                                                      std::vector<std::vector<double>>(groups));
-  TEffets::HeldSet none;
+  const bool splitGroups = byGroup && effect.Groups.size() > 1;
+  std::vector<uint64_t> drawn;
   TEffets::HeldSet some;
-  for (int round = 0; round < timedRounds; ++round) {
+  const Emitters::ChildFigures children = scene.Emission->Children();
+  const int64_t unmade = scene.Emission->Presses().Unmade;
+  effets.DrawnRecord = &drawn;
+  began = std::chrono::steady_clock::now();
+  play(rig, effect, seed, [&](int k) {
+    if (overdue(k, "counting its layers")) return false;
+    if (!measured(k)) {
+      quietFrame(rig);
+      return k < last;
+    }
+    // The frame as the program plays it, which chooses what the drawing budget lets through
+    // and moves everything, then what it drew, as it stands after it, counted by the overdraw
+    // view: whole, then group by group, so that the figures of one moment are of one state.
+    quietFrame(rig);
+    const TEffets::PassFigures pass = effets.LastPass;
+    scene.Overdraw = true;
+    // A particle at the end of its life may end in a frame that moves nothing; the list is
+    // mended, and only the timed rounds' shares are at stake in that (GroupsMeasured).
+    bool mended = true;
+    alone(scene, kEveryGroup, drawn, some, mended, [&] { scene.Frame(); });
+    BudgetMoment moment;
+    moment.Seconds = k * kBudgetStep;
+    moment.Particles = effets.QuadsDrawn;
+    moment.Started = pass.Added;
+    moment.Undrawn = pass.Added - pass.Drawn;
+    moment.Layers = scene.Layers;
+    moment.ChildrenMade = scene.Emission->Children().Made - children.Made;
+    moment.ChildrenDropped = scene.Emission->Children().Dropped - children.Dropped;
+    moment.Unmade = scene.Emission->Presses().Unmade - unmade;
+    moment.TrailQuads = effets.TrailQuadsDrawn;
+    moment.Groups = effets.LastGroups;
+    moment.Groups.resize(std::max(moment.Groups.size(), groups));
+    moment.GroupMs.assign(moment.Groups.size(), 0);
+    moment.GroupLayers.assign(moment.Groups.size(), {});
+    for (size_t g = 1; g < groups; ++g) {
+      if (!drewAny(moment.Groups[g])) continue;
+      if (groups == 2) {
+        moment.GroupLayers[g] = moment.Layers;
+      } else if (splitGroups) {
+        alone(scene, static_cast<int32_t>(g), drawn, some, mended, [&] { scene.Frame(); });
+        moment.GroupLayers[g] = scene.Layers;
+      }
+    }
+    scene.Overdraw = false;
+    run.Moments.push_back(moment);
+    return k < last;
+  });
+  scene.Overdraw = false;
+  run.Took[1] = secondsSince(began);
+  if (!run.Stopped.empty()) {
+    effets.DrawnRecord = nullptr;
+    return run;
+  }
+
+  // Then the timed rounds. The empty scene is the same frame with the manager's list swapped for
+  // an empty one: the clock has not moved since the real frame, so no emitter makes anything in
+  // it. The frames not measured are played, not drawn; the first frames measured of a warming
+  // play are drawn, not timed, for the renderer's first frames run slower than the next.
+  const size_t count = run.Moments.size();
+  std::vector<std::vector<double>> real(count), empty(count);
+  std::vector<std::vector<std::vector<double>>> lone(splitGroups ? count : 0,
+                                                     std::vector<std::vector<double>>(groups));
+  // After each round, the frames' median costs above the empty scene so far, summed.
+  std::vector<double> sums;
+  TEffets::HeldSet none;
+  constexpr size_t kWarmingFrames = 30;
+  const auto timing = std::chrono::steady_clock::now();
+  for (int round = 0; round <= mostRounds; ++round) {
+    const bool warming = round == 0;
+    size_t at = 0;
+    began = std::chrono::steady_clock::now();
     play(rig, effect, seed, [&](int k) {
+      if (overdue(k, "timing its frames")) return false;
+      if (!measured(k) || (warming && at >= kWarmingFrames)) {
+        quietFrame(rig);
+        return k < last && !(warming && at >= kWarmingFrames);
+      }
       rig.Poll();
-      if (k < first) {
-        scene.Frame();
-        return true;
-      }
       const Timing frame = Timed([&] { scene.Frame(); });
-      scene.Effets->SwapHeld(none);
+      effets.SwapHeld(none);
+      effets.DrawnRecord = nullptr;  // keeps the real frame's list for the groups'
       const Timing bare = Timed([&] { scene.Frame(); });
-      scene.Effets->SwapHeld(none);
-      const auto at = static_cast<size_t>(k - first);
-      if (at >= measured) return false;
-      real[at].push_back(frame.Milliseconds);
-      empty[at].push_back(bare.Milliseconds);
-      for (size_t g = 1; timeGroups && g < groups; ++g) {
-        if (!drewAny(run.Moments[at].Groups[g])) continue;
-        const double ms = timeAlone(scene, static_cast<int32_t>(g), some, run.GroupsMeasured);
-        alone[at][g].push_back(ms - bare.Milliseconds);
+      effets.DrawnRecord = &drawn;
+      effets.SwapHeld(none);
+      if (at >= count) return false;
+      if (!warming) {
+        real[at].push_back(frame.Milliseconds);
+        empty[at].push_back(bare.Milliseconds);
+        for (size_t g = 1; splitGroups && g < groups; ++g) {
+          if (!drewAny(run.Moments[at].Groups[g])) continue;
+          Timing one{};
+          alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
+                [&] { one = Timed([&] { scene.Frame(); }); });
+          lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
+        }
       }
+      ++at;
       return k < last;
     });
+    if (!run.Stopped.empty()) break;
+    if (warming) continue;
+    double sum = 0;
+    for (size_t k = 0; k < count; ++k) sum += Median(real[k]) - Median(empty[k]);
+    sums.push_back(sum);
+    run.TimedRounds = round;
+    run.Moved = MovedBy(sums);
+    if (round < std::min(kFewestTimedRounds, mostRounds)) continue;
+    if (run.Moved <= kMostMoved) break;
+    if (secondsSince(timing) > kMostTimingSeconds) {
+      run.OutOfTime = true;
+      break;
+    }
   }
-  for (size_t k = 0; k < measured; ++k) {
-    run.Moments[k].FrameMs = Median(real[k]);
-    run.Moments[k].EmptyMs = Median(empty[k]);
+  run.Took[2] = secondsSince(timing);
+  effets.DrawnRecord = nullptr;
+  for (size_t k = 0; k < count && run.TimedRounds > 0; ++k) {
+    BudgetMoment& m = run.Moments[k];
+    m.FrameMs = Median(real[k]);
+    m.EmptyMs = Median(empty[k]);
     for (size_t g = 1; g < groups; ++g) {
-      BudgetMoment& m = run.Moments[k];
       if (groups == 2) {
         m.GroupMs[g] = drewAny(m.Groups[g]) ? m.FrameMs - m.EmptyMs : 0;
-      } else if (timeGroups && !alone[k][g].empty()) {
-        m.GroupMs[g] = Median(alone[k][g]);
+      } else if (splitGroups && !lone[k][g].empty()) {
+        m.GroupMs[g] = Median(lone[k][g]);
       }
     }
   }
   return run;
+}
+
+double MovedBy(const std::vector<double>& sums) {
+  if (sums.size() < 2) return 0;
+  const double now = sums.back(), before = sums[sums.size() - 2];
+  if (now == before) return 0;
+  return now != 0 ? std::fabs(now - before) / std::fabs(now) : INFINITY;
 }
 
 bool SharesOf(const std::vector<BudgetMoment>& moments, size_t groups, GroupShares& shares,
@@ -347,16 +515,20 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
     std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
     return 2;
   }
-  constexpr int kTimedRounds = 3;
   std::printf(
       "  effect %s, seed %u: played as its key plays it from the starting camera, on 1/60 s "
-      "steps;\n  overdraw counted on one play, the frame timed on %d more against the empty "
-      "scene%s\n",
-      options.Effect.c_str(), options.Seed, kTimedRounds,
+      "steps,\n  under the program's drawing budget; overdraw counted on one play, the frame "
+      "timed against the\n  empty scene on %d to %d more, until one more moves its median "
+      "cost by %.0f %% at most%s\n",
+      options.Effect.c_str(), options.Seed, kFewestTimedRounds, kMostTimedRounds, 100 * kMostMoved,
       effect.Looping ? " (looping: measured over two rounds once steady)" : "");
   std::fflush(stdout);
-  MeasureBudget(rig, effect, options.Seed, 1);  // warms up the renderer
-  const BudgetRun run = MeasureBudget(rig, effect, options.Seed, kTimedRounds, true);
+  const BudgetRun run = MeasureBudget(rig, effect, options.Seed, kMostTimedRounds, true);
+  if (!run.Stopped.empty()) {
+    std::fprintf(stderr, "frame_bench: %s: stopped: %s\n", options.Effect.c_str(),
+                 run.Stopped.c_str());
+    return 1;
+  }
   std::string counts;
   for (const double count : run.Counts) {
     char one[32];
@@ -384,8 +556,29 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
     return 1;
   }
   const auto frameOf = [](const BudgetMoment& m) { return std::lround(m.Seconds / kBudgetStep); };
-  std::printf("  %zu frames measured, %.2f s to %.2f s\n", moments.size(), moments.front().Seconds,
-              moments.back().Seconds);
+  const std::string stride = run.Stride > 1
+                                 ? " (every " + std::to_string(run.Stride) +
+                                       "th frame of a long life; those between played, not drawn)"
+                                 : "";
+  std::printf("  %zu frames measured, %.2f s to %.2f s%s\n", moments.size(),
+              moments.front().Seconds, moments.back().Seconds, stride.c_str());
+  std::printf(
+      "  timed over %d rounds, the last moving the median cost by %.1f %%%s; took %.1f s to play "
+      "its life, %.1f s to count its layers, %.1f s to time it\n",
+      run.TimedRounds, 100 * run.Moved,
+      run.Moved <= kMostMoved ? ""
+      : run.OutOfTime ? " (more than the 5 % sought, in the 30 s allowed: the timings are loose)"
+                      : " (more than the 5 % sought: the timings are loose)",
+      run.Took[0], run.Took[1], run.Took[2]);
+  BudgetMoment cut;
+  for (const BudgetMoment& m : moments) {
+    if (m.Undrawn > cut.Undrawn) cut = m;
+  }
+  if (cut.Undrawn > 0) {
+    std::printf("  the drawing budget left out at most %s of %s particles started, at %.2f s\n",
+                WithThousands(cut.Undrawn).c_str(), WithThousands(cut.Started).c_str(),
+                cut.Seconds);
+  }
   std::printf("  most particles: %d at %.2f s (frame %ld)\n", peaks.MostParticles.Particles,
               peaks.MostParticles.Seconds, frameOf(peaks.MostParticles));
   const OverdrawFigures& most = peaks.MostFills.Layers;

@@ -1,7 +1,8 @@
 // One effect's budget over its life: the file played as its key plays it, from the starting
-// camera, on a clock stepped by 1/60 s, once with the overdraw view counting its layers and
-// over a few timed rounds against the empty scene; its peaks, each with its own time, a table
-// for a plot and a line to paste into a review. A looping effect is measured once steady.
+// camera, on a clock stepped by 1/60 s, under the program's drawing budget: once to find its
+// life, once with the overdraw view counting its layers, group by group, and over timed rounds
+// against the empty scene until they agree; its peaks, each with its own time, a table for a
+// plot and a line to paste into a review. A looping effect is measured once steady.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,9 @@ namespace framebench {
 // One frame of the effect's life.
 struct BudgetMoment {
   double Seconds = 0;      // since the key, on the stepped clock
-  int32_t Particles = 0;   // drawn in this frame: every live particle that has started
+  int32_t Particles = 0;   // quads drawn in this frame: particles and children that have started
+  int32_t Started = 0;     // of them the file's particles started, drawn or left out by the budget
+  int32_t Undrawn = 0;     // started but left out by the drawing budget
   OverdrawFigures Layers;  // of this frame's quads
   double FrameMs = 0;      // the frame, median over the timed rounds
   double EmptyMs = 0;      // the empty scene's frame drawn next to it, median likewise
@@ -33,6 +36,12 @@ struct BudgetMoment {
   // alone above the empty scene, median over the timed rounds (0 when it drew nothing).
   std::vector<TEffets::GroupFigures> Groups;
   std::vector<double> GroupMs;
+  // By group likewise: the layers of what this frame drew of it, counted with its particles
+  // alone (the pixels under two groups count in each, so the covered shares may add up to more
+  // than the whole's; the quad fills, covered x layers, add up to the whole's).
+  // The counts and layers are of what the frame drew, as it stands after the frame moved it
+  // (a particle that died in it is not counted), drawn again on a clock that has not moved.
+  std::vector<OverdrawFigures> GroupLayers;
 };
 
 // Each group's share of the effect's time: the frames drawn with that group's particles alone,
@@ -69,6 +78,20 @@ constexpr double kLongestLife = 60;       // seconds of the effect's time, at mo
 constexpr double kSteadyChange = 0.05;    // steady: a round's mean count within 5 % of the last's
 constexpr double kShortestRound = 0.5;    // seconds: a looping effect's rounds, counted at least
 constexpr int kSteadyRoundsMeasured = 2;  // a looping effect is measured over this many rounds
+// Frames measured at most: over a longer life, every stride-th frame is counted and timed (the
+// others are played, not drawn), so that 60 s of 20,000 particles takes minutes, not hours.
+constexpr int kMostFramesMeasured = 600;
+// The timed rounds stop once another round moves the effect's cost, the frames' medians above
+// the empty scene summed over the frames, by at most 5 % (a shared machine's load drifts from
+// round to round; the median over the rounds settles).
+constexpr int kFewestTimedRounds = 2;
+constexpr int kMostTimedRounds = 5;
+constexpr double kMostMoved = 0.05;
+// Past this many seconds of the machine's time spent timing, no round is started beyond the
+// fewest: on a loaded machine the figures are then said to be loose, not waited for.
+constexpr double kMostTimingSeconds = 30;
+// Seconds of the machine's time a play may take: past it the run stops and says where it was.
+constexpr double kMostPlaySeconds = 240;
 
 // The frames measured: a one-shot effect's whole life, from its key until its last particle is
 // gone; a looping one's kSteadyRoundsMeasured rounds once steady, that is once the mean count
@@ -80,16 +103,31 @@ struct BudgetRun {
   double Round = 0;            // a looping effect's round as measured: at least kShortestRound
   std::vector<double> Counts;  // a looping effect's mean count over each round played
   bool GroupsMeasured = true;
+  int Stride = 1;          // every Stride-th frame of the life measured
+  int TimedRounds = 0;     // rounds timed
+  double Moved = 0;        // the cost's change with the last round: see MovedBy
+  bool OutOfTime = false;  // the rounds stopped at kMostTimingSeconds, not settled
+  std::string Stopped;     // not empty: why the run stopped before its figures were whole
+  double Took[3] = {};     // seconds: playing its life, counting its layers, timing it
 };
 
-// The effect played timedRounds times more for timing, each frame measured against the empty
-// scene next to it.
+// The effect played up to mostRounds times more for timing (at least kFewestTimedRounds, or
+// mostRounds when fewer, until the last moves the cost by at most kMostMoved), each frame measured
+// against the empty scene next to it.
 // With byGroup, each frame is also timed with each group's particles alone (a file of one
 // group is the whole effect: its share is all of it, and it is not timed again). False in
 // GroupsMeasured when a group's frame changed the particles (it made or ended one), which the
 // empty clock rules out: the shares are then not to be trusted.
+struct BudgetLimits {
+  int MostFramesMeasured = kMostFramesMeasured;
+  double MostPlaySeconds = kMostPlaySeconds;
+};
 BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
-                        int timedRounds, bool byGroup = false);
+                        int mostRounds, bool byGroup = false, const BudgetLimits& limits = {});
+
+// How much the last round moved the summed cost: |last - the one before| / |last|, from the
+// sums after each round; 0 for fewer than two.
+double MovedBy(const std::vector<double>& sums);
 
 BudgetPeaks PeaksOf(const std::vector<BudgetMoment>& moments);
 

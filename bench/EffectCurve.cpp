@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <numbers>
 #include <unordered_set>
@@ -315,28 +316,48 @@ EffectCurve::~EffectCurve() {
 // load.
 std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View>& views,
                                               int compareEvery) {
-  constexpr int kMostSettleFrames = 900;   // 14 s of the effect's time
-  constexpr int kSettledFrames = 30;       // near the target this many frames running
-  constexpr int kMostMeasured = 240;       // frames per point, all views and kinds together
+  constexpr int kMostSettleFrames = 900;  // 14 s of the effect's time
+  constexpr size_t kSettledFrames = 30;   // the mean count over this many frames near the target
+  // Frames per point, all views and kinds together: at least kFewestMeasured, then on until every
+  // view has kFewestTimedFrames batched frames near the target, or kMostMeasured.
+  constexpr int kFewestMeasured = 240, kMostMeasured = 720;
   constexpr double kMostWallSeconds = 60;  // per point, for effects that fill the screen
-  const auto isNear = [target](double n) { return std::abs(n - target) <= 0.15 * target; };
+  const auto isNear = [target](double n) { return std::abs(n - target) <= kNear * target; };
   TEffets& effets = *rig_.Scene().Effets;
   clear();
   std::vector<EffectPoint> points(views.size());
-  int near = 0;
-  for (int frame = 0; frame < kMostSettleFrames && near < kSettledFrames; ++frame) {
+  // Settled: the mean count over the last kSettledFrames within kNear of the target. Each frame
+  // need not be: an emitter's start and end, a round's, or a burst of children swing the count
+  // about its mean, and only the frames near the target are timed.
+  std::deque<int> last;
+  double sum = 0;
+  bool settled = false;
+  for (int frame = 0; frame < kMostSettleFrames && !settled; ++frame) {
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, frame);
     rig_.Frame();
-    near = isNear(effets.Counts().Started) ? near + 1 : 0;
+    last.push_back(effets.Counts().Started);
+    sum += last.back();
+    if (last.size() > kSettledFrames) {
+      sum -= last.front();
+      last.pop_front();
+    }
+    settled = last.size() == kSettledFrames && isNear(sum / kSettledFrames);
   }
+  span_ = {*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()),
+           sum / static_cast<double>(last.size())};
   // With several views, each holds the camera for a block of frames whose first is not timed:
   // the first frame after a jump from a heavy view runs well slower than the next (from far at
   // 300 puffs of smoke, 1.23 to 1.40 times the reference against 1.08 to 1.18 for the far view
   // alone), and the real frame, always first, took all of it.
   const int block = views.size() > 1 ? 7 : 1;
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; near >= kSettledFrames && frame < kMostMeasured; ++frame) {
+  const auto enough = [&] {
+    return std::all_of(points.begin(), points.end(),
+                       [](const EffectPoint& p) { return p.Batched.size() >= kFewestTimedFrames; });
+  };
+  for (int frame = 0; settled && frame < kMostMeasured; ++frame) {
+    if (frame >= kFewestMeasured && enough()) break;
     if (Milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, kMostSettleFrames + frame);
@@ -385,7 +406,8 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
 }
 
 // A one-shot effect is pressed until there are enough; one that emits is pressed while the
-// particles alive and half of what its running emitters will still make fall short; a
+// particles alive and a press's worth for each running emitter fall short (counting half, two
+// emitters ran where one was due, and the count swung far over the target); a
 // looping one every half second while short, its oldest emitter stopped when over.
 void EffectCurve::keepAlive(int target, int frame) {
   TOGL& scene = rig_.Scene();
@@ -399,7 +421,7 @@ void EffectCurve::keepAlive(int target, int frame) {
     return;
   }
   if (effect_.Emits()) {
-    int coming = alive + static_cast<int>(scene.Emission->Count()) * each / 2;
+    int coming = alive + static_cast<int>(scene.Emission->Count()) * each;
     for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
     return;
   }
@@ -424,6 +446,52 @@ void EffectCurve::clear() {
   oldest_ = pressed_ = 0;
   lastPress_ = -1000;
   look(kStartView);
+}
+
+EffectKind KindOf(const EffectDescription& effect) {
+  if (effect.MakesChildren()) return EffectKind::Children;
+  if (effect.Looping) return EffectKind::Looping;
+  if (effect.Emits()) return EffectKind::Emitting;
+  return EffectKind::OneShot;
+}
+
+std::string NeverSettled(const EffectDescription& effect, int target, const CountSpan& span) {
+  const int each = effect.ParticleCount();
+  std::string why;
+  if (target > Emitters::kMostLive) {
+    why = "the target is over the bound of " + WithThousands(Emitters::kMostLive) +
+          " particles alive";
+  } else {
+    switch (KindOf(effect)) {
+      case EffectKind::OneShot:
+        why = "made all at once, " + WithThousands(each) +
+              " particles a press, its count moves by as many at each press: it settles only "
+              "near targets well above that";
+        break;
+      case EffectKind::Emitting:
+        why = "emitting over time, " + WithThousands(each) +
+              " particles a press, it is pressed while its running emitters fall short, and its "
+              "count swings as each one starts and ends";
+        break;
+      case EffectKind::Looping:
+        why =
+            "looping, it is pressed every 0.5 s while under 90 % of the target and its oldest "
+            "emitter stopped over 110 %, and its count swings with its rounds";
+        break;
+      case EffectKind::Children:
+        why =
+            "its particles make children, counted with them, who come in bursts at their "
+            "parents' events and wait for room under the bound";
+        break;
+    }
+  }
+  char counts[160];
+  std::snprintf(counts, sizeof counts,
+                "; over its last 0.5 s the count ran from %s to %s, %s on "
+                "average",
+                WithThousands(span.Least).c_str(), WithThousands(span.Most).c_str(),
+                WithThousands(std::llround(span.Mean)).c_str());
+  return why + counts;
 }
 
 std::string NothingDrawn(const std::vector<int>& targets,
@@ -473,7 +541,10 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
     std::fprintf(stderr, "frame_bench: %s\n", error.Describe().c_str());
     return 1;
   }
-  constexpr int kCycles = 200;  // each: plain and changed from the starting camera, then from far
+  // Each cycle: plain and changed from the starting camera, then from far. The cycles stop once
+  // another kCheckEvery of them moved neither view's median ratio by more than kSettledRatio.
+  constexpr int kFewestCycles = 60, kMostCycles = 200, kCheckEvery = 20;
+  constexpr double kSettledRatio = 0.005;
   const View views[] = {kStartView, kFarView};
   TOGL& scene = rig.Scene();
   TEffets& effets = *scene.Effets;
@@ -489,7 +560,18 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   std::vector<double> times[2][2], ratios[2], cpuRatios[2];  // [variant][view], [view]
   std::vector<double> drawingRatios[2];  // [view]: the same quads drawn by the reference
   EffectCurve::Reference reference(rig);
-  for (int cycle = 0; cycle < kCycles + 2; ++cycle) {  // the first two warm up
+  const auto settledRatios = [&] {
+    for (const std::vector<double>& r : ratios) {
+      const std::vector<double> before(r.begin(), r.end() - kCheckEvery);
+      if (std::fabs(Median(r) - Median(before)) > kSettledRatio) return false;
+    }
+    return true;
+  };
+  bool settled = false;
+  for (int cycle = 0; cycle < kMostCycles + 2; ++cycle) {  // the first two warm up
+    const int done = cycle - 2;
+    settled = done >= kFewestCycles && done % kCheckEvery == 0 && settledRatios();
+    if (settled) break;
     for (int v = 0; v < 2; ++v) {
       scene.Camera->Distance = views[v].Distance;
       scene.Camera->PlaceEye();
@@ -523,8 +605,10 @@ int compareAgainstPlain(OffscreenScene& rig, const char* added, const char* what
   effets.Clear();
   std::printf(
       "  %s against the same 2000 particles without, same picture and size, frame by "
-      "frame:\n",
-      what);
+      "frame\n  (%d rounds%s):\n",
+      what, static_cast<int>(ratios[0].size()),
+      settled ? ": 20 more moved neither median ratio by more than 0.005"
+              : ", the most: the median ratios still moved by more than 0.005");
   for (int v = 0; v < 2; ++v) {
     std::printf(
         "    from %-5s  plain %6.2f ms, changed %6.2f ms: ratio %.3f (quartiles %.3f-%.3f);"
@@ -635,6 +719,7 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
   std::printf("  %7s %5s %6s %9s %9s %7s %6s %11s %11s %6s\n", "target", "view", "drawn", "batched",
               "alone ms", "ref ms", "ratio", "(quartiles)", "alone ratio", "frames");
   std::vector<int> targets;
+  int tooFew = 0;  // points of a view timed on fewer than kFewestTimedFrames frames
   for (int target : options.Points) {
     const std::vector<EffectPoint> point = curve.Measure(target, views, 6);
     targets.push_back(target);
@@ -644,14 +729,19 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
       byView[v].push_back(p);
       slow = slow && !p.Batched.empty() && Median(p.Batched) > 4 * kFrameBudgetMs;
       if (p.Batched.empty()) {
-        std::printf("  %7d %5s  (the count never settled near the target)\n", target,
-                    views[v].Name);
+        std::printf("  %7d %5s  (the count never settled near the target: %s)\n", target,
+                    views[v].Name, NeverSettled(effect, target, curve.Span()).c_str());
         continue;
       }
       std::printf("  %7d %5s %6.0f %9.2f %9.2f %7.2f %6.2f %5.2f-%-5.2f %11.2f %6zu\n", target,
                   views[v].Name, Median(p.Drawn), Median(p.Batched), Median(p.Alone),
                   Median(p.Reference), Median(p.BatchedRatios), Quantile(p.BatchedRatios, 0.25),
                   Quantile(p.BatchedRatios, 0.75), Median(p.AloneRatios), p.Batched.size());
+      if (p.Batched.size() < kFewestTimedFrames) {
+        ++tooFew;
+        std::printf("          (timed on only %zu frames, fewer than %zu: not a figure to trust)\n",
+                    p.Batched.size(), kFewestTimedFrames);
+      }
       std::printf("          pixels: %s\n", pixelLine(p).c_str());
     }
     std::fflush(stdout);
@@ -670,10 +760,7 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
                        [](const EffectPoint& p) { return !p.Batched.empty(); });
   });
   if (!settled) {
-    std::printf(
-        "  measured nothing: the count settled near none of the targets (an effect made all at "
-        "once\n  settles only near targets well above its %d particles a press)\n",
-        effect.ParticleCount());
+    std::printf("  measured nothing: the count settled near none of the targets\n");
     return 1;
   }
   std::printf(
@@ -685,6 +772,11 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
   }
   if (!options.Data.empty() && !writeTable(options.Data, views, targets, byView)) {
     std::fprintf(stderr, "frame_bench: cannot write %s\n", options.Data.c_str());
+    return 1;
+  }
+  if (tooFew > 0) {
+    std::printf("  %d points timed on fewer than %zu frames: the curve is not to be trusted\n",
+                tooFew, kFewestTimedFrames);
     return 1;
   }
   return compareChangesOverLife(rig);

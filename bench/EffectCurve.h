@@ -34,6 +34,17 @@ struct EffectPoint {
   int Compared = 0;
 };
 
+constexpr double kNear = 0.15;  // a count within 15 % of the target is near it
+// A point's view timed on fewer frames near its target is printed as such and fails the run.
+constexpr size_t kFewestTimedFrames = 30;
+
+// The live count over the last frames a point settled on (or failed to): least, most, mean.
+struct CountSpan {
+  int Least = 0;
+  int Most = 0;
+  double Mean = 0;
+};
+
 class EffectCurve {
  public:
   EffectCurve(OffscreenScene& rig, const EffectDescription& effect);
@@ -47,6 +58,9 @@ class EffectCurve {
   // Note before the frame, Collect after it, then Frame.
   class Reference;
 
+  // The count over the last frames of the last Measure's settling.
+  const CountSpan& Span() const { return span_; }
+
  private:
   void keepAlive(int target, int frame);
   void press(int frame);
@@ -59,7 +73,17 @@ class EffectCurve {
   int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
   int oldest_ = 0;         // the oldest looping emitter not yet stopped
   int lastPress_ = -1000;  // the frame of the last press
+  CountSpan span_;
 };
+
+// How the curve keeps an effect alive, and why it may not settle: made all at once, emitting
+// over time, looping, or making children (whatever else it does).
+enum class EffectKind { OneShot, Emitting, Looping, Children };
+EffectKind KindOf(const EffectDescription& effect);
+
+// Why the count never settled near the target, in the effect's own terms, with the counts
+// seen over the last frames.
+std::string NeverSettled(const EffectDescription& effect, int target, const CountSpan& span);
 
 // Why a curve says nothing true, or "": a point whose frames drew no quad at all (the
 // particles are there, but nothing shows: a picture not bound, say).

@@ -237,7 +237,7 @@ void TEffets::UpdateAll() {
   // the pass, since a quad of it may still wait in the batch with the picture it owns.
   DrawingPass pass(Overdraw == 1, Batches == 1 ? &batch_ : nullptr, Drawing == 1 || Batches != 1);
   // The added particles to draw: all, or an even spread of most of them.
-  const bool bounded = MostAddedDrawn > 0 || MostAddedWindows > 0;
+  const bool bounded = Unseen == 0 && (MostAddedDrawn > 0 || MostAddedWindows > 0);
   const DrawingCost costs;
   int32_t added = 0;
   DrawnCost cost;
@@ -287,6 +287,10 @@ void TEffets::UpdateAll() {
     group.TrailQuads += pass.TrailQuads - trail;
   };
   const auto animate = [&](TParticule* p) {
+    if (Unseen == 1) {
+      p->AnimateUnseen();
+      return;
+    }
     if (!thinned || !p->Added) {
       draw(p);
       return;
@@ -311,6 +315,10 @@ void TEffets::UpdateAll() {
     (p.Child == 1 ? group.Children : group.Particles) += pass.Quads - quads;
   };
   const auto animateRow = [&](PackedParticle& p) {
+    if (Unseen == 1) {
+      packed_.Update(p);
+      return;
+    }
     if (!thinned) {
       drawRow(p);
       return;

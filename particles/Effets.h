@@ -168,6 +168,9 @@ class TEffets {
   // 0: UpdateAll works out every quad and strip and fills the batches, but draws nothing and
   // makes no draw call (the engine benchmark times the engine's work alone); only with Batches.
   uint8_t Drawing = 1;
+  // 1: UpdateAll only moves the particles, as it moves those the drawing budget leaves out: no
+  // quad, strip or count is worked out (a tool's frames that nobody looks at).
+  uint8_t Unseen = 0;
   int32_t QuadsDrawn = 0;  // by the last UpdateAll: particles whose picture showed, or debug quads
   int64_t TrailQuadsDrawn = 0;  // by the last UpdateAll: the pieces of the strips behind them
   // What the last UpdateAll drew of each group of the effect files, at the index the particles

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -228,7 +229,8 @@ TEST_F(EffectBenchTest, ACostPeakOverItsWindowIgnoresOneSlowFrame) {
 }
 
 // 60 particles a second over rounds of 0.5 s, each living 1 s: the count climbs for 1 s and
-// then holds at about 60. The measure starts once three rounds agree, and covers two rounds.
+// then holds at about 60. The measure starts once three rounds agree, and covers two rounds;
+// its timed rounds go on until their costs agree, or to the most allowed.
 TEST_F(EffectBenchTest, ALoopingFileIsMeasuredOnceSteady) {
   const std::string text =
       "looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
@@ -238,8 +240,11 @@ TEST_F(EffectBenchTest, ALoopingFileIsMeasuredOnceSteady) {
   std::string error;
   ASSERT_TRUE(LoadBenchEffect(write("steady.toml", text), cache, effect, error)) << error;
   ASSERT_TRUE(effect.Looping);
-  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1);
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, kMostTimedRounds);
   ASSERT_TRUE(run.Steady);
+  EXPECT_GE(run.TimedRounds, kFewestTimedRounds);
+  EXPECT_LE(run.TimedRounds, kMostTimedRounds);
+  if (run.TimedRounds < kMostTimedRounds && !run.OutOfTime) EXPECT_LE(run.Moved, kMostMoved);
   EXPECT_DOUBLE_EQ(run.Round, 0.5);
   EXPECT_GE(run.SteadyAfter, 1.5) << "not before the first particles die and a round agrees";
   EXPECT_LE(run.SteadyAfter, 3.0);
@@ -294,6 +299,7 @@ TEST_F(EffectBenchTest, GroupFiguresAddUpToTheWholeEffect) {
     ASSERT_TRUE(run.GroupsMeasured);
     ASSERT_FALSE(run.Moments.empty());
     std::vector<int64_t> most(run.Moments.front().Groups.size(), 0);
+    std::vector<double> coveredBy(most.size(), 0);
     int64_t children = 0, trails = 0;
     for (const BudgetMoment& m : run.Moments) {
       ASSERT_GE(m.Groups.size(), file.groups + 1) << m.Seconds;  // more after a larger file
@@ -315,8 +321,25 @@ TEST_F(EffectBenchTest, GroupFiguresAddUpToTheWholeEffect) {
       EXPECT_EQ(drawn, m.Particles) << m.Seconds;
       EXPECT_EQ(pieces, m.TrailQuads) << m.Seconds;
       trails += m.TrailQuads;
+      // The pixels: the groups' quad fills (covered x layers) add up to the whole's, and a pixel
+      // under two groups counts as covered in each.
+      ASSERT_EQ(m.GroupLayers.size(), m.Groups.size()) << m.Seconds;
+      double fills = 0, covered = 0;
+      for (size_t g = 1; g < m.GroupLayers.size(); ++g) {
+        const OverdrawFigures& f = m.GroupLayers[g];
+        fills += f.CoveredShare * f.MeanLayers;
+        covered += f.CoveredShare;
+        coveredBy[g] = std::max(coveredBy[g], f.CoveredShare);
+        EXPECT_LE(f.MostLayers, m.Layers.MostLayers) << "group " << g << " at " << m.Seconds;
+        EXPECT_LE(f.CoveredShare, m.Layers.CoveredShare + 1e-12) << g << " at " << m.Seconds;
+      }
+      EXPECT_NEAR(fills, m.Layers.CoveredShare * m.Layers.MeanLayers, 1e-9) << m.Seconds;
+      EXPECT_GE(covered, m.Layers.CoveredShare - 1e-12) << m.Seconds;
     }
-    for (size_t g = 1; g <= file.groups; ++g) EXPECT_GT(most[g], 0) << "group " << g;
+    for (size_t g = 1; g <= file.groups; ++g) {
+      EXPECT_GT(most[g], 0) << "group " << g;
+      EXPECT_GT(coveredBy[g], 0) << "group " << g << " covered no pixel";
+    }
     if (file.childrenAndTrails) {
       EXPECT_GT(children, 0);
       EXPECT_GT(trails, 0);
@@ -338,6 +361,111 @@ TEST_F(EffectBenchTest, GroupFiguresAddUpToTheWholeEffect) {
     EXPECT_NEAR(sum, 1, 1e-9);
     EXPECT_NEAR(alone, shares.AloneMs, 1e-9);
   }
+}
+
+// The bench draws what the program draws: twenty puffs over the whole window are over the
+// drawing budget of twelve windows, so twelve are drawn; and the overdraw view, which in the
+// program draws a fifth of that, counts the layers of those twelve.
+TEST_F(EffectBenchTest, TheBenchDrawsAndCountsWithinTheDrawingBudget) {
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  const std::string text =
+      "[[group]]\ncount = 20\npicture = \"lueur2.png\"\nsize = { divisor = 0.1 }\n"
+      "lifetime = 0.05\nmax_alpha = 0.05\nblend = \"alpha\"\n";
+  ASSERT_TRUE(LoadBenchEffect(write("window.toml", text), cache, effect, error)) << error;
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1);
+  ASSERT_GE(run.Moments.size(), 3u);
+  for (const BudgetMoment& m : run.Moments) {
+    if (m.Seconds >= 0.05 - 1e-9) break;  // the frame they die in, drawn and gone after it
+    EXPECT_EQ(m.Started, 20) << m.Seconds;
+    EXPECT_EQ(m.Particles, 12) << m.Seconds;
+    EXPECT_EQ(m.Undrawn, 8) << m.Seconds;
+    EXPECT_EQ(m.Layers.MostLayers, 12) << m.Seconds;
+    EXPECT_NEAR(m.Layers.CoveredShare, 1, 1e-9) << m.Seconds;
+  }
+}
+
+// Over a life longer than the frames it may measure, the frames measured are spread through it,
+// every third one here (two seconds, 123 frames, against 60), each counted and timed; and a play
+// that runs past the time allowed stops the run, saying at what moment it was.
+TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
+  PictureCache cache;
+  EffectDescription effect;
+  std::string error;
+  const std::string text =
+      "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+      "lifetime = 2.04\nposition = [0, 1, 0]\n";
+  ASSERT_TRUE(LoadBenchEffect(write("long.toml", text), cache, effect, error)) << error;
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, false, {60, kMostPlaySeconds});
+  EXPECT_TRUE(run.Stopped.empty()) << run.Stopped;
+  EXPECT_EQ(run.Stride, 3);
+  ASSERT_GE(run.Moments.size(), 40u);
+  EXPECT_LE(run.Moments.size(), 60u);
+  for (size_t k = 1; k < run.Moments.size(); ++k) {
+    EXPECT_NEAR(run.Moments[k].Seconds - run.Moments[k - 1].Seconds, 3 * kBudgetStep, 1e-9);
+  }
+  EXPECT_GE(run.Moments.back().Seconds, 1.95) << "until the last particle is gone";
+  EXPECT_EQ(run.Moments.front().Particles, 2);
+  for (const BudgetMoment& m : run.Moments) EXPECT_GT(m.FrameMs, 0) << m.Seconds;
+
+  const BudgetRun stopped = MeasureBudget(rig_, effect, 1, 1, false, {60, 0});
+  EXPECT_EQ(stopped.Stopped,
+            "playing its life through took more than 0 s, at 0.00 s of the "
+            "effect's time");
+  EXPECT_TRUE(stopped.Moments.empty());
+}
+
+// A curve's point that never settled says why in the effect's own terms, with the counts seen:
+// made all at once, emitting over time, looping, making children, or over the bound.
+TEST(EffectCurveReasons, EachKindOfEffectGetsItsOwnReason) {
+  const struct {
+    const char* text;
+    int target;
+    EffectKind kind;
+    const char* why;
+  } cases[] = {
+      {"[[group]]\ncount = 90\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 1\n",
+       50, EffectKind::OneShot,
+       "made all at once, 90 particles a press, its count moves by as many at each press"},
+      {"[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 2\nemit = { rate "
+       "= 30, duration = 3 }\n",
+       100, EffectKind::Emitting, "emitting over time, 90 particles a press, it is pressed while"},
+      {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
+       "1\nemit = { rate = 60, duration = 0.5 }\n",
+       300, EffectKind::Looping, "looping, it is pressed every 0.5 s while under 90 %"},
+      {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
+       "1\nemit = { rate = 60, duration = 0.5 }\n"
+       "on_death = { group = \"b\", count = 5 }\n[[group]]\nname = \"b\"\nchild = true\n"
+       "picture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 1\n",
+       300, EffectKind::Children, "its particles make children, counted with them"},
+      {"[[group]]\ncount = 90\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = 1\n",
+       30000, EffectKind::OneShot, "the target is over the bound of 20,000 particles alive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EffectDescription effect;
+    EffectFileError error;
+    ASSERT_TRUE(ReadEffectDescription(c.text, "kind.toml", effect, error)) << error.Describe();
+    EXPECT_EQ(KindOf(effect), c.kind);
+    const std::string why = NeverSettled(effect, c.target, {80, 1130, 104.4});
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_NE(why.find("; over its last 0.5 s the count ran from 80 to 1,130, 104 on average"),
+              std::string::npos)
+        << why;
+  }
+}
+
+// The timed rounds stop on how much the last one moved the summed median cost.
+TEST_F(EffectBenchTest, TheLastRoundMovesTheCostByItsChangeOverItsValue) {
+  const struct {
+    std::vector<double> sums;
+    double moved;
+  } cases[] = {
+      {{}, 0}, {{7}, 0}, {{10, 12}, 2.0 / 12}, {{10, 13, 10}, 0.3}, {{4, -2}, 3}, {{0, 0}, 0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(MovedBy(c.sums), c.moved, 1e-12);
+  EXPECT_TRUE(std::isinf(MovedBy({1, 0})));
 }
 
 // A share that cannot be told from the empty scene is not guessed: with every group's frames

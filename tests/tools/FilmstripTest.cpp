@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,28 @@ TEST(FilmstripTest, ExampleEffectFilesMatchTheirCommittedStrips) {
                     << " --out " << path;
     }
   }
+}
+
+// A frame over the tools' drawing bound is drawn as the program draws one over its budget, an
+// even spread within it, and said: seventy puffs over the whole window, against sixty windows.
+TEST(FilmstripTest, AFrameOverTheToolsDrawingBoundDrawsASpreadAndSaysSo) {
+  const std::filesystem::path folder = std::filesystem::path(TP_FILMSTRIP_REVIEW_DIR) / "bound";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "puffs.toml").string();
+  std::ofstream(file) << "[[group]]\ncount = 70\npicture = \"lueur2.png\"\n"
+                         "size = { divisor = 0.1 }\nlifetime = 1\nmax_alpha = 0.02\n"
+                         "blend = \"alpha\"\n";
+  ::testing::internal::CaptureStderr();
+  const Picture sheet = renderStrip({file, "--times", "0.05", "--shrink", "4"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(sheet.Valid());
+  EXPECT_NE(said.find("filmstrip: 1 frame from 0.05 s to 0.05 s went over the tools' drawing "
+                      "bound of 20,000 quads and 60 windows"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("at 0.05 s: 60 of 70 drawn (all of them: 70 quads, 70.0 windows)"),
+            std::string::npos)
+      << said;
 }
 
 // The comparison would hide nothing if a different burst passed: another seed must fail.

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "effects/Emitter.h"
@@ -42,6 +43,40 @@ std::vector<Moment> timeline(const std::vector<double>& times, int framesPerSeco
   }
   return moments;
 }
+
+// The shown frames the tool's drawing bound cut, said once in a process (a bake runs the
+// effect several times over).
+struct Cut {
+  int Frames = 0;
+  TEffets::PassFigures Most;  // the frame that drew the smallest share
+  double Seconds = 0, From = 0, To = 0;
+
+  void Note(const TEffets::PassFigures& pass, double seconds) {
+    if (pass.Drawn >= pass.Added) return;
+    if (Frames++ == 0) From = seconds;
+    To = seconds;
+    if (Frames == 1 || static_cast<long double>(pass.Drawn) * Most.Added <
+                           static_cast<long double>(Most.Drawn) * pass.Added) {
+      Most = pass;
+      Seconds = seconds;
+    }
+  }
+
+  void Say() const {
+    static bool said = false;
+    if (Frames == 0 || said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "filmstrip: %d frame%s from %.2f s to %.2f s went over the tools' drawing "
+                 "bound of %s quads and %.0Lf windows: each drew an even spread of the file's "
+                 "particles, as the program does over its budget; the most cut, at %.2f s: %s "
+                 "of %s drawn (all of them: %s quads, %.1Lf windows)\n",
+                 Frames, Frames == 1 ? "" : "s", From, To, WithThousands(kToolQuadsDrawn).c_str(),
+                 kToolWindowsDrawn, Seconds, WithThousands(Most.Drawn).c_str(),
+                 WithThousands(Most.Added).c_str(), WithThousands(Most.Quads).c_str(),
+                 Most.Windows);
+  }
+};
 
 // With a chosen number, the key's own draws still come first and in its order (red, green,
 // blue, then the number, which the chosen one replaces), so the rest of the run draws what
@@ -128,19 +163,26 @@ bool RunEffect(const FilmstripOptions& options, const EffectDescription& describ
   }
   rig.Scene().CubesShown = look.Cubes;
   rig.Scene().Shown = look.Ground;
+  TEffets& effets = *rig.Scene().Effets;
+  effets.MostAddedDrawn = kToolQuadsDrawn;
+  effets.MostAddedWindows = kToolWindowsDrawn;
   aimCamera(*rig.Scene().Camera, options);
   RandomSeed = options.Seed;
   bool first = true;
+  Cut cut;
   for (const Moment& moment : timeline(times, options.FramesPerSecond)) {
     rig.Clock().Set(moment.Seconds);
     if (first) spawn(rig, options, effect);
     first = false;
     if (!moment.Shown) {
       rig.Step();
-    } else if (!handler(rig, moment.Seconds)) {
-      break;
+      continue;
     }
+    const bool more = handler(rig, moment.Seconds);
+    cut.Note(effets.LastPass, moment.Seconds);
+    if (!more) break;
   }
+  cut.Say();
   if (atEnd) atEnd(rig);
   return true;
 }

@@ -7,9 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "app/OGL.h"
 #include "effects/EffectDescription.h"
 #include "tools/filmstrip/Filmstrip.h"
 #include "tools/filmstrip/OffscreenScene.h"
+
+// The tools draw every particle of an effect file while a frame keeps within five times the
+// program's drawing budget (quads and trail pieces, and windows of pixels covered); past it,
+// an even spread that keeps within it, all of them still moving, as the program draws past its
+// own, and say so on stderr once. 20,000 particles with long trails are then a strip of
+// minutes, not hours.
+constexpr int32_t kToolQuadsDrawn = 5 * kMostFileParticlesDrawn;
+constexpr long double kToolWindowsDrawn = 5 * kMostFileWindowsDrawn;
 
 // How the frame looks around the particles.
 struct RunLook {

@@ -59,7 +59,9 @@ void OffscreenScene::Frame() {
 void OffscreenScene::Step() {
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 0, 0);
+  scene_->Effets->Unseen = 1;
   Frame();
+  scene_->Effets->Unseen = 0;
   glDisable(GL_SCISSOR_TEST);
 }
 

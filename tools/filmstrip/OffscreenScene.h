@@ -91,9 +91,9 @@ class OffscreenScene {
   void Poll();
   // One pass of the program's loop: the input poll, then TOGL.Frame with its buffer swap.
   void Frame();
-  // The same pass with nothing rasterised (an empty scissor box): the particles move, the
-  // draws are made and counted, but no pixel is written. A frame nobody looks at costs its
-  // update and its calls instead of the window's fill.
+  // The same pass with nothing rasterised (an empty scissor box): the particles move, but no
+  // quad, strip or drawing count is worked out and no pixel written. A frame nobody looks at
+  // costs its update, not the window's fill, the GL's work on every vertex or the strips.
   void Step();
   // The same, returning the frame's picture as shown (RGBA rows, top row first).
   const std::vector<uint8_t>& CaptureFrame();
