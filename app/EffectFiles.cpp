@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "effects/FilePictures.h"
@@ -57,10 +58,7 @@ EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report prob
   for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key, Reading::AtStart);
 }
 
-// A read under way ends before the cache it reads into goes.
-EffectFiles::~EffectFiles() {
-  if (pending_ && pending_->Read.valid()) pending_->Read.wait();
-}
+EffectFiles::~EffectFiles() = default;
 
 // Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly.
 std::string EffectFiles::KeyName(int32_t key) {
@@ -83,7 +81,7 @@ void EffectFiles::Refresh() {
   advancePending();
   std::array<bool, kKeys> changed{};
   const auto pictureChanged = [&](const std::string& path) {
-    if (!pictures_.Changed(path)) return;
+    if (!pictures_->Changed(path)) return;
     for (size_t k = 0; k < kKeys; ++k) {
       const auto& used = bindings_[k].Pictures;
       if (std::binary_search(used.begin(), used.end(), path)) changed[k] = true;
@@ -168,7 +166,7 @@ void EffectFiles::load(int32_t key, Reading reading) {
     pending->How = reading;
     pending->Paths = pictures;
     pending->Beside = beside;
-    pending->Kept = pictures_.Alive();
+    pending->Kept = pictures_->Alive();
     // Both versions' pictures are watched meanwhile: a save of either is seen.
     std::vector<std::string> watched = pictures;
     if (binding.Effect) {
@@ -179,18 +177,22 @@ void EffectFiles::load(int32_t key, Reading reading) {
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
     binding.Pictures = std::move(watched);
     watchPictures();
-    pending->Read =
-        std::async(std::launch::async, [this, path, beside, effect = std::move(effect)]() mutable {
+    // A thread of its own, let go: a program that ends meanwhile does not wait for it. It
+    // holds the cache it reads into; what it read is let go here, where the GL is.
+    std::packaged_task<PictureRead()> task(
+        [cache = pictures_, path, beside, effect = std::move(effect)]() mutable {
           PictureRead read;
-          read.Read = LoadEffectPictures(effect, path, pictures_, read.Error, &beside);
+          read.Read = LoadEffectPictures(effect, path, *cache, read.Error, &beside);
           read.Effect = std::move(effect);
           return read;
         });
+    pending->Read = task.get_future();
+    std::thread(std::move(task)).detach();
     pending_ = std::move(pending);
     return;
   }
   PictureRead now;
-  now.Read = LoadEffectPictures(effect, path, pictures_, now.Error, &beside);
+  now.Read = LoadEffectPictures(effect, path, *pictures_, now.Error, &beside);
   now.Effect = std::move(effect);
   if (now.Read && ahead_) {  // at start: the textures made whole before the first frame
     for (const TextureUse& use : usesOf(now.Effect)) {
@@ -364,7 +366,7 @@ long holdsOf(const EffectDescription& effect, const CachedPicture* picture) {
 // holds now: the key's own version lets it go on binding, those others do not.
 PictureTally EffectFiles::budgetBeside(int32_t key) const {
   PictureTally tally = boundPictures(key);
-  for (const std::shared_ptr<CachedPicture>& picture : pictures_.Alive()) {
+  for (const std::shared_ptr<CachedPicture>& picture : pictures_->Alive()) {
     long others = picture.use_count() - 1;  // the list's own
     bool named = false;
     for (int32_t k = kFirstKey; k <= kLastKey; ++k) {

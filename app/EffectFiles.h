@@ -47,13 +47,13 @@ class EffectFiles {
   // textures made at the first drawing that needs them.
   EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note,
               const Clock* clock = nullptr, std::optional<TextureWork> ahead = std::nullopt);
-  ~EffectFiles();
+  ~EffectFiles();  // never waits for a read under way: its thread ends by itself
   EffectFiles(const EffectFiles&) = delete;
   EffectFiles& operator=(const EffectFiles&) = delete;
 
   // The program's work a frame on the textures of a file being bound: a 4096 x 4096 picture
-  // goes to the GL in four frames, a grid of 64 x 64 frames in eight.
-  static constexpr TextureWork kTextureWorkPerFrame{int64_t{16} << 20, 512};
+  // goes to the GL in eight frames, a grid of 64 x 64 frames in sixteen.
+  static constexpr TextureWork kTextureWorkPerFrame{int64_t{8} << 20, 256};
 
   static constexpr double kSettleSeconds = 0.2;
   // With a clock, a file another program holds open for writing is read once it is let go (a
@@ -73,7 +73,7 @@ class EffectFiles {
   std::string FileOf(int32_t key) const;    // "Modeles/Effets/F5.toml"
   static std::string KeyName(int32_t key);  // "F5"
 
-  const PictureCache& Pictures() const { return pictures_; }
+  const PictureCache& Pictures() const { return *pictures_; }
   // What the pictures of every bound file take together, as the budget counts them.
   uint64_t PictureBytes() const;
   // What the pictures that no bound file names but something else holds (live particles of an
@@ -152,8 +152,10 @@ class EffectFiles {
   std::array<Binding, kKeys> bindings_;
   std::optional<TextureWork> ahead_;
   TextureWork spent_{0, 0};
-  PictureCache pictures_;              // the bindings hold what it read
+  // The bindings hold what it read; a read under way holds it too, so that the program may end
+  // without waiting for that read.
+  std::shared_ptr<PictureCache> pictures_ = std::make_shared<PictureCache>();
   std::vector<std::string> watching_;  // the picture paths given to the watcher, sorted
   std::array<std::optional<Reading>, kKeys> queued_;  // reads waiting for the pending one
-  std::unique_ptr<Pending> pending_;                  // after pictures_: its thread reads there
+  std::unique_ptr<Pending> pending_;
 };

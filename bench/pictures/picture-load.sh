@@ -25,12 +25,13 @@ effect="$work/F5.toml"
 : >"$effect"
 for i in $(seq 1 "$pictures"); do
   if [ "$kind" = flipbooks ]; then
-    shown="{ file = \"../../pictures/p$i.png\", columns = 64, rows = 64, fps = 10 }"
+    shown="{ file = \"../../pictures/p$i.png\", columns = 64, rows = 64, fps = 10 }" divisor=400
   else
-    shown="\"../../pictures/p$i.png\""
+    shown="\"../../pictures/p$i.png\"" divisor=4000
   fi
-  printf '[[group]]\ncount = 20\npicture = %s\nsize = { divisor = 400 }\nlifetime = 60\n' \
-    "$shown" >>"$effect"
+  # Quads about a unit across, as large as a cube: what is measured is the pictures.
+  printf '[[group]]\ncount = 20\npicture = %s\nsize = { divisor = %d }\nlifetime = 60\n' \
+    "$shown" "$divisor" >>"$effect"
 done
 
 start_private_xvfb
@@ -78,4 +79,16 @@ t5=$(now)
 xdotool key Escape
 while is_running "$APP_PID"; do sleep 0.01; done
 echo "Escape:       $(echo "$(now) - $t5" | bc | xargs printf '%.2f') s to end"
+
+# Once more, Escape half a second after the file comes, while its pictures are being read.
+rm -f "$work/run/Modeles/Effets/F5.toml" "$work/swaps.txt"
+SWAP_LOG="$work/swaps.txt" LD_PRELOAD="$work/swap-times.so" "$program" >"$work/out.txt" 2>&1 &
+APP_PID=$!
+until [ -s "$work/swaps.txt" ] && [ "$(wc -l <"$work/swaps.txt")" -ge 20 ]; do sleep 0.2; done
+cp "$effect" "$work/run/Modeles/Effets/F5.toml"
+sleep 0.5
+t6=$(now)
+xdotool key Escape
+while is_running "$APP_PID"; do sleep 0.01; done
+echo "Escape while the pictures are read: $(echo "$(now) - $t6" | bc | xargs printf '%.2f') s to end"
 echo "load:         $(uptime | sed 's/.*load/load/')"
