@@ -78,6 +78,7 @@ std::string EffectFiles::FileOf(int32_t key) const {
 // only touched, or named because its folder changed, rebinds nothing. Each key is read once
 // however many ways it was named.
 void EffectFiles::Refresh() {
+  if (ahead_) left_ = *ahead_;
   advancePending();
   std::array<bool, kKeys> changed{};
   const auto pictureChanged = [&](const std::string& path) {
@@ -112,6 +113,7 @@ void EffectFiles::Refresh() {
     }
   }
   retryHeld();
+  if (ahead_) spent_ = {ahead_->Bytes - left_.Bytes, ahead_->Textures - left_.Textures};
 }
 
 // A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
@@ -167,6 +169,19 @@ void EffectFiles::load(int32_t key, Reading reading) {
     pending->Paths = pictures;
     pending->Beside = beside;
     pending->Kept = pictures_->Alive();
+    // Pictures all read already (an edit of the file alone, as the panel makes): read in line,
+    // and bound in this very frame when their textures are made too.
+    if (std::all_of(pictures.begin(), pictures.end(),
+                    [&](const std::string& picture) { return pictures_->Holds(picture); })) {
+      PictureRead now;
+      now.Read = LoadEffectPictures(effect, path, *pictures_, now.Error, &beside);
+      now.Effect = std::move(effect);
+      if (now.Read) pending->Uses = usesOf(now.Effect);
+      pending->Done = std::move(now);
+      pending_ = std::move(pending);
+      advancePending();
+      return;
+    }
     // Both versions' pictures are watched meanwhile: a save of either is seen.
     std::vector<std::string> watched = pictures;
     if (binding.Effect) {
@@ -236,7 +251,6 @@ void EffectFiles::finish(int32_t key, Reading reading, PictureRead read,
 // The pending read's end: a file changed meanwhile is read again; one read whole has its
 // textures made, at most ahead_'s work a frame, and binds once all are made.
 void EffectFiles::advancePending() {
-  spent_ = TextureWork{0, 0};
   if (pending_ && !pending_->Done) {
     if (pending_->Read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     pending_->Done = pending_->Read.get();
@@ -247,14 +261,12 @@ void EffectFiles::advancePending() {
     return;
   }
   Pending& pending = *pending_;
-  TextureWork work = *ahead_;
-  while (!pending.Again && !pending.Uses.empty() && !work.Spent()) {
+  while (!pending.Again && !pending.Uses.empty()) {  // a use made already costs nothing
     const TextureUse& use = pending.Uses.back();
-    const bool made = use.Picture->Prepare(use.Columns, use.Rows, work);
+    const bool made = use.Picture->Prepare(use.Columns, use.Rows, left_);
     if (!made) break;
     pending.Uses.pop_back();
   }
-  spent_ = TextureWork{ahead_->Bytes - work.Bytes, ahead_->Textures - work.Textures};
   if (!pending.Again && !pending.Uses.empty()) return;
   const std::unique_ptr<Pending> ended = std::move(pending_);
   if (ended->Again) {

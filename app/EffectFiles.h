@@ -152,6 +152,7 @@ class EffectFiles {
   std::array<Binding, kKeys> bindings_;
   std::optional<TextureWork> ahead_;
   TextureWork spent_{0, 0};
+  TextureWork left_{0, 0};  // what this frame's Refresh may still spend on textures
   // The bindings hold what it read; a read under way holds it too, so that the program may end
   // without waiting for that read.
   std::shared_ptr<PictureCache> pictures_ = std::make_shared<PictureCache>();

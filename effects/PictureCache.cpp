@@ -196,6 +196,16 @@ bool PictureCache::Changed(const std::string& Path) {
   return false;
 }
 
+bool PictureCache::Holds(const std::string& Path) const {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(Path, error);
+  const uintmax_t bytes = error ? 0 : std::filesystem::file_size(Path, error);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = entries_.find(Path);
+  return !error && found != entries_.end() && !found->second.Picture.expired() &&
+         found->second.Written == written && found->second.Bytes == bytes;
+}
+
 std::vector<std::shared_ptr<CachedPicture>> PictureCache::Alive() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::shared_ptr<CachedPicture>> alive;

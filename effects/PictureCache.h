@@ -99,6 +99,10 @@ class PictureCache {
   // Load read the file again; holders keep the old picture.
   bool Changed(const std::string& Path);
 
+  // Whether a Load of Path now would read nothing: the picture read from it is held, and the
+  // file has the same time of writing and size.
+  bool Holds(const std::string& Path) const;
+
   // Every picture read that someone still holds, the versions of a file saved since included.
   std::vector<std::shared_ptr<CachedPicture>> Alive() const;
 

@@ -513,7 +513,8 @@ uint64_t heldBy(const EffectDescription& effect) {
 // Made ahead, as the program makes them: a file saved while the program runs has its pictures
 // read on their own thread and its textures made a slice a frame, never more than the frame's
 // work (a band of rows, a number of frames), while its key plays the version before. It binds
-// once every texture is made, so its press makes none.
+// once every texture is made, so its press makes none; an edit that names the same pictures
+// binds at once.
 TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   write("pictures/whole.png", goodPng(64));  // 16 KiB as a texture: 256 bytes a row
   write("pictures/book.png", goodPng(64));   // 4 x 4 frames of 16 x 16, 1 KiB each
@@ -550,6 +551,17 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   pressAndRelease(5);
   EXPECT_EQ(alive(), 4);
   EXPECT_EQ(heldBy(*files->Effect(5)), made) << "the press made no texture";
+
+  // An edit of the file alone (as the panel saves one) names pictures read and made already:
+  // it binds in the very frame that sees it, so a replay of the edit plays the edit.
+  writeText("F5.toml",
+            "[[group]]\ncount = 3\npicture = \"pictures/whole.png\"\nsize = { divisor = 100 }\n"
+            "lifetime = 30\n[[group]]\ncount = 2\npicture = { file = \"pictures/book.png\", "
+            "columns = 4, rows = 4, fps = 10 }\nsize = { divisor = 100 }\nlifetime = 30\n");
+  watcher.Report("F5.toml");
+  frame();
+  EXPECT_EQ(files->KeyBeingBound(), 0);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Count, 3);
 }
 
 // A picture saved again while particles of its earlier version live: both versions would be in
