@@ -44,6 +44,7 @@ class Controls {
 
   // True once after p went down: the scene saves the finished frame.
   bool TakeScreenshotRequest();
+  bool ScreenshotAsked() const { return screenshotAsked_; }  // and not taken yet
 
   bool Looping = false;  // l: the last effect starts again whenever no particle is left
   // Effects still to make particles over time: l waits for them too. None when not set.

@@ -7,8 +7,11 @@
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
+#include <set>
 
 #include "app/Controls.h"
+#include "app/EffectFiles.h"
+#include "app/FileGroups.h"
 #include "app/KeyTable.h"
 #include "app/OGL.h"
 
@@ -113,30 +116,35 @@ double FrameTimes::MeanEffects() const {
   return sum / count_;
 }
 
+// A group is told by its key only when groups of several keys drew: one file playing reads as
+// its own numbering.
 std::vector<std::string> GroupLines(const std::vector<TEffets::GroupFigures>& groups) {
+  const auto quadsOf = [](const TEffets::GroupFigures& f) {
+    return f.Particles + f.Children + f.TrailQuads;
+  };
   int64_t all = 0;
+  std::set<int32_t> keys;
   for (size_t g = 1; g < groups.size(); ++g) {
-    all += groups[g].Particles + groups[g].Children + groups[g].TrailQuads;
+    if (quadsOf(groups[g]) == 0) continue;
+    all += quadsOf(groups[g]);
+    keys.insert(OwnerOfPlace(g).Key);
   }
   std::vector<std::string> lines;
   size_t more = 0;
   for (size_t g = 1; g < groups.size(); ++g) {
-    const TEffets::GroupFigures& f = groups[g];
-    const int64_t quads = f.Particles + f.Children + f.TrailQuads;
+    const int64_t quads = quadsOf(groups[g]);
     if (quads == 0) continue;
     if (lines.size() == kMostGroupLines) {
       ++more;
       continue;
     }
-    std::string line = "group " + std::to_string(g) + ":";
-    const auto add = [&line](int64_t n, const char* what) {
-      if (n > 0) line += " " + WithThousands(n) + " " + what + ",";
-    };
-    add(f.Particles, "particles");
-    add(f.Children, "children");
-    add(f.TrailQuads, "trail quads");
-    lines.push_back(line + format(" %.0f %% of the quads",
-                                  100.0 * static_cast<double>(quads) / static_cast<double>(all)));
+    const PlaceOwner owner = OwnerOfPlace(g);
+    std::string line =
+        owner.Key == 0 ? "group " + std::to_string(g) : "group " + std::to_string(owner.Group + 1);
+    if (keys.size() > 1 && owner.Key != 0) line = EffectFiles::KeyName(owner.Key) + " " + line;
+    lines.push_back(line + ": " + FiguresText(groups[g]) +
+                    format(", %.0f %% of the quads",
+                           100.0 * static_cast<double>(quads) / static_cast<double>(all)));
   }
   if (more > 0) lines.push_back(format("and %zu more groups", more));
   return lines;

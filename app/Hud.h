@@ -51,9 +51,10 @@ struct HudFacts {
 };
 
 // A line for each group of the effect files that the last pass drew something of, in the order
-// of their places, at most kMostGroupLines, then "and N more groups": "group 2: 353 particles,
-// 80 children, 11,200 trail quads, 41 % of the quads". The share is of every quad and trail piece
-// the pass drew of the effect files.
+// of their places (app/FileGroups), at most kMostGroupLines, then "and N more groups": "group 2:
+// 353 particles, 80 children, 11,200 trail quads, 41 % of the quads", the group counted from 1 in
+// its file; when groups of several keys' files drew, each line starts with its key: "F6 group 2:
+// ...". The share is of every quad and trail piece the pass drew of the effect files.
 constexpr size_t kMostGroupLines = 4;
 std::vector<std::string> GroupLines(const std::vector<TEffets::GroupFigures>& groups);
 

@@ -8,13 +8,14 @@
 #include <imgui/backends/imgui_impl_glfw.h>
 #include <imgui/backends/imgui_impl_opengl2.h>
 #include <imgui/imgui.h>
-#include <imgui/imgui_internal.h>  // ImGui::GetItemID: one undo step per drag
+#include <imgui/imgui_internal.h>  // ImGui::GetItemID: one undo step per drag; the log
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "app/EffectFiles.h"
+#include "app/FileGroups.h"
 #include "app/InputGate.h"
 #include "app/InspectorFile.h"
 #include "app/InspectorLayout.h"
@@ -62,7 +63,7 @@ struct Inspector::State {
   EditedFile File;
   bool Dragging = false;  // a widget of the panel is held: the replay waits for its release
   std::array<std::optional<uint32_t>, EffectFiles::kLastKey + 1> Seeds;
-  int32_t LastPlayed = 0;      // the file key pressed last, 0 before any
+  int32_t LastPlayed = 0;         // the file key pressed last, 0 before any
   bool OpenOnLastPlayed = false;  // set at each opening
 
   // At an opening, the key last played; at the first, the first key with a file otherwise.
@@ -77,27 +78,29 @@ struct Inspector::State {
     }
   }
 
-  AddOffers Offers;  // the fields that may be added to the file's text
+  AddOffers Offers;                   // the fields that may be added to the file's text
   std::vector<std::string> Pictures;  // what a picture field offers
-  std::array<GroupChoice, EffectFiles::kLastKey + 1> Choices;   // solo and mute, by key
+  std::array<GroupChoice, EffectFiles::kLastKey + 1> Choices;    // solo and mute, by key
   std::array<size_t, EffectFiles::kLastKey + 1> ChoiceGroups{};  // the groups they were made for
 
   // The fields of the file's groups, each change proposed to the file. The fields that may be
   // added are found again once a drag is let go, not at each of its steps.
-  void drawGroups() {
+  void drawGroups(const std::vector<TEffets::GroupFigures>* drawn) {
     if (!Dragging && (File.Text != Offers.Text || Pictures.empty())) {
       Pictures = PictureChoices(File.Path);  // a picture saved beside it shows after a change
     }
     if (!Dragging) Offers.Update(File.Text, File.Path);
-    ValueWidgets widgets(File.Text, [this](TextEdit edit) {
-      File.Propose(std::move(edit), ImGui::GetItemID());
-    });
+    ValueWidgets widgets(
+        File.Text, [this](TextEdit edit) { File.Propose(std::move(edit), ImGui::GetItemID()); });
     // Groups added, removed or moved: the choice no longer says which is which.
     const toml::array* groups = File.Root->get_as<toml::array>("group");
     const size_t count = groups ? groups->size() : 0;
     if (ChoiceGroups[File.Key] != count) Choices[File.Key] = {};
     ChoiceGroups[File.Key] = count;
-    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key], Pictures).DrawGroups(*File.Root);
+    const std::vector<TEffets::GroupFigures> figures =
+        drawn ? FiguresOfKey(*drawn, File.Key) : std::vector<TEffets::GroupFigures>();
+    FieldLayout(File.Text, widgets, Offers, &Choices[File.Key], Pictures, &figures)
+        .DrawGroups(*File.Root);
   }
 };
 
@@ -168,6 +171,8 @@ void Inspector::Draw(const InspectorFacts& facts) {
   ImGui::SetNextWindowSize({width, io.DisplaySize.y}, ImGuiCond_Always);
   ImGui::Begin("Inspector (i closes)", nullptr,
                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize);
+  text_.clear();
+  if (facts.KeepText) ImGui::LogToBuffer(0);  // 0: the headers closed stay closed
   if (facts.Files) {
     s.chooseKey(*facts.Files);
     for (int32_t key = EffectFiles::kFirstKey; key <= EffectFiles::kLastKey; ++key) {
@@ -206,9 +211,13 @@ void Inspector::Draw(const InspectorFacts& facts) {
       ImGui::TextWrapped("%s", s.File.Problem.c_str());
     } else {
       ImGui::PushItemWidth(-130);
-      s.drawGroups();
+      s.drawGroups(facts.Groups);
       ImGui::PopItemWidth();
     }
+  }
+  if (facts.KeepText) {
+    text_ = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
   }
   ImGui::End();
   // A text being typed keeps its own Ctrl+Z.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "particles/Effets.h"
+
 struct GLFWwindow;
 class EffectFiles;
 struct GroupChoice;
@@ -23,6 +25,9 @@ struct InspectorFacts {
   const EffectFiles* Files = nullptr;  // null: no key plays a file
   std::vector<std::string> Emitting;   // the emitters' lines, "emitting: F5 ..."
   int32_t LiveParticles = 0;           // every particle alive, started or waiting
+  // What the last pass drew of each place (TEffets::LastGroups); null: nothing to show.
+  const std::vector<TEffets::GroupFigures>* Groups = nullptr;
+  bool KeepText = false;  // keep the text this frame shows, for LastText
 };
 
 // A replay the panel asks for after a change: the key's effect again, from this seed.
@@ -58,6 +63,9 @@ class Inspector {
   // The groups of the key's file soloed or muted in the panel (never written to the file); null
   // for a key outside F5 to F12.
   const GroupChoice* ChoiceOf(int32_t key) const;
+  // The text of the last frame drawn with KeepText, a line per row as the panel laid it out;
+  // "" when that frame did not keep it.
+  const std::string& LastText() const { return text_; }
 
  private:
   struct State;
@@ -69,4 +77,5 @@ class Inspector {
   bool shown_ = false;
   bool started_ = false;
   std::unique_ptr<State> state_;
+  std::string text_;  // see LastText
 };

@@ -4,7 +4,6 @@
 
 #include "app/EffectFiles.h"
 #include "app/WholeFile.h"
-#include "effects/KeyDepthScan.h"
 #include "services/Clock.h"
 
 namespace {
@@ -12,19 +11,6 @@ namespace {
 constexpr size_t kMostUndo = 100;  // whole texts of at most 1 MiB each
 
 }  // namespace
-
-std::optional<toml::table> ParsedText(std::string_view text, std::string& problem) {
-  if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) {
-    problem = fault.Reason;
-    return std::nullopt;
-  }
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error& error) {
-    problem = std::string(error.description());
-    return std::nullopt;
-  }
-}
 
 void EditedFile::Choose(int32_t key, const EffectFiles& files) {
   if (key == Key) return;

@@ -18,9 +18,6 @@
 class Clock;
 class EffectFiles;
 
-// The text read as TOML, or null with problem saying why.
-std::optional<toml::table> ParsedText(std::string_view text, std::string& problem);
-
 struct EditedFile {
   using WidgetId = unsigned int;  // Dear ImGui's ImGuiID: the widget a change came from
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/FileGroups.h"
 #include "app/InspectorFile.h"
 #include "particles/Effets.h"
 
@@ -126,8 +127,9 @@ void AddOffers::Update(const std::string& text, const std::string& file) {
 const FieldOffer* AddOffers::Find(const std::string& text, const EffectField& field,
                                   size_t group) const {
   if (text != Text) return nullptr;  // found for another text: the next frame has them
-  const std::vector<FieldOffer>* offers =
-      field.Scope == FieldScope::File ? &File : group < Groups.size() ? &Groups[group] : nullptr;
+  const std::vector<FieldOffer>* offers = field.Scope == FieldScope::File ? &File
+                                          : group < Groups.size()         ? &Groups[group]
+                                                                          : nullptr;
   for (size_t k = 0; offers && k < offers->size(); ++k) {
     if ((*offers)[k].Field == &field) return &(*offers)[k];
   }
@@ -180,6 +182,25 @@ void FieldLayout::drawGroupButtons(size_t groups) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("the next press plays all groups but the muted");
 }
 
+// The counts in words where they fit beside the title, otherwise in letters ("353 p, 80 ch,
+// 11,200 tq"), the words in the tooltip; a group that drew nothing while others did says so,
+// and none says anything while the file draws nothing.
+void FieldLayout::drawFigures(float titleWidth) {
+  if (!figures_ || figures_->empty()) return;
+  const TEffets::GroupFigures figures =
+      group_ < figures_->size() ? (*figures_)[group_] : TEffets::GroupFigures{};
+  const std::string words = FiguresText(figures);
+  std::string shown = words;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The header's arrow and padding, then the title, then a gap.
+  const float start = ImGui::GetFontSize() + style.FramePadding.x * 3 + titleWidth + 12;
+  const float right = ImGui::GetWindowContentRegionMax().x - style.FramePadding.x;
+  if (start + ImGui::CalcTextSize(words.c_str()).x > right) shown = FiguresText(figures, true);
+  ImGui::SameLine(std::max(start, right - ImGui::CalcTextSize(shown.c_str()).x));
+  ImGui::TextColored(ImVec4(1, 0.85f, 0.4f, 1), "%s", shown.c_str());
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("drawn in the last frame: %s", words.c_str());
+}
+
 void FieldLayout::DrawGroups(const toml::table& root) {
   const toml::array* groups = root.get_as<toml::array>("group");
   if (!groups) {
@@ -209,7 +230,9 @@ void FieldLayout::DrawGroups(const toml::table& root) {
       title += ": " + picture->value<std::string>().value_or("");
     }
     group_ = g;
-    if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+    const bool open = ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    drawFigures(ImGui::CalcTextSize(title.c_str()).x);
+    if (open) {
       if (GroupBlocks(text_).size() == groups->size()) drawGroupButtons(groups->size());
       const ValuePath groupPath{std::string("group"), g};
       for (const std::string_view section : sections) {

@@ -4,13 +4,16 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/EffectFiles.h"
+#include "app/FileGroups.h"
 #include "app/Inspector.h"
 #include "app/Screenshot.h"
 #include "app/UnitCube.h"
@@ -272,10 +275,10 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
     Display.SetStatus(Files->FileOf(key), Files->Problem(key), true);
     const std::string name = EffectFiles::KeyName(key);
     const GroupChoice* choice = Panel ? Panel->ChoiceOf(key) : nullptr;
-    Display.SetStatus("groups of " + name,
-                      choice && choice->Any()
-                          ? name + " plays " + choice->Describe() + " (the inspector's solo and mute)"
-                          : "");
+    Display.SetStatus("groups of " + name, choice && choice->Any()
+                                               ? name + " plays " + choice->Describe() +
+                                                     " (the inspector's solo and mute)"
+                                               : "");
     if (!Files->Effect(key)) Emission->StopNamed(name);  // its file is gone: as its key would
     if (Inputs.Clavier->KeyState(key) != 1 || !Files->Effect(key)) continue;
     if (Emission->Looping(name)) {  // a looping effect's key stops it
@@ -291,14 +294,15 @@ void TOGL::playEffectFiles(const TVecteur& origin) {
   if (Panel) replayForPanel(origin);
 }
 
-// The groups the panel's solo and mute leave to the key, or all of them.
+// The groups the panel's solo and mute leave to the key, or all of them, counted at the key's
+// places so that the figures of the files playing stay apart.
 void TOGL::startFile(int32_t key, const EffectDescription& effect, const TVecteur& origin,
                      const std::string& name) {
   const GroupChoice* choice = Panel ? Panel->ChoiceOf(key) : nullptr;
   if (choice && choice->Any()) {
-    Emission->Start(ChosenGroups(effect, *choice), origin, name);
+    Emission->Start(PlacedForKey(ChosenGroups(effect, *choice), key), origin, name);
   } else {
-    Emission->Start(effect, origin, name);
+    Emission->Start(PlacedForKey(effect, key), origin, name);
   }
 }
 
@@ -315,8 +319,7 @@ void TOGL::replayForPanel(const TVecteur& origin) {
   const uint32_t resume = RandomSeed;
   RandomSeed = replay->Seed;
   LastSpawn.Spawn(name + " " + Files->FileOf(key), [this, key, name, origin] {
-    if (const EffectDescription* effect = Files->Effect(key))
-      startFile(key, *effect, origin, name);
+    if (const EffectDescription* effect = Files->Effect(key)) startFile(key, *effect, origin, name);
   });
   RandomSeed = resume;
 }
@@ -367,6 +370,8 @@ void TOGL::drawPanel() {
   facts.Emitting = Emission->Lines();
   const EffetsCounts counts = Effets->Counts();
   facts.LiveParticles = counts.Started + counts.Waiting;
+  facts.Groups = &Effets->LastGroups;
+  facts.KeepText = Keys->ScreenshotAsked();  // its text goes beside the picture
   Panel->Draw(facts);
 }
 
@@ -380,10 +385,32 @@ void TOGL::saveScreenshotIfAsked() {
   std::filesystem::path path;
   std::string error;
   if (SaveScreenshot(ScreenshotFolder, width, height, path, error)) {
+    saveShownText(path);
     std::printf("%s\n", path.string().c_str());
     std::fflush(stdout);
   } else {
     std::fprintf(stderr, "Test Particules: cannot save the screenshot: %s\n", error.c_str());
+  }
+}
+
+// The display's lines and the panel's text, as the picture shows them, in a text file of the
+// picture's name, for a script or a person to read the figures from; none when neither shows.
+void TOGL::saveShownText(const std::filesystem::path& picture) {
+  std::string text;
+  if (Display.Shown) {
+    for (const std::string& line : Display.DrawnLines(Facts())) text += line + "\n";
+  }
+  if (Panel && Panel->Shown()) text += Panel->LastText() + "\n";
+  if (text.empty()) return;
+  std::filesystem::path path = picture;
+  path.replace_extension(".txt");
+  std::FILE* file = std::fopen(path.string().c_str(), "w");
+  const bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       std::fflush(file) == 0;
+  if (file) std::fclose(file);
+  if (!written) {
+    std::fprintf(stderr, "Test Particules: cannot save %s: %s\n", path.string().c_str(),
+                 std::strerror(errno));
   }
 }
 
@@ -418,7 +445,7 @@ void TOGL::Frame() {
   effectsPass();  // the polygon mode set above holds for the particles too
   if (Overdraw) showOverdraw();
   setOverlay();
-  if (Overdraw) DrawOverdrawLegend(Layers);
+  if (Overdraw) DrawOverdrawLegend(Layers, OverdrawCountedLine(Effets->LastGroups));
   drawHud();
   drawPanel();
   saveScreenshotIfAsked();  // the finished frame, before the swap leaves the buffer undefined

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,6 +105,7 @@ class TOGL {
   void startFile(int32_t key, const EffectDescription& effect, const TVecteur& origin,
                  const std::string& name);
   void saveScreenshotIfAsked();
+  void saveShownText(const std::filesystem::path& picture);
 
   WindowHost& window_;  // borrowed
   const Clock& clock_;  // borrowed

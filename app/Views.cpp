@@ -195,7 +195,7 @@ void OverdrawView::Paint() {
   glPopAttrib();
 }
 
-void DrawOverdrawLegend(const OverdrawFigures& figures) {
+void DrawOverdrawLegend(const OverdrawFigures& figures, const std::string& counted) {
   constexpr int kLeft = 8;
   constexpr int kSwatch = 14;
   constexpr int kCharWidth = 8;  // of the display's font
@@ -207,12 +207,18 @@ void DrawOverdrawLegend(const OverdrawFigures& figures) {
     width += kSwatch + 4 + static_cast<int>(std::strlen(band.Label)) * kCharWidth + kGap;
   }
   const int top = kOverlayHeight - 8 - kHeight;
+  constexpr int kLine = 15;  // the display's line height
+  const std::string described = "overdraw: " + DescribeOverdraw(figures);
+  // A counted line goes above the rest, the box as wide as the bands or as it.
+  width = std::max(width, static_cast<int>(counted.size()) * kCharWidth + 10);
+  const int above = counted.empty() ? 0 : kLine;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  DrawShadeBox(kLeft - 5, top, width, kHeight);
-  DrawShadowedText(kLeft, top + 16, "overdraw: " + DescribeOverdraw(figures), 1, 1, 1);
+  DrawShadeBox(kLeft - 5, top - above, width, kHeight + above);
+  if (!counted.empty()) DrawShadowedText(kLeft, top - above + 16, counted, 1, 1, 1);
+  DrawShadowedText(kLeft, top + 16, described, 1, 1, 1);
   int x = kLeft;
   for (const OverdrawBand& band : bands) {
     glColor3f(band.Red, band.Green, band.Blue);

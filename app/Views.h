@@ -62,6 +62,7 @@ class OverdrawView {
   std::vector<uint8_t> rgba_;    // the painted picture; alpha 0 where nothing covers
 };
 
-// The legend at the bottom left of the overlay projection (1024 x 768, y downwards): the
-// figures, then the bands' colours with their layer counts. Needs GLUT, for its font.
-void DrawOverdrawLegend(const OverdrawFigures& figures);
+// The legend at the bottom left of the overlay projection (1024 x 768, y downwards): what was
+// counted (counted, on a line of its own above when not ""), the figures, then the bands' colours
+// with their layer counts. Needs GLUT, for its font.
+void DrawOverdrawLegend(const OverdrawFigures& figures, const std::string& counted = "");

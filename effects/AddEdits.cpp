@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/KeyDepthScan.h"
-
 namespace {
 
 constexpr const char* kNeutralCurve = "[[0, 1], [1, 1]]";
@@ -20,15 +18,6 @@ constexpr const char* kNewGroup =
     "size = { divisor = 800 }\n"
     "lifetime = 1\n";
 
-std::optional<toml::table> parsed(std::string_view text) {
-  if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) return std::nullopt;
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-}
-
 bool spanOf(std::string_view text, const toml::node& node, TextSpan& span) {
   const toml::source_region& where = node.source();
   return SpanOf(text, {where.begin.line, where.begin.column}, {where.end.line, where.end.column},
@@ -36,7 +25,7 @@ bool spanOf(std::string_view text, const toml::node& node, TextSpan& span) {
 }
 
 bool isValueText(const std::string& value) {
-  return parsed("v = " + value).has_value();
+  return ParsedText("v = " + value).has_value();
 }
 
 size_t lineStart(std::string_view text, size_t at) {
@@ -172,7 +161,7 @@ std::vector<std::string> AddedValues(const EffectField& field,
 
 bool AddFieldEdit(std::string_view text, size_t group, const EffectField& field,
                   const std::string& value, TextEdit& edit) {
-  const std::optional<toml::table> root = parsed(text);
+  const std::optional<toml::table> root = ParsedText(text);
   if (!root) return false;
   const std::string name = field.Name;
   const toml::array* groups = root->get_as<toml::array>("group");
@@ -213,7 +202,7 @@ bool AddFieldEdit(std::string_view text, size_t group, const EffectField& field,
 std::vector<FieldOffer> FieldOffers(std::string_view text, const std::string& file, size_t group,
                                     FieldScope scope) {
   std::vector<FieldOffer> offers;
-  const std::optional<toml::table> root = parsed(text);
+  const std::optional<toml::table> root = ParsedText(text);
   if (!root) return offers;
   const std::vector<std::string> names = namesOf(*root);
   for (const EffectField& field : EffectFields()) {
@@ -233,7 +222,7 @@ std::vector<FieldOffer> FieldOffers(std::string_view text, const std::string& fi
 }
 
 std::vector<TextSpan> GroupBlocks(std::string_view text) {
-  const std::optional<toml::table> root = parsed(text);
+  const std::optional<toml::table> root = ParsedText(text);
   const toml::array* groups = root ? root->get_as<toml::array>("group") : nullptr;
   if (!groups) return {};
   std::vector<size_t> starts;
@@ -275,11 +264,11 @@ bool GroupEdit(std::string_view text, GroupAction action, size_t group, TextEdit
       // A copy's name would name two groups: it gets one of its own.
       const std::string atEnd =
           block.End == text.size() && !text.empty() && text.back() != '\n' ? "\n" : "";
-      const std::optional<toml::table> alone = parsed(copy);
+      const std::optional<toml::table> alone = ParsedText(copy);
       const toml::node* name =
           alone ? toml::node_view<const toml::node>(*alone)["group"][0]["name"].node() : nullptr;
       if (name && name->is_string()) {
-        const std::optional<toml::table> root = parsed(text);
+        const std::optional<toml::table> root = ParsedText(text);
         const std::vector<std::string> names = root ? namesOf(*root) : std::vector<std::string>{};
         std::string renamed;
         for (int k = 2;

@@ -17,16 +17,6 @@ bool continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The text as TOML, or nothing; too deep a text is not handed to the library, as in the reader.
-std::optional<toml::table> parsed(std::string_view text) {
-  if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) return std::nullopt;
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-}
-
 const toml::node* nodeAt(const toml::table& root, const ValuePath& path) {
   const toml::node* node = &root;
   for (const ValueStep& step : path) {
@@ -70,6 +60,25 @@ bool holdsComment(std::string_view text, size_t from, size_t to) {
 
 }  // namespace
 
+// Too deep a text is not handed to the library, as in the reader.
+std::optional<toml::table> ParsedText(std::string_view text, std::string& problem) {
+  if (KeyDepthFault fault; !CheckKeyDepth(text, fault)) {
+    problem = fault.Reason;
+    return std::nullopt;
+  }
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error& error) {
+    problem = std::string(error.description());
+    return std::nullopt;
+  }
+}
+
+std::optional<toml::table> ParsedText(std::string_view text) {
+  std::string problem;
+  return ParsedText(text, problem);
+}
+
 bool ByteOf(std::string_view text, TextPlace place, size_t& byte) {
   if (place.Line == 0 || place.Column == 0) return false;
   size_t at = 0;
@@ -109,14 +118,14 @@ std::string DescribePath(const ValuePath& path) {
 }
 
 bool FindValue(std::string_view text, const ValuePath& path, TextSpan& span) {
-  const std::optional<toml::table> root = parsed(text);
+  const std::optional<toml::table> root = ParsedText(text);
   if (!root) return false;
   const toml::node* node = nodeAt(*root, path);
   return node && spanOfNode(text, *node, span);
 }
 
 bool FindItems(std::string_view text, const ValuePath& path, std::vector<TextSpan>& items) {
-  const std::optional<toml::table> root = parsed(text);
+  const std::optional<toml::table> root = ParsedText(text);
   if (!root) return false;
   const toml::node* node = nodeAt(*root, path);
   const toml::array* array = node ? node->as_array() : nullptr;

@@ -4,8 +4,11 @@
 // the reader refuses leaves the text as it was and says why.
 #pragma once
 
+#include <toml++/toml.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,6 +16,10 @@
 
 #include "effects/EffectDescription.h"
 #include "effects/EffectFields.h"
+
+// The text read as TOML, or null with problem saying why (the second form drops the why).
+std::optional<toml::table> ParsedText(std::string_view text, std::string& problem);
+std::optional<toml::table> ParsedText(std::string_view text);
 
 // Bytes [Begin, End) of a text.
 struct TextSpan {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FileGroups.h"
 #include "app/Hud.h"
 #include "app/KeyTable.h"
 #include "app/Options.h"
@@ -88,12 +89,27 @@ TEST(Hud, GroupLinesComeAfterTheEmittersAndAreBounded) {
   EXPECT_EQ(lines[7], "group 3: 40 children, 0 % of the quads");
   EXPECT_EQ(lines[8], KeysLines(100)[0]);
 
+  // 64 places: the groups of F5's file, F6's and two of F7's, each line told by its key.
   facts.Groups.assign(65, {1, 1, 2});
   lines = hud.Lines(facts);
   ASSERT_EQ(lines.size(), 6 + kMostGroupLines + 1 + KeysLines(100).size());
-  EXPECT_EQ(lines[6], "group 1: 1 particles, 1 children, 2 trail quads, 2 % of the quads");
-  EXPECT_EQ(lines[6 + kMostGroupLines - 1].rfind("group 4: ", 0), 0u);
+  EXPECT_EQ(lines[6], "F5 group 1: 1 particles, 1 children, 2 trail quads, 2 % of the quads");
+  EXPECT_EQ(lines[6 + kMostGroupLines - 1].rfind("F5 group 4: ", 0), 0u);
   EXPECT_EQ(lines[6 + kMostGroupLines], "and 60 more groups");
+}
+
+// Each key's file counts its groups at places of its own: one file alone reads as its own
+// numbering whatever its key, and several at once are told apart by key.
+TEST(Hud, GroupLinesNameTheKeyOnlyWhenSeveralFilesDraw) {
+  std::vector<TEffets::GroupFigures> groups(PlaceOf(12, 1) + 1);
+  groups[PlaceOf(6, 1)] = {10, 0, 0};
+  EXPECT_EQ(GroupLines(groups),
+            std::vector<std::string>{"group 2: 10 particles, 100 % of the quads"});
+  groups[PlaceOf(12, 0)] = {0, 30, 60};
+  EXPECT_EQ(
+      GroupLines(groups),
+      (std::vector<std::string>{"F6 group 2: 10 particles, 10 % of the quads",
+                                "F12 group 1: 30 children, 60 trail quads, 90 % of the quads"}));
 }
 
 // The display and --help are both made from the key table: every key in it is named by both,
