@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "effects/FilePictures.h"
@@ -46,14 +48,17 @@ std::string deadLink(const std::string& path) {
 }  // namespace
 
 EffectFiles::EffectFiles(std::string folder, FolderWatcher& watcher, Report problem, Report note,
-                         const Clock* clock)
+                         const Clock* clock, std::optional<TextureWork> ahead)
     : folder_(std::move(folder)),
       watcher_(watcher),
       problem_(std::move(problem)),
       note_(std::move(note)),
-      clock_(clock) {
+      clock_(clock),
+      ahead_(ahead) {
   for (int32_t key = kFirstKey; key <= kLastKey; ++key) load(key, Reading::AtStart);
 }
+
+EffectFiles::~EffectFiles() = default;
 
 // Appended rather than built with operator+ on a literal, which GCC 12 warns about wrongly.
 std::string EffectFiles::KeyName(int32_t key) {
@@ -73,9 +78,11 @@ std::string EffectFiles::FileOf(int32_t key) const {
 // only touched, or named because its folder changed, rebinds nothing. Each key is read once
 // however many ways it was named.
 void EffectFiles::Refresh() {
+  if (ahead_) left_ = *ahead_;
+  advancePending();
   std::array<bool, kKeys> changed{};
   const auto pictureChanged = [&](const std::string& path) {
-    if (!pictures_.Changed(path)) return;
+    if (!pictures_->Changed(path)) return;
     for (size_t k = 0; k < kKeys; ++k) {
       const auto& used = bindings_[k].Pictures;
       if (std::binary_search(used.begin(), used.end(), path)) changed[k] = true;
@@ -105,11 +112,21 @@ void EffectFiles::Refresh() {
       load(key, Reading::Again);
     }
   }
+  retryHeld();
+  if (ahead_) spent_ = {ahead_->Bytes - left_.Bytes, ahead_->Textures - left_.Textures};
 }
 
 // A file that is gone lets its key go; one that cannot be read or is wrong keeps the version
 // before, if there was one.
 void EffectFiles::load(int32_t key, Reading reading) {
+  if (pending_) {  // one read at a time: this one once it ends
+    if (pending_->Key == key) {
+      pending_->Again = true;
+    } else {
+      queued_[static_cast<size_t>(key - kFirstKey)] = reading;
+    }
+    return;
+  }
   Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
   const std::string path = FileOf(key);
   const std::string name = KeyName(key);
@@ -144,8 +161,69 @@ void EffectFiles::load(int32_t key, Reading reading) {
     return;
   }
   std::vector<std::string> pictures = PicturePaths(effect);
-  const PictureTally others = boundPictures(key);
-  if (!LoadEffectPictures(effect, path, pictures_, error, &others)) {
+  PictureTally beside = budgetBeside(key);
+  if (ahead_ && reading != Reading::AtStart && !pictures.empty()) {
+    auto pending = std::make_unique<Pending>();
+    pending->Key = key;
+    pending->How = reading;
+    pending->Paths = pictures;
+    pending->Beside = beside;
+    pending->Kept = pictures_->Alive();
+    // Pictures all read already (an edit of the file alone, as the panel makes): read in line,
+    // and bound in this very frame when their textures are made too.
+    if (std::all_of(pictures.begin(), pictures.end(),
+                    [&](const std::string& picture) { return pictures_->Holds(picture); })) {
+      PictureRead now;
+      now.Read = LoadEffectPictures(effect, path, *pictures_, now.Error, &beside);
+      now.Effect = std::move(effect);
+      if (now.Read) pending->Uses = usesOf(now.Effect);
+      pending->Done = std::move(now);
+      pending_ = std::move(pending);
+      advancePending();
+      return;
+    }
+    // Both versions' pictures are watched meanwhile: a save of either is seen.
+    std::vector<std::string> watched = pictures;
+    if (binding.Effect) {
+      const std::vector<std::string> kept = PicturePaths(*binding.Effect);
+      watched.insert(watched.end(), kept.begin(), kept.end());
+    }
+    std::sort(watched.begin(), watched.end());
+    watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+    binding.Pictures = std::move(watched);
+    watchPictures();
+    // A thread of its own, let go: a program that ends meanwhile does not wait for it. It
+    // holds the cache it reads into; what it read is let go here, where the GL is.
+    std::packaged_task<PictureRead()> task(
+        [cache = pictures_, path, beside, effect = std::move(effect)]() mutable {
+          PictureRead read;
+          read.Read = LoadEffectPictures(effect, path, *cache, read.Error, &beside);
+          read.Effect = std::move(effect);
+          return read;
+        });
+    pending->Read = task.get_future();
+    std::thread(std::move(task)).detach();
+    pending_ = std::move(pending);
+    return;
+  }
+  PictureRead now;
+  now.Read = LoadEffectPictures(effect, path, *pictures_, now.Error, &beside);
+  now.Effect = std::move(effect);
+  if (now.Read && ahead_) {  // at start: the textures made whole before the first frame
+    for (const TextureUse& use : usesOf(now.Effect)) {
+      TextureWork all;
+      use.Picture->Prepare(use.Columns, use.Rows, all);
+    }
+  }
+  finish(key, reading, std::move(now), std::move(pictures), beside.HeldBytes());
+}
+
+void EffectFiles::finish(int32_t key, Reading reading, PictureRead read,
+                         std::vector<std::string> pictures, uint64_t held) {
+  Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
+  const std::string path = FileOf(key);
+  binding.WaitsForHeld = 0;
+  if (!read.Read) {
     if (binding.Effect) {
       const std::vector<std::string> kept = PicturePaths(*binding.Effect);
       pictures.insert(pictures.end(), kept.begin(), kept.end());
@@ -154,19 +232,93 @@ void EffectFiles::load(int32_t key, Reading reading) {
     }
     binding.Pictures = std::move(pictures);
     watchPictures();
+    binding.WaitsForHeld = held;
     if (clock_ && reading == Reading::AfterChange) {  // the picture may be half written
       binding.ReadAgainAt = clock_->Now() + kSettleSeconds;
       return;
     }
-    binding.Problem = error.Describe();
+    binding.Problem = read.Error.Describe();
     problem_(binding.Problem);
     return;
   }
-  note_(name + " plays " + path + " (" + summary(effect) + ")");
-  binding.Effect = std::move(effect);
+  note_(KeyName(key) + " plays " + path + " (" + summary(read.Effect) + ")");
+  binding.Effect = std::move(read.Effect);
   binding.Problem.clear();
   binding.Pictures = std::move(pictures);
   watchPictures();
+}
+
+// The pending read's end: a file changed meanwhile is read again; one read whole has its
+// textures made, at most ahead_'s work a frame, and binds once all are made.
+void EffectFiles::advancePending() {
+  if (pending_ && !pending_->Done) {
+    if (pending_->Read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    pending_->Done = pending_->Read.get();
+    if (pending_->Done->Read && !pending_->Again) pending_->Uses = usesOf(pending_->Done->Effect);
+  }
+  if (!pending_) {
+    startQueued();
+    return;
+  }
+  Pending& pending = *pending_;
+  while (!pending.Again && !pending.Uses.empty()) {  // a use made already costs nothing
+    const TextureUse& use = pending.Uses.back();
+    const bool made = use.Picture->Prepare(use.Columns, use.Rows, left_);
+    if (!made) break;
+    pending.Uses.pop_back();
+  }
+  if (!pending.Again && !pending.Uses.empty()) return;
+  const std::unique_ptr<Pending> ended = std::move(pending_);
+  if (ended->Again) {
+    queued_[static_cast<size_t>(ended->Key - kFirstKey)] = Reading::AfterChange;
+  } else {
+    finish(ended->Key, ended->How, std::move(*ended->Done), ended->Paths,
+           ended->Beside.HeldBytes());
+  }
+  startQueued();
+}
+
+void EffectFiles::startQueued() {
+  for (int32_t key = kFirstKey; key <= kLastKey && !pending_; ++key) {
+    std::optional<Reading>& queued = queued_[static_cast<size_t>(key - kFirstKey)];
+    if (!queued) continue;
+    const Reading reading = *queued;
+    queued.reset();
+    load(key, reading);
+  }
+}
+
+// A key refused while pictures that live particles showed filled the budget is read again once
+// some of them are gone.
+void EffectFiles::retryHeld() {
+  for (int32_t key = kFirstKey; key <= kLastKey && !pending_; ++key) {
+    const Binding& binding = bindings_[static_cast<size_t>(key - kFirstKey)];
+    if (binding.WaitsForHeld > 0 && budgetBeside(key).HeldBytes() < binding.WaitsForHeld) {
+      load(key, Reading::Again);
+    }
+  }
+}
+
+std::vector<EffectFiles::TextureUse> EffectFiles::usesOf(const EffectDescription& effect) {
+  std::vector<TextureUse> uses;
+  const auto add = [&](const GroupPictures& files) {
+    if (files.Shown.Loaded) {
+      if (files.Book) {
+        uses.push_back({files.Shown.Loaded, files.Book->Columns, files.Book->Rows});
+      } else {
+        uses.push_back({files.Shown.Loaded, 0, 0});
+      }
+    }
+    if (files.Trail.Loaded) uses.push_back({files.Trail.Loaded, 0, 0});
+  };
+  for (const EffectGroup& group : effect.Groups) {
+    if (group.Files) add(*group.Files);
+    for (const PictureChoice& choice : group.Choices) {
+      if (choice.Files) add(*choice.Files);
+    }
+  }
+  std::reverse(uses.begin(), uses.end());  // taken from the back, in the file's order
+  return uses;
 }
 
 // Whether another program is writing the file now: then it is read again later, and not
@@ -198,6 +350,52 @@ PictureTally EffectFiles::boundPictures(int32_t except) const {
 
 uint64_t EffectFiles::PictureBytes() const {
   return boundPictures(0).Bytes();
+}
+
+namespace {
+
+// How many of the description's places hold the picture.
+long holdsOf(const EffectDescription& effect, const CachedPicture* picture) {
+  long holds = 0;
+  const auto count = [&](const GroupPictures& files) {
+    for (const PictureFile* file : {&files.Shown, &files.Sizing, &files.Trail}) {
+      if (file->Loaded.get() == picture) ++holds;
+    }
+  };
+  for (const EffectGroup& group : effect.Groups) {
+    if (group.Files) count(*group.Files);
+    for (const PictureChoice& choice : group.Choices) {
+      if (choice.Files) count(*choice.Files);
+    }
+  }
+  return holds;
+}
+
+}  // namespace
+
+// A picture that no other key's version names, but that more hold than the bindings (live
+// particles, their trails, the emitters and children of an earlier version), counts what it
+// holds now: the key's own version lets it go on binding, those others do not.
+PictureTally EffectFiles::budgetBeside(int32_t key) const {
+  PictureTally tally = boundPictures(key);
+  for (const std::shared_ptr<CachedPicture>& picture : pictures_->Alive()) {
+    long others = picture.use_count() - 1;  // the list's own
+    bool named = false;
+    for (int32_t k = kFirstKey; k <= kLastKey; ++k) {
+      const Binding& binding = bindings_[static_cast<size_t>(k - kFirstKey)];
+      if (!binding.Effect) continue;
+      const long holds = holdsOf(*binding.Effect, picture.get());
+      others -= holds;
+      if (k != key && holds > 0) named = true;
+    }
+    if (pending_ && pending_->Done) others -= holdsOf(pending_->Done->Effect, picture.get());
+    if (others > 0 && !named) tally.AddHeld(*picture, picture->Bytes());
+  }
+  return tally;
+}
+
+uint64_t EffectFiles::HeldPictureBytes() const {
+  return budgetBeside(0).HeldBytes();
 }
 
 void EffectFiles::watchPictures() {

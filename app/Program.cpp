@@ -75,7 +75,8 @@ int RunTestParticules(const ProgramOptions& options) {
   InotifyFolderWatcher watcher(kEffectFolder, clock);
   EffectFiles files(
       kEffectFolder, watcher, [](const std::string& line) { say(stderr, line); },
-      [](const std::string& line) { say(stdout, line); }, &clock);
+      [](const std::string& line) { say(stdout, line); }, &clock,
+      EffectFiles::kTextureWorkPerFrame);
   scene->Files = &files;
   Inspector panel(window.Handle(), gatedMouse, gatedKeyboard);
   scene->Panel = &panel;

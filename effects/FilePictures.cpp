@@ -141,12 +141,17 @@ bool countRest(EffectDescription& description, size_t from, PictureTally& own) {
   return all;
 }
 
-std::string overBudget(uint64_t own, bool whole, uint64_t others, uint64_t budget) {
+std::string overBudget(uint64_t own, bool whole, uint64_t others, uint64_t held, uint64_t budget) {
   std::string reason = "its pictures need " + std::string(whole ? "" : "at least ") +
                        BytesInWords(own) + " in memory";
   if (others > 0) reason += " beside the " + BytesInWords(others) + " of the other bound files";
-  return reason + "; the budget for the pictures of all bound effect files is " +
-         BudgetInWords(budget);
+  if (held > 0) {
+    reason += std::string(others > 0 ? " and" : " beside") + " the " + BytesInWords(held) +
+              " of pictures that live particles still show";
+  }
+  reason += "; the budget for the pictures of all bound effect files is " + BudgetInWords(budget);
+  if (held > 0) reason += "; it is read again once those particles are gone";
+  return reason;
 }
 
 }  // namespace
@@ -165,8 +170,9 @@ bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
       if (all.Bytes() > Budget) {
         const bool whole = countRest(Description, g + 1, own);
         const PictureFile& at = pictures.Shown.Path.empty() ? pictures.Sizing : pictures.Shown;
-        const uint64_t others = Bound ? Bound->Bytes() : 0;
-        return refuse(at, File, overBudget(own.Bytes(), whole, others, Budget), Error);
+        const uint64_t held = Bound ? Bound->HeldBytes() : 0;
+        const uint64_t others = Bound ? Bound->Bytes() - held : 0;
+        return refuse(at, File, overBudget(own.Bytes(), whole, others, held, Budget), Error);
       }
     }
   }

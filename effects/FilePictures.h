@@ -68,7 +68,8 @@ constexpr size_t kMostPictureFiles = 16;
 // be read, or whose flipbook grid does not split it into equal frames, fills error with the
 // line and column where File names it and the reader's reason, and returns false. So too, with
 // the figure, once the pictures read so far would take the pictures of the bound files (Bound,
-// which this one's version replaces; none when null) over Budget: reading stops there.
+// which this one's version replaces, with the pictures held outside them; none when null) over
+// Budget: reading stops there. It touches no GL: it may run on a thread of its own.
 bool LoadEffectPictures(EffectDescription& Description, const std::string& File,
                         PictureCache& Cache, EffectFileError& Error,
                         const PictureTally* Bound = nullptr, uint64_t Budget = kPictureBudgetBytes);

@@ -4,6 +4,7 @@
 
 #include "effects/FilePictures.h"
 #include "texture/ReaderSupport.h"
+#include "texture/TGLTexture.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ uint64_t MipmappedBytes(int64_t Width, int64_t Height) {
   return bytes;
 }
 
+uint64_t TextureBytes(int64_t Width, int64_t Height) {
+  if (Width < 1 || Height < 1) return 0;
+  if (TGLTexture::PowersOfTwo(Width, Height)) {
+    return uint64_t{4} * static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height);
+  }
+  return MipmappedBytes(Width, Height);
+}
+
 void PictureTally::AddGroup(const GroupPictures& Pictures) {
   const auto add = [&](const PictureFile& file) -> Uses* {
     if (!file.Loaded) return nullptr;
@@ -69,16 +78,33 @@ void PictureTally::AddEffect(const EffectDescription& Effect) {
   }
 }
 
+void PictureTally::AddHeld(const CachedPicture& Picture, uint64_t Bytes) {
+  Uses& uses = uses_[&Picture];
+  uses.Held = std::max(uses.Held, Bytes);
+}
+
+uint64_t PictureTally::named(const Uses& uses) {
+  if (uses.Width < 1 || uses.Height < 1) return 0;  // only held
+  uint64_t bytes = static_cast<uint64_t>(uses.Width) * static_cast<uint64_t>(uses.Height) * 4;
+  if (uses.Whole) bytes += TextureBytes(uses.Width, uses.Height);
+  for (const auto& [columns, rows] : uses.Grids) {
+    if (columns < 1 || rows < 1) continue;
+    bytes += static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows) *
+             TextureBytes(uses.Width / columns, uses.Height / rows);
+  }
+  return bytes;
+}
+
 uint64_t PictureTally::Bytes() const {
   uint64_t bytes = 0;
+  for (const auto& [picture, uses] : uses_) bytes += std::max(named(uses), uses.Held);
+  return bytes;
+}
+
+uint64_t PictureTally::HeldBytes() const {
+  uint64_t bytes = 0;
   for (const auto& [picture, uses] : uses_) {
-    bytes += static_cast<uint64_t>(uses.Width) * static_cast<uint64_t>(uses.Height) * 4;
-    if (uses.Whole) bytes += MipmappedBytes(uses.Width, uses.Height);
-    for (const auto& [columns, rows] : uses.Grids) {
-      if (columns < 1 || rows < 1) continue;
-      bytes += static_cast<uint64_t>(columns) * static_cast<uint64_t>(rows) *
-               MipmappedBytes(uses.Width / columns, uses.Height / rows);
-    }
+    if (named(uses) == 0) bytes += uses.Held;
   }
   return bytes;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/PictureBudget.h"
 #include "texture/JpegDecodeError.h"
 #include "texture/ReaderSupport.h"
 
@@ -44,55 +45,132 @@ bool CachedPicture::Read(std::string& reason) {
 }
 
 TGLTexture* CachedPicture::Whole() {
-  if (!uploaded_) {
-    sheet_.GenTexture();
-    uploaded_ = true;
-  }
+  TextureWork all;
+  prepareWhole(all);
   return &sheet_;
 }
 
 const FrameTextures& CachedPicture::Frames(int32_t Columns, int32_t Rows) {
+  Grid& grid = gridOf(Columns, Rows);
+  TextureWork all;
+  prepareGrid(grid, all);
+  return grid.Frames;
+}
+
+bool CachedPicture::Prepare(int32_t Columns, int32_t Rows, TextureWork& Work) {
+  if (Columns == 0) return prepareWhole(Work);
+  return prepareGrid(gridOf(Columns, Rows), Work);
+}
+
+CachedPicture::Grid& CachedPicture::gridOf(int32_t Columns, int32_t Rows) {
   for (const auto& grid : grids_) {
-    if (grid->Columns == Columns && grid->Rows == Rows) return grid->Frames;
+    if (grid->Columns == Columns && grid->Rows == Rows) return *grid;
   }
-  auto grid = std::make_unique<Grid>(Grid{Columns, Rows, {}});
-  const int32_t wide = Columns > 0 ? sheet_.Width / Columns : 0;
-  const int32_t high = Rows > 0 ? sheet_.Height / Rows : 0;
-  for (int32_t row = 0; row < Rows; ++row) {
-    for (int32_t column = 0; column < Columns; ++column) {
-      const int32_t x = mirrored_ ? Columns - 1 - column : column;
+  grids_.push_back(std::make_unique<Grid>(Grid{Columns, Rows, {}, -1}));
+  return *grids_.back();
+}
+
+bool CachedPicture::upload(TGLTexture& texture, int32_t& row, TextureWork& work) {
+  const int64_t rowBytes = int64_t{texture.Width} * 4;
+  if (!TGLTexture::PowersOfTwo(texture.Width, texture.Height)) {
+    texture.GenTexture();  // GLU scales it and builds its mipmaps in one step
+    work.Bytes -= static_cast<int64_t>(MipmappedBytes(texture.Width, texture.Height));
+    row = texture.Height;
+    return true;
+  }
+  const int64_t fits = rowBytes > 0 ? std::max<int64_t>(work.Bytes / rowBytes, 1) : 1;
+  const int32_t rows = static_cast<int32_t>(std::min<int64_t>(fits, texture.Height));
+  const int32_t next = texture.UploadRows(row, rows);
+  if (next == row) {  // nothing could be given: no pixels
+    row = texture.Height;
+    return true;
+  }
+  work.Bytes -= (next - row) * rowBytes;
+  row = next;
+  return row >= texture.Height;
+}
+
+bool CachedPicture::prepareWhole(TextureWork& work) {
+  while (!wholeMade_ && !work.Spent()) {
+    if (wholeRow_ == 0) --work.Textures;
+    wholeMade_ = upload(sheet_, wholeRow_, work);
+  }
+  return wholeMade_;
+}
+
+bool CachedPicture::prepareGrid(Grid& grid, TextureWork& work) {
+  const size_t count = grid.Columns > 0 && grid.Rows > 0
+                           ? static_cast<size_t>(grid.Columns) * static_cast<size_t>(grid.Rows)
+                           : 0;
+  const int32_t wide = grid.Columns > 0 ? sheet_.Width / grid.Columns : 0;
+  const int32_t high = grid.Rows > 0 ? sheet_.Height / grid.Rows : 0;
+  for (;;) {
+    if (grid.Row < 0 && grid.Frames.size() >= count) return true;
+    if (work.Spent()) return false;
+    if (grid.Row < 0) {  // the next frame: cut from the pixels, given to the GL from its top
+      const auto index = static_cast<int32_t>(grid.Frames.size());
+      const int32_t row = index / grid.Columns;
+      const int32_t column = index % grid.Columns;
+      const int32_t x = mirrored_ ? grid.Columns - 1 - column : column;
       auto frame = std::make_unique<TGLTexture>();
-      if (frame->CutFrom(sheet_, x * wide, row * high, wide, high)) {
-        frame->GenTexture();
-        frame->FreePixels();  // the GL has its copy; Width and Height stay
-      }
-      grid->Frames.push_back(std::move(frame));
+      const bool cut = frame->CutFrom(sheet_, x * wide, row * high, wide, high);
+      grid.Frames.push_back(std::move(frame));
+      --work.Textures;
+      if (!cut) continue;
+      grid.Row = 0;
+    }
+    TGLTexture& frame = *grid.Frames.back();
+    if (upload(frame, grid.Row, work)) {
+      frame.FreePixels();  // the GL has its copy; Width and Height stay
+      grid.Row = -1;
     }
   }
-  grids_.push_back(std::move(grid));
-  return grids_.back()->Frames;
+}
+
+uint64_t CachedPicture::Bytes() const {
+  uint64_t bytes = sheet_.Data ? uint64_t{4} * static_cast<uint64_t>(sheet_.Width) *
+                                     static_cast<uint64_t>(sheet_.Height)
+                               : 0;
+  if (sheet_.TextureID != 0) bytes += TextureBytes(sheet_.Width, sheet_.Height);
+  for (const auto& grid : grids_) {
+    for (const auto& frame : grid->Frames) {
+      if (frame->TextureID != 0) bytes += TextureBytes(frame->Width, frame->Height);
+      if (frame->Data)
+        bytes += uint64_t{4} * static_cast<uint64_t>(frame->Width) *
+                 static_cast<uint64_t>(frame->Height);
+    }
+  }
+  return bytes;
 }
 
 std::shared_ptr<CachedPicture> PictureCache::Load(const std::string& Path, std::string& Reason) {
-  std::erase_if(entries_, [](const auto& entry) { return entry.second.Picture.expired(); });
   std::error_code error;
   const auto written = std::filesystem::last_write_time(Path, error);
   const uintmax_t bytes = error ? 0 : std::filesystem::file_size(Path, error);
-  const auto found = entries_.find(Path);
-  if (!error && found != entries_.end() && found->second.Written == written &&
-      found->second.Bytes == bytes) {
-    if (auto picture = found->second.Picture.lock()) return picture;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(entries_, [](const auto& entry) { return entry.second.Picture.expired(); });
+    std::erase_if(read_, [](const auto& picture) { return picture.expired(); });
+    const auto found = entries_.find(Path);
+    if (!error && found != entries_.end() && found->second.Written == written &&
+        found->second.Bytes == bytes) {
+      if (auto picture = found->second.Picture.lock()) return picture;
+    }
   }
   auto picture = std::make_shared<CachedPicture>(Path);
   ++Reads;
-  if (!picture->Read(Reason)) {
+  const bool read = picture->Read(Reason);
+  const std::optional<uint64_t> digest = !read || error ? std::nullopt : FileDigest(Path);
+  std::error_code after;
+  const bool same = digest && std::filesystem::last_write_time(Path, after) == written && !after &&
+                    std::filesystem::file_size(Path, after) == bytes;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!read) {
     entries_.erase(Path);
     return nullptr;
   }
-  const std::optional<uint64_t> digest = error ? std::nullopt : FileDigest(Path);
-  std::error_code after;
-  if (!digest || std::filesystem::last_write_time(Path, after) != written || after ||
-      std::filesystem::file_size(Path, after) != bytes) {
+  read_.push_back(picture);
+  if (!same) {
     entries_.erase(Path);  // read, but not known well enough to share
   } else {
     entries_[Path] = Entry{picture, written, bytes, *digest};
@@ -101,6 +179,7 @@ std::shared_ptr<CachedPicture> PictureCache::Load(const std::string& Path, std::
 }
 
 bool PictureCache::Changed(const std::string& Path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto found = entries_.find(Path);
   if (found == entries_.end() || found->second.Picture.expired()) return true;
   Entry& entry = found->second;
@@ -115,6 +194,25 @@ bool PictureCache::Changed(const std::string& Path) {
   }
   entry.Written = written;
   return false;
+}
+
+bool PictureCache::Holds(const std::string& Path) const {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(Path, error);
+  const uintmax_t bytes = error ? 0 : std::filesystem::file_size(Path, error);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = entries_.find(Path);
+  return !error && found != entries_.end() && !found->second.Picture.expired() &&
+         found->second.Written == written && found->second.Bytes == bytes;
+}
+
+std::vector<std::shared_ptr<CachedPicture>> PictureCache::Alive() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::shared_ptr<CachedPicture>> alive;
+  for (const auto& held : read_) {
+    if (auto picture = held.lock()) alive.push_back(std::move(picture));
+  }
+  return alive;
 }
 
 // Eight bytes at a time through two multiply-rotate lanes (as fast hashes mix), the length and

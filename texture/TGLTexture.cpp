@@ -102,6 +102,36 @@ void TGLTexture::GenTexture() {
   gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Data);
 }
 
+bool TGLTexture::PowersOfTwo(int64_t Width, int64_t Height) {
+  const auto power = [](int64_t side) { return side > 0 && (side & (side - 1)) == 0; };
+  return power(Width) && power(Height);
+}
+
+int32_t TGLTexture::UploadRows(int32_t Row, int32_t Rows) {
+  if (!Data || Data != Pixels || !PowersOfTwo(Width, Height) || Row < 0 || Row >= Height ||
+      Rows <= 0) {
+    return Row;
+  }
+  if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return Row;
+  if (Row > 0 && TextureID == 0) return Row;  // the rows before went nowhere
+  if (Row == 0) {
+    if (TextureID != 0) glDeleteTextures(1, &TextureID);
+    glGenTextures(1, &TextureID);
+    glBindTexture(GL_TEXTURE_2D, TextureID);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, TextureID);
+  }
+  const int32_t rows = std::min(Rows, Height - Row);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, Row, Width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                  Data + static_cast<size_t>(Row) * static_cast<size_t>(Width) * 4);
+  return Row + rows;
+}
+
 void TGLTexture::Bind() {
   if (TextureID != 0) glBindTexture(GL_TEXTURE_2D, TextureID);
 }

@@ -34,7 +34,14 @@ class TGLTexture {
   bool CutFrom(const TGLTexture& Sheet, int32_t Left, int32_t Top, int32_t Wide, int32_t High);
   const std::string& FailureReason() const { return failureReason_; }
   void GenTexture();  // uploads Data; nothing without a picture that fills the buffer
-  void Bind();        // binds TextureID; nothing while it is 0
+  // Uploads Data from row Row on, at most Rows rows, into a texture of one level: for a
+  // picture whose sides are powers of two, which the GL takes as it is (GenTexture's GLU
+  // would not scale it either), drawn with GL_LINEAR, which never reads a mipmap. The first
+  // call makes the texture object. Returns the row to go on from: Height once all are given,
+  // Row when nothing can be given (no picture, or sides that are not powers of two).
+  int32_t UploadRows(int32_t Row, int32_t Rows);
+  static bool PowersOfTwo(int64_t Width, int64_t Height);
+  void Bind();  // binds TextureID; nothing while it is 0
 
   int32_t Width = 0;
   int32_t Height = 0;                   // always positive

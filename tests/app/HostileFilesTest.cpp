@@ -11,7 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/EffectFiles.h"
@@ -21,6 +24,7 @@
 #include "maths/Numeric.h"
 #include "tests/app/SceneRig.h"
 #include "tests/platform/FakeFolderWatcher.h"
+#include "texture/ReaderSupport.h"
 #include "tools/encoders/Encoders.h"
 
 namespace {
@@ -59,11 +63,23 @@ class HostileFilesTest : public ::testing::Test, protected SceneRig {
     fs::remove_all(folder);
   }
 
-  void open() {
+  void open(std::optional<TextureWork> ahead = std::nullopt) {
     files = std::make_unique<EffectFiles>(
         folder.string(), watcher, [this](const std::string& line) { problems.push_back(line); },
-        [this](const std::string& line) { notes.push_back(line); }, &clock);
+        [this](const std::string& line) { notes.push_back(line); }, &clock, ahead);
     scene->Files = files.get();
+  }
+  // Frames until no file's pictures are being read or made ready (their thread takes real
+  // time); the work spent each frame goes to spent.
+  void frameUntilBound(std::vector<TextureWork>* spent = nullptr) {
+    for (int i = 0; i < 20000; ++i) {
+      frame();
+      const TextureWork& work = files->LastTextureWork();
+      if (spent && (work.Bytes > 0 || work.Textures > 0)) spent->push_back(work);
+      if (files->KeyBeingBound() == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "F" << files->KeyBeingBound() << " never bound";
   }
   std::string path(const std::string& name) const { return (folder / name).string(); }
   void write(const std::string& name, const Bytes& bytes) {
@@ -153,9 +169,9 @@ TEST_F(HostileFilesTest, DamagedPicturesSavedWhileRunningAreOneLineEachAndKeepTh
 }  // namespace
 
 // One 4096 x 4096 picture named in all 49 grids it splits into (1 to 64 columns and rows by
-// powers of two): each grid is a texture a frame with its mipmaps, so the file would need
-// gigabytes. It is refused with the figure before any texture is made, and the key keeps its
-// version before; the same picture in one grid fits.
+// powers of two): each grid is a texture a frame, so the file would need gigabytes. It is refused
+// with the figure before any texture is made, and the key keeps its version before; the same
+// picture in one grid fits.
 TEST_F(HostileFilesTest, PicturesOverTheBudgetAreRefusedWithTheFigure) {
   PngFields sheet;
   sheet.width = sheet.height = 4096;
@@ -176,17 +192,17 @@ TEST_F(HostileFilesTest, PicturesOverTheBudgetAreRefusedWithTheFigure) {
   writeText("F5.toml", oneGrid);
   open();
   ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
-  EXPECT_EQ(files->PictureBytes(), uint64_t{4096} * 4096 * 4 + 4096 * MipmappedBytes(64, 64))
-      << "the pixels kept, and 4,096 frames of 64 x 64 with their mipmaps";
+  EXPECT_EQ(files->PictureBytes(), uint64_t{4096} * 4096 * 4 + 4096 * TextureBytes(64, 64))
+      << "the pixels kept, and 4,096 frames of 64 x 64";
 
   writeText("F5.toml", grids);
   watcher.Report("F5.toml");
   settle();
   ASSERT_EQ(problems.size(), 1u);
-  constexpr int kOverAt = 11;  // groups before the one that goes over, each of five lines
+  constexpr int kOverAt = 15;  // groups before the one that goes over, each of five lines
   EXPECT_EQ(problems.back(),
             path("F5.toml") + ":" + std::to_string(3 + 5 * kOverAt) +
-                ":20: its pictures need 4.5 GB in memory; the budget for the pictures of all "
+                ":20: its pictures need 3.4 GB in memory; the budget for the pictures of all "
                 "bound effect files is 1 GiB")
       << "the figure, at the group that went over";
   ASSERT_NE(files->Effect(5), nullptr);
@@ -206,7 +222,7 @@ TEST_F(HostileFilesTest, ChosenAndTrailPicturesCountTowardTheBudget) {
             "trail = { length = 0.2, width = 0.1, picture = \"pictures/t.bmp\" }\n");
   open();
   ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
-  EXPECT_EQ(files->PictureBytes(), 3 * (uint64_t{16} * 16 * 4 + MipmappedBytes(16, 16)));
+  EXPECT_EQ(files->PictureBytes(), 3 * (uint64_t{16} * 16 * 4 + TextureBytes(16, 16)));
 }
 
 // The same bytes saved again, or the picture only touched (as a change of its folder reports
@@ -466,4 +482,135 @@ TEST_F(HostileFilesTest, TrailsCountTowardTheDrawingBudget) {
                       "drawn " + std::to_string(pass.Drawn) +
                           " of 400 file particles: over the drawing budget"),
             shown.end());
+}
+
+namespace {
+
+// A grey picture of side x side, each byte the value: a small file however large.
+Bytes greyPng(int side, uint8_t value) {
+  PngFields png;
+  png.width = png.height = static_cast<uint32_t>(side);
+  png.colourType = 0;
+  png.rows.assign(static_cast<size_t>(side), Bytes(static_cast<size_t>(side), value));
+  return EncodePng(png);
+}
+
+// What the pictures the effect names hold now, each once.
+uint64_t heldBy(const EffectDescription& effect) {
+  std::set<const CachedPicture*> seen;
+  uint64_t bytes = 0;
+  for (const EffectGroup& group : effect.Groups) {
+    const GroupPictures& files = *group.Files;
+    for (const PictureFile* file : {&files.Shown, &files.Sizing, &files.Trail}) {
+      if (file->Loaded && seen.insert(file->Loaded.get()).second) bytes += file->Loaded->Bytes();
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Made ahead, as the program makes them: a file saved while the program runs has its pictures
+// read on their own thread and its textures made a slice a frame, never more than the frame's
+// work (a band of rows, a number of frames), while its key plays the version before. It binds
+// once every texture is made, so its press makes none; an edit that names the same pictures
+// binds at once.
+TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
+  write("pictures/whole.png", goodPng(64));  // 16 KiB as a texture: 256 bytes a row
+  write("pictures/book.png", goodPng(64));   // 4 x 4 frames of 16 x 16, 1 KiB each
+  writeText("F5.toml",
+            "[[group]]\ncount = 1\npicture = \"6.png\"\nsize = { divisor = 100 }\n"
+            "lifetime = 30\n");
+  constexpr TextureWork kWork{2048, 3};
+  open(kWork);
+  ASSERT_NE(files->Effect(5), nullptr);
+  writeText("F5.toml",
+            "[[group]]\ncount = 2\npicture = \"pictures/whole.png\"\nsize = { divisor = 100 }\n"
+            "lifetime = 30\n[[group]]\ncount = 2\npicture = { file = \"pictures/book.png\", "
+            "columns = 4, rows = 4, fps = 10 }\nsize = { divisor = 100 }\nlifetime = 30\n");
+  watcher.Report("F5.toml");
+  frame();
+  ASSERT_EQ(files->KeyBeingBound(), 5);
+  EXPECT_EQ(files->Effect(5)->Groups.size(), 1u) << "the version before plays meanwhile";
+  std::vector<TextureWork> spent;
+  frameUntilBound(&spent);
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(files->Effect(5)->Groups.size(), 2u);
+  int64_t bytes = 0, textures = 0;
+  for (const TextureWork& work : spent) {
+    EXPECT_LE(work.Bytes, kWork.Bytes);
+    EXPECT_LE(work.Textures, kWork.Textures);
+    bytes += work.Bytes;
+    textures += work.Textures;
+  }
+  EXPECT_EQ(bytes, 2 * 64 * 64 * 4) << "the whole picture and the sixteen frames, once each";
+  EXPECT_EQ(textures, 1 + 16);
+  EXPECT_GE(spent.size(), 16u / 3) << "spread over frames";
+
+  const uint64_t made = heldBy(*files->Effect(5));
+  pressAndRelease(5);
+  EXPECT_EQ(alive(), 4);
+  EXPECT_EQ(heldBy(*files->Effect(5)), made) << "the press made no texture";
+
+  // An edit of the file alone (as the panel saves one) names pictures read and made already:
+  // it binds in the very frame that sees it, so a replay of the edit plays the edit.
+  writeText("F5.toml",
+            "[[group]]\ncount = 3\npicture = \"pictures/whole.png\"\nsize = { divisor = 100 }\n"
+            "lifetime = 30\n[[group]]\ncount = 2\npicture = { file = \"pictures/book.png\", "
+            "columns = 4, rows = 4, fps = 10 }\nsize = { divisor = 100 }\nlifetime = 30\n");
+  watcher.Report("F5.toml");
+  frame();
+  EXPECT_EQ(files->KeyBeingBound(), 0);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Count, 3);
+}
+
+// A picture saved again while particles of its earlier version live: both versions would be in
+// memory, so the earlier one counts toward the budget for what it holds. Over it, the new
+// version waits with one line that says why, the key playing the earlier one; once those
+// particles are gone (c), it binds by itself. Memory never holds more than the budget's pictures.
+TEST_F(HostileFilesTest, PicturesThatLiveParticlesStillShowCountTowardTheBudget) {
+  write("pictures/sheet.png", greyPng(4096, 100));
+  std::string text;  // eight grids of frames whose sides are powers of two: 64 MiB each
+  for (const auto [columns, rows] :
+       {std::pair{1, 1}, {2, 2}, {4, 4}, {8, 8}, {16, 16}, {32, 32}, {64, 64}, {1, 2}}) {
+    text += "[[group]]\ncount = 1\npicture = { file = \"pictures/sheet.png\", columns = " +
+            std::to_string(columns) + ", rows = " + std::to_string(rows) +
+            ", fps = 10 }\nsize = { divisor = 1000 }\nlifetime = 30\n";
+  }
+  writeText("F5.toml", text);
+  open(TextureWork{});
+  ASSERT_NE(files->Effect(5), nullptr) << (problems.empty() ? "" : problems.back());
+  // Only looked at: a holder here would count as one more.
+  const CachedPicture* first = files->Effect(5)->Groups[0].Files->Shown.Loaded.get();
+  constexpr uint64_t kOne = uint64_t{9} << 26;  // the pixels and eight grids: 576 MiB
+  ASSERT_EQ(first->Bytes(), kOne) << "every texture made before the first frame";
+  pressAndRelease(5);
+  ASSERT_EQ(alive(), 8);
+
+  write("pictures/sheet.png", greyPng(4096, 200));
+  watcher.Report(path("pictures/sheet.png"));
+  frameUntilBound();
+  settle();
+  frameUntilBound();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems.back(), path("F5.toml") + ":33:20: its pictures need " + BytesInWords(kOne) +
+                                 " in memory beside the " + BytesInWords(kOne) +
+                                 " of pictures that live particles still show; the budget for "
+                                 "the pictures of all bound effect files is 1 GiB; it is read "
+                                 "again once those particles are gone");
+  EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded.get(), first) << "the earlier one";
+  EXPECT_LE(files->PictureBytes() + files->HeldPictureBytes(), kPictureBudgetBytes);
+  pressAndRelease(5);
+  frameUntilBound();
+  EXPECT_EQ(problems.size(), 1u) << "a press of the earlier version asks nothing again";
+
+  const size_t noted = notes.size();
+  scene->Effets->Clear();
+  frame();
+  frameUntilBound();
+  EXPECT_EQ(notes.size(), noted + 1) << "bound once they are gone";
+  ASSERT_NE(files->Effect(5)->Groups[0].Files->Shown.Loaded.get(), first);
+  EXPECT_EQ(files->Effect(5)->Groups[0].Files->Shown.Loaded->Bytes(), kOne);
+  EXPECT_EQ(files->HeldPictureBytes(), 0u);
+  EXPECT_EQ(problems.size(), 1u);
 }

@@ -135,6 +135,59 @@ class FlipbookTest : public ::testing::Test {
   std::unique_ptr<TEffets> effets_;
 };
 
+// Textures made ahead go a slice at a time, each slice within its work: a band of rows of the
+// whole picture, a number of frames, or bands of a frame; made so, they hold what made at once
+// holds, and asking for them then makes nothing more.
+TEST_F(FlipbookTest, TexturesMadeInSlicesKeepToEachSlicesWork) {
+  std::vector<Rgba> colours;
+  for (uint8_t k = 0; k < 8; ++k) colours.push_back({static_cast<uint8_t>(30 * k), 0, 0, 255});
+  writePng("grid.png", 4, 2, 16, colours);  // 64 x 32: 256 bytes a row, frames of 16 x 16
+  struct Case {
+    const char* what;
+    int32_t columns;  // 0: the whole picture
+    TextureWork work;
+    int calls;
+  };
+  const Case cases[] = {
+      {"the whole picture, 8 rows a slice", 0, {2048, INT64_MAX}, 4},
+      {"the grid, 3 frames a slice", 4, {INT64_MAX, 3}, 3},
+      {"the grid, half a frame a slice", 4, {512, INT64_MAX}, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureCache cache;
+    std::string reason;
+    const std::shared_ptr<CachedPicture> picture =
+        cache.Load((folder_ / "grid.png").string(), reason);
+    ASSERT_NE(picture, nullptr) << reason;
+    const int32_t rows = c.columns == 0 ? 0 : 2;
+    int calls = 0;
+    bool made = false;
+    while (!made && calls < 100) {
+      TextureWork work = c.work;
+      made = picture->Prepare(c.columns, rows, work);
+      ++calls;
+      EXPECT_GE(work.Bytes, 0);
+      EXPECT_GE(work.Textures, 0);
+    }
+    EXPECT_EQ(calls, c.calls);
+    if (c.columns == 0) {
+      const GLuint name = picture->Whole()->TextureID;
+      EXPECT_EQ(texels(*picture->Whole()).size(), 64u * 32 * 4);
+      EXPECT_EQ(picture->Whole()->TextureID, name) << "made once";
+      continue;
+    }
+    const FrameTextures& frames = picture->Frames(4, 2);
+    ASSERT_EQ(frames.size(), 8u) << "no frame more";
+    for (size_t k = 0; k < frames.size(); ++k) {
+      const std::vector<uint8_t> seen = texels(*frames[k]);
+      ASSERT_EQ(seen.size(), 16u * 16 * 4);
+      EXPECT_EQ(seen[0], colours[k][0]) << "frame " << k << ", its top left";
+      EXPECT_EQ(seen[seen.size() - 4], colours[k][0]) << "frame " << k << ", its bottom right";
+    }
+  }
+}
+
 std::vector<Rgba> eightColours() {
   std::vector<Rgba> colours;
   for (uint8_t k = 0; k < 8; ++k) colours.push_back({static_cast<uint8_t>(30 * k), 0, 0, 255});
@@ -308,20 +361,11 @@ TEST_F(FlipbookTest, AFramesEdgeTakesNoColourOfTheNext) {
       }
     }
   }
-  // Through every level of the frame's own mipmaps too.
+  // A frame is one level, drawn with GL_LINEAR: no mipmap of it holds a neighbour's colour.
   frames[0]->Bind();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glEnable(GL_TEXTURE_2D);
-  for (const float across : {12.0f, 5.0f, 2.0f, 1.0f}) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(100, 100 + across);
-    glTexCoord2f(1, 0), glVertex2f(100 + across, 100 + across);
-    glTexCoord2f(1, 1), glVertex2f(100 + across, 100);
-    glTexCoord2f(0, 1), glVertex2f(100, 100);
-    glEnd();
-    EXPECT_EQ(look().MostGreen, 0) << "mipmapped, " << across << " pixels across";
-  }
+  GLint below = -1;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &below);
+  EXPECT_EQ(below, 0);
   // The control: the left half of one texture of the whole picture, magnified.
   picture.Whole()->Bind();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -152,4 +152,31 @@ TEST_F(TextureOnGl, PicturesOfOtherSidesAreScaledAndMipmappedByGlu) {
   EXPECT_EQ(readBack(2), (Picture{{90, 20, 30, 255}}));
 }
 
+// A picture whose sides are powers of two reaches the GL a band of rows at a time as GLU's
+// upload gives it in one: the same size and texels, whatever the bands. Other sides are left to
+// GLU, which scales them.
+TEST_F(TextureOnGl, RowsGivenInBandsMakeTheTextureGluMakes) {
+  const std::string file = dir.Write("a.tga", TgaLoadingAsIs(8, 4, gradient(8, 4)));
+  TGLTexture whole(file);
+  whole.GenTexture();
+  const Picture expected = readBack();
+  for (const int32_t band : {1, 3, 4, 100}) {
+    SCOPED_TRACE(band);
+    TGLTexture banded(file);
+    int32_t row = 0, calls = 0;
+    while (row < banded.Height && calls < 10) {
+      row = banded.UploadRows(row, band);
+      ++calls;
+    }
+    EXPECT_EQ(calls, (4 + band - 1) / band);
+    ASSERT_NE(banded.TextureID, 0u);
+    glBindTexture(GL_TEXTURE_2D, banded.TextureID);
+    EXPECT_EQ(levelSize(0), (LevelSize{8, 4}));
+    EXPECT_EQ(readBack(), expected);
+  }
+  TGLTexture odd(dir.Write("b.tga", TgaLoadingAsIs(3, 4, gradient(3, 4))));
+  EXPECT_EQ(odd.UploadRows(0, 4), 0) << "3 x 4: left to GLU";
+  EXPECT_EQ(odd.TextureID, 0u);
+}
+
 }  // namespace
