@@ -244,7 +244,9 @@ TEST_F(EffectBenchTest, ALoopingFileIsMeasuredOnceSteady) {
   ASSERT_TRUE(run.Steady);
   EXPECT_GE(run.TimedRounds, kFewestTimedRounds);
   EXPECT_LE(run.TimedRounds, kMostTimedRounds);
-  if (run.TimedRounds < kMostTimedRounds && !run.OutOfTime) EXPECT_LE(run.Moved, kMostMoved);
+  if (run.TimedRounds < kMostTimedRounds && !run.OutOfTime) {
+    EXPECT_LE(run.Moved, kMostMoved);
+  }
   EXPECT_DOUBLE_EQ(run.Round, 0.5);
   EXPECT_GE(run.SteadyAfter, 1.5) << "not before the first particles die and a round agrees";
   EXPECT_LE(run.SteadyAfter, 3.0);
