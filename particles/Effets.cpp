@@ -406,10 +406,11 @@ EffetsCounts TEffets::Counts() const {
 
 namespace {
 
-ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
+// The fields a listed particle and a packed one share, read alike.
+template <typename Held>
+ParticleReading readingOfFields(const Held& p, const ViewFacing& view) {
   ParticleReading r;
   r.Arrival = p.Arrival;
-  r.FromFile = p.Added;
   r.Kind = p.Kind;
   r.Group = p.Group;
   r.Child = p.Child;
@@ -436,10 +437,16 @@ ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
   r.ShiftX = p.ShiftX;
   r.ShiftY = p.ShiftY;
   r.Texture = p.Texture;
-  r.FarFirstSet = p.FarFirstSet;
   r.Look.ViewRight = view.Right;
   r.Look.ViewUp = view.Up;
   r.Look.Eye = view.Eye;
+  return r;
+}
+
+ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
+  ParticleReading r = readingOfFields(p, view);
+  r.FromFile = p.Added;
+  r.FarFirstSet = p.FarFirstSet;
   if (p.Extension) {
     r.FacesEye = p.Extension->FacesEye;
     r.TrailPlaces = p.Extension->TrailPlaces();
@@ -449,38 +456,8 @@ ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
 }
 
 ParticleReading readingOf(const PackedParticle& p, const ViewFacing& view) {
-  ParticleReading r;
-  r.Arrival = p.Arrival;
+  ParticleReading r = readingOfFields(p, view);
   r.FromFile = true;
-  r.Kind = p.Kind;
-  r.Group = p.Group;
-  r.Child = p.Child;
-  r.Billboard = p.Billboard;
-  r.Debug = p.Debug;
-  r.Waiting = p.Waiting == 1;
-  r.Dead = p.Dead == 1;
-  r.Age = p.Age;
-  r.Lifetime = p.Lifetime;
-  r.FadeIn = p.FadeIn;
-  r.FadeOut = p.FadeOut;
-  r.StartDelay = p.StartDelay;
-  r.Position = p.Position;
-  r.Velocity = p.Velocity;
-  r.Acceleration = p.Acceleration;
-  r.OrbitOffset = p.OrbitOffset;
-  r.CornerColours = p.CornerColours;
-  r.Width = p.Width;
-  r.Height = p.Height;
-  r.SpinAngle = p.SpinAngle;
-  r.SpinStep = p.SpinStep;
-  r.Alpha = p.Alpha;
-  r.MaxAlpha = p.MaxAlpha;
-  r.ShiftX = p.ShiftX;
-  r.ShiftY = p.ShiftY;
-  r.Texture = p.Texture;
-  r.Look.ViewRight = view.Right;
-  r.Look.ViewUp = view.Up;
-  r.Look.Eye = view.Eye;
   return r;
 }
 

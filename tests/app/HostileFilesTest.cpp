@@ -571,7 +571,7 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
 TEST_F(HostileFilesTest, PicturesThatLiveParticlesStillShowCountTowardTheBudget) {
   write("pictures/sheet.png", greyPng(4096, 100));
   std::string text;  // eight grids of frames whose sides are powers of two: 64 MiB each
-  for (const auto [columns, rows] :
+  for (const auto& [columns, rows] :
        {std::pair{1, 1}, {2, 2}, {4, 4}, {8, 8}, {16, 16}, {32, 32}, {64, 64}, {1, 2}}) {
     text += "[[group]]\ncount = 1\npicture = { file = \"pictures/sheet.png\", columns = " +
             std::to_string(columns) + ", rows = " + std::to_string(rows) +
