@@ -87,11 +87,8 @@ bool TGLTexture::CutFrom(const TGLTexture& Sheet, int32_t Left, int32_t Top, int
   return accept();
 }
 
-// The fields are public: upload only a picture that is the whole buffer this object owns,
-// so that GLU never reads past it.
-void TGLTexture::GenTexture() {
-  if (!Data || Data != Pixels || Width <= 0 || Height <= 0) return;
-  if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return;
+// A new texture object in place of the old one, bound, with this object's filters and wraps.
+void TGLTexture::newTextureObject() {
   if (TextureID != 0) glDeleteTextures(1, &TextureID);
   glGenTextures(1, &TextureID);
   glBindTexture(GL_TEXTURE_2D, TextureID);
@@ -99,6 +96,14 @@ void TGLTexture::GenTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter);
+}
+
+// The fields are public: upload only a picture that is the whole buffer this object owns,
+// so that GLU never reads past it.
+void TGLTexture::GenTexture() {
+  if (!Data || Data != Pixels || Width <= 0 || Height <= 0) return;
+  if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return;
+  newTextureObject();
   gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Data);
 }
 
@@ -115,13 +120,7 @@ int32_t TGLTexture::UploadRows(int32_t Row, int32_t Rows) {
   if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return Row;
   if (Row > 0 && TextureID == 0) return Row;  // the rows before went nowhere
   if (Row == 0) {
-    if (TextureID != 0) glDeleteTextures(1, &TextureID);
-    glGenTextures(1, &TextureID);
-    glBindTexture(GL_TEXTURE_2D, TextureID);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter);
+    newTextureObject();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   } else {
     glBindTexture(GL_TEXTURE_2D, TextureID);

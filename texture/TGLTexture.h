@@ -78,6 +78,7 @@ class TGLTexture {
   bool FlipBoth();
 
  private:
+  void newTextureObject();  // a new texture object in place of the old one, bound and set up
   // Width x Height x 4 bytes into Pixels (Data stays empty); false, with nothing allocated,
   // when the size is not one a picture may have.
   bool AllocatePixels();
