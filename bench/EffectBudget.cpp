@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -53,6 +54,12 @@ bool steady(double before, double now) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A frame between those measured: the particles move and nothing of them is drawn or counted,
+// as the program moves those its drawing budget leaves out.
+void unseenFrame(OffscreenScene& rig) {
+  rig.Step();
 }
 
 // A frame nobody looks at: the particles move, their quads are worked out and counted, and
@@ -254,26 +261,35 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
                          std::max<long double>(effect.RoundSeconds, kShortestRound) / kBudgetStep)))
           : 0;
   run.Round = roundFrames * kBudgetStep;
-  // A play that runs past its time stops the run, saying at what moment of the effect.
-  std::chrono::steady_clock::time_point began;
+  // The machine's time, in seconds.
+  const auto steadyStart = std::chrono::steady_clock::now();
+  const std::function<double()> now =
+      limits.Seconds ? limits.Seconds : [steadyStart] { return secondsSince(steadyStart); };
+  // The whole run, every play of it, stops once past its time, saying at what moment of the
+  // effect and in which play. Every frame asks, and every frame drawn again for a group.
+  const double start = now();
+  const double deadline = start + limits.MostPlaySeconds;
   const auto overdue = [&](int k, const char* play) {
-    if (secondsSince(began) <= limits.MostPlaySeconds) return false;
+    if (!run.Stopped.empty()) return true;
+    if (now() <= deadline) return false;
     char why[200];
-    std::snprintf(why, sizeof why, "%s took more than %.0f s, at %.2f s of the effect's time", play,
-                  limits.MostPlaySeconds, k * kBudgetStep);
+    std::snprintf(why, sizeof why, "took more than %g s, while %s, at %.2f s of the effect's time",
+                  limits.MostPlaySeconds, play, k * kBudgetStep);
     run.Stopped = why;
     return true;
   };
+  double began = 0;
+  const auto finish = [&] { run.TookInAll = now() - start; };
   // First its life, played without drawing: the frames to measure.
   int first = 0;           // the first frame measured
   int last = INT_MAX;      // and the last, once known
   double liveInRound = 0;  // live particles summed over the frames of the round so far
   int played = 0;
   UseDrawingBudget(effets);  // the hidden scene leaves it off
-  began = std::chrono::steady_clock::now();
+  began = now();
   play(rig, effect, seed, [&](int k) {
     if (overdue(k, "playing its life through")) return false;
-    quietFrame(rig);
+    unseenFrame(rig);  // the count of live particles is all it needs
     played = k + 1;
     if (!effect.Looping) return true;
     liveInRound += effets.Held();
@@ -289,10 +305,10 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     }
     return k < last;
   });
-  run.Took[0] = secondsSince(began);
-  if (!run.Stopped.empty()) return run;
-  if (effect.Looping && (last == INT_MAX || played <= last)) {
-    run.Steady = false;
+  run.Took[0] = now() - began;
+  if (!run.Stopped.empty() || (effect.Looping && (last == INT_MAX || played <= last))) {
+    run.Steady = run.Stopped.empty() ? false : run.Steady;
+    finish();
     return run;
   }
   if (!effect.Looping) last = played - 1;
@@ -310,17 +326,24 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   const Emitters::ChildFigures children = scene.Emission->Children();
   const int64_t unmade = scene.Emission->Presses().Unmade;
   effets.DrawnRecord = &drawn;
-  began = std::chrono::steady_clock::now();
+  // The renderer's first frames of a kind run slower than the next: the first frames measured
+  // here are drawn as the program draws them, which warms it for the timed rounds.
+  constexpr size_t kWarmingFrames = 30;
+  began = now();
   play(rig, effect, seed, [&](int k) {
     if (overdue(k, "counting its layers")) return false;
     if (!measured(k)) {
-      quietFrame(rig);
+      unseenFrame(rig);
       return k < last;
     }
     // The frame as the program plays it, which chooses what the drawing budget lets through
     // and moves everything, then what it drew, as it stands after it, counted by the overdraw
     // view: whole, then group by group, so that the figures of one moment are of one state.
-    quietFrame(rig);
+    if (run.Moments.size() < kWarmingFrames) {
+      rig.Frame();
+    } else {
+      quietFrame(rig);
+    }
     const TEffets::PassFigures pass = effets.LastPass;
     scene.Overdraw = true;
     // A particle at the end of its life may end in a frame that moves nothing; the list is
@@ -346,6 +369,7 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       if (groups == 2) {
         moment.GroupLayers[g] = moment.Layers;
       } else if (splitGroups) {
+        if (overdue(k, "counting its layers")) return false;
         alone(scene, static_cast<int32_t>(g), drawn, some, mended, [&] { scene.Frame(); });
         moment.GroupLayers[g] = scene.Layers;
       }
@@ -355,16 +379,16 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     return k < last;
   });
   scene.Overdraw = false;
-  run.Took[1] = secondsSince(began);
+  run.Took[1] = now() - began;
   if (!run.Stopped.empty()) {
     effets.DrawnRecord = nullptr;
+    finish();
     return run;
   }
 
   // Then the timed rounds. The empty scene is the same frame with the manager's list swapped for
   // an empty one: the clock has not moved since the real frame, so no emitter makes anything in
-  // it. The frames not measured are played, not drawn; the first frames measured of a warming
-  // play are drawn, not timed, for the renderer's first frames run slower than the next.
+  // it. The frames not measured are played, not drawn.
   const size_t count = run.Moments.size();
   std::vector<std::vector<double>> real(count), empty(count);
   std::vector<std::vector<std::vector<double>>> lone(splitGroups ? count : 0,
@@ -372,17 +396,15 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   // After each round, the frames' median costs above the empty scene so far, summed.
   std::vector<double> sums;
   TEffets::HeldSet none;
-  constexpr size_t kWarmingFrames = 30;
-  const auto timing = std::chrono::steady_clock::now();
-  for (int round = 0; round <= mostRounds; ++round) {
-    const bool warming = round == 0;
+  const double timing = now();
+  for (int round = 1; round <= mostRounds; ++round) {
     size_t at = 0;
-    began = std::chrono::steady_clock::now();
+    began = now();
     play(rig, effect, seed, [&](int k) {
       if (overdue(k, "timing its frames")) return false;
-      if (!measured(k) || (warming && at >= kWarmingFrames)) {
-        quietFrame(rig);
-        return k < last && !(warming && at >= kWarmingFrames);
+      if (!measured(k)) {
+        unseenFrame(rig);
+        return k < last;
       }
       rig.Poll();
       const Timing frame = Timed([&] { scene.Frame(); });
@@ -392,22 +414,21 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       effets.DrawnRecord = &drawn;
       effets.SwapHeld(none);
       if (at >= count) return false;
-      if (!warming) {
-        real[at].push_back(frame.Milliseconds);
-        empty[at].push_back(bare.Milliseconds);
-        for (size_t g = 1; splitGroups && g < groups; ++g) {
-          if (!drewAny(run.Moments[at].Groups[g])) continue;
-          Timing one{};
-          alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
-                [&] { one = Timed([&] { scene.Frame(); }); });
-          lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
-        }
+      real[at].push_back(frame.Milliseconds);
+      empty[at].push_back(bare.Milliseconds);
+      for (size_t g = 1; splitGroups && g < groups; ++g) {
+        if (!drewAny(run.Moments[at].Groups[g])) continue;
+        if (overdue(k, "timing its frames")) return false;
+        Timing one{};
+        alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
+              [&] { one = Timed([&] { scene.Frame(); }); });
+        lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
       }
       ++at;
       return k < last;
     });
     if (!run.Stopped.empty()) break;
-    if (warming) continue;
+    const double roundSeconds = now() - began;
     double sum = 0;
     for (size_t k = 0; k < count; ++k) sum += Median(real[k]) - Median(empty[k]);
     sums.push_back(sum);
@@ -415,13 +436,15 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     run.Moved = MovedBy(sums);
     if (round < std::min(kFewestTimedRounds, mostRounds)) continue;
     if (run.Moved <= kMostMoved) break;
-    if (secondsSince(timing) > kMostTimingSeconds) {
+    if (round < mostRounds && now() + roundSeconds - timing > kMostTimingSeconds) {
       run.OutOfTime = true;
       break;
     }
   }
-  run.Took[2] = secondsSince(timing);
+  run.Took[2] = now() - timing;
+  finish();
   effets.DrawnRecord = nullptr;
+  if (!run.Stopped.empty()) return run;
   for (size_t k = 0; k < count && run.TimedRounds > 0; ++k) {
     BudgetMoment& m = run.Moments[k];
     m.FrameMs = Median(real[k]);
@@ -564,12 +587,12 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
               moments.front().Seconds, moments.back().Seconds, stride.c_str());
   std::printf(
       "  timed over %d rounds, the last moving the median cost by %.1f %%%s; took %.1f s to play "
-      "its life, %.1f s to count its layers, %.1f s to time it\n",
+      "its life, %.1f s to count its layers, %.1f s to time it, %.1f s in all\n",
       run.TimedRounds, 100 * run.Moved,
       run.Moved <= kMostMoved ? ""
       : run.OutOfTime ? " (more than the 5 % sought, in the 30 s allowed: the timings are loose)"
                       : " (more than the 5 % sought: the timings are loose)",
-      run.Took[0], run.Took[1], run.Took[2]);
+      run.Took[0], run.Took[1], run.Took[2], run.TookInAll);
   BudgetMoment cut;
   for (const BudgetMoment& m : moments) {
     if (m.Undrawn > cut.Undrawn) cut = m;

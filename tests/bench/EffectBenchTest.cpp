@@ -389,8 +389,8 @@ TEST_F(EffectBenchTest, TheBenchDrawsAndCountsWithinTheDrawingBudget) {
 }
 
 // Over a life longer than the frames it may measure, the frames measured are spread through it,
-// every third one here (two seconds, 123 frames, against 60), each counted and timed; and a play
-// that runs past the time allowed stops the run, saying at what moment it was.
+// every third one here (two seconds, 123 frames, against 60), each counted and timed; and a run
+// that goes past the time allowed stops in the frame it is in, saying at what moment it was.
 TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
   PictureCache cache;
   EffectDescription effect;
@@ -411,11 +411,26 @@ TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
   EXPECT_EQ(run.Moments.front().Particles, 2);
   for (const BudgetMoment& m : run.Moments) EXPECT_GT(m.FrameMs, 0) << m.Seconds;
 
-  const BudgetRun stopped = MeasureBudget(rig_, effect, 1, 1, false, {60, 0});
-  EXPECT_EQ(stopped.Stopped,
-            "playing its life through took more than 0 s, at 0.00 s of the "
-            "effect's time");
-  EXPECT_TRUE(stopped.Moments.empty());
+  // The bound is the whole run's, every play of it together, each taking about 1.3 s of a
+  // clock that moves 0.01 s each time it is read: it stops in the play it falls in, within a
+  // frame of it.
+  const struct {
+    double most;
+    const char* stopped;
+  } stops[] = {
+      {0, "took more than 0 s, while playing its life through, at 0.00 s of the effect's time"},
+      {1.7, "took more than 1.7 s, while counting its layers, at "},
+      {3.3, "took more than 3.3 s, while timing its frames, at "},
+  };
+  for (const auto& c : stops) {
+    SCOPED_TRACE(c.most);
+    double seconds = 0;
+    const BudgetRun stopped = MeasureBudget(rig_, effect, 1, 5, false,
+                                            {60, c.most, [&seconds] { return seconds += 0.01; }});
+    EXPECT_EQ(stopped.Stopped.rfind(c.stopped, 0), 0u) << stopped.Stopped;
+    EXPECT_GT(stopped.TookInAll, c.most);
+    EXPECT_LE(stopped.TookInAll, c.most + 0.05);
+  }
 }
 
 // A curve's point that never settled says why in the effect's own terms, with the counts seen:
