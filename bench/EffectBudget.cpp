@@ -85,7 +85,7 @@ constexpr int32_t kEveryGroup = -1;
 // updates or dies.
 template <typename F>
 void alone(TOGL& scene, int32_t group, const std::vector<uint64_t>& drawn,
-           TEffets::HeldSet& aloneSet, bool& kept, F&& body) {
+           TEffets::HeldSet& aloneSet, bool& kept, F&& body, GroupChange* change = nullptr) {
   TEffets& effets = *scene.Effets;
   std::unique_ptr<TListe<TParticule>>& list = aloneSet.List;
   list->DeleteIf([](const TParticule*) { return true; });
@@ -126,14 +126,24 @@ void alone(TOGL& scene, int32_t group, const std::vector<uint64_t>& drawn,
     if (same) return;
   }
   kept = false;
-  std::vector<TParticule*> after;
-  for (int32_t i = 0; i < list->Count(); ++i) after.push_back(list->Item(i));
-  const auto in = [](const std::vector<TParticule*>& among, const TParticule* p) {
-    return std::find(among.begin(), among.end(), p) != among.end();
-  };
-  effets.Particles->DeleteIf([&](const TParticule* p) { return in(before, p) && !in(after, p); });
-  for (TParticule* p : after) {
-    if (!in(before, p)) effets.Particles->Add(p);
+  const std::unordered_set<const TParticule*> was(before.begin(), before.end());
+  std::unordered_set<const TParticule*> is;
+  std::vector<TParticule*> made;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TParticule* p = list->Item(i);
+    is.insert(p);
+    if (!was.contains(p)) made.push_back(p);
+  }
+  int64_t ended = 0;
+  effets.Particles->DeleteIf([&](const TParticule* p) {
+    const bool gone = was.contains(p) && !is.contains(p);
+    ended += gone ? 1 : 0;
+    return gone;
+  });
+  for (TParticule* p : made) effets.Particles->Add(p);
+  if (change) {
+    change->Ended += ended;
+    change->Made += static_cast<int64_t>(made.size());
   }
 }
 
@@ -208,12 +218,27 @@ std::string mostCovered(const std::vector<BudgetMoment>& moments, size_t g) {
 
 // A line a group: the most of its particles, children and trail pieces drawn in one frame, each
 // with its moment, and its share of the effect's time.
-bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment>& moments,
-                 bool measured) {
+bool printGroups(const EffectDescription& effect, const BudgetRun& run) {
+  const std::vector<BudgetMoment>& moments = run.Moments;
+  const bool measured = run.GroupsMeasured;
   GroupShares shares;
   std::string why;
   const bool shared = measured && SharesOf(moments, effect.Groups.size(), shares, why);
-  if (!measured) why = "a group's frame drawn alone made or ended a particle";
+  if (!measured) {
+    why =
+        "a group's frames drawn alone, on a clock that had not moved, ended particles at the "
+        "very end of their lives or made some (children of those ends, say), so that they "
+        "timed other particles than the effect's frame drew";
+    for (const EffectGroup& group : effect.Groups) {
+      const auto g = static_cast<size_t>(group.Place + 1);
+      if (g >= run.Changed.size() || (run.Changed[g].Ended == 0 && run.Changed[g].Made == 0)) {
+        continue;
+      }
+      why += "; " + groupLabel(group) + " alone ended " + WithThousands(run.Changed[g].Ended) +
+             " and made " + WithThousands(run.Changed[g].Made);
+    }
+    why += " over the timed rounds";
+  }
   std::printf(
       "  by group (each one's time: its particles alone drawn in each frame, above the "
       "empty scene, summed over the frames):\n");
@@ -420,8 +445,10 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
         if (!drewAny(run.Moments[at].Groups[g])) continue;
         if (overdue(k, "timing its frames")) return false;
         Timing one{};
-        alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
-              [&] { one = Timed([&] { scene.Frame(); }); });
+        run.Changed.resize(groups);
+        alone(
+            scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
+            [&] { one = Timed([&] { scene.Frame(); }); }, &run.Changed[g]);
         lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
       }
       ++at;
@@ -638,7 +665,7 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "not made for the bound of %d alive: %lld\n",
       static_cast<long long>(last.ChildrenMade), static_cast<long long>(last.ChildrenDropped),
       ChildRoom::kMostWaiting, Emitters::kMostLive, static_cast<long long>(last.Unmade));
-  if (!printGroups(effect, moments, run.GroupsMeasured)) return 1;
+  if (!printGroups(effect, run)) return 1;
   const std::string name = std::filesystem::path(options.Effect).filename().string();
   std::printf("%s\n", BudgetSummary(name, peaks).c_str());
   if (!options.Data.empty()) {

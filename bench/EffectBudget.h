@@ -96,6 +96,14 @@ constexpr double kMostTimingSeconds = 30;
 // run stops within the frame it is in, and says where it was.
 constexpr double kMostPlaySeconds = 240;
 
+// What a group's frames drawn alone changed, which a frame on a clock that has not moved should
+// not: particles ended (at the very end of their lives) and particles made (children of those
+// ends, say), summed over the timed rounds.
+struct GroupChange {
+  int64_t Ended = 0;
+  int64_t Made = 0;
+};
+
 // The frames measured: a one-shot effect's whole life, from its key until its last particle is
 // gone; a looping one's kSteadyRoundsMeasured rounds once steady, that is once the mean count
 // of live particles over a round is within kSteadyChange of each of the two rounds before it.
@@ -106,13 +114,14 @@ struct BudgetRun {
   double Round = 0;            // a looping effect's round as measured: at least kShortestRound
   std::vector<double> Counts;  // a looping effect's mean count over each round played
   bool GroupsMeasured = true;
-  int Stride = 1;          // every Stride-th frame of the life measured
-  int TimedRounds = 0;     // rounds timed
-  double Moved = 0;        // the cost's change with the last round: see MovedBy
-  bool OutOfTime = false;  // the rounds stopped at kMostTimingSeconds, not settled
-  std::string Stopped;     // not empty: why the run stopped before its figures were whole
-  double Took[3] = {};     // seconds: playing its life, counting its layers, timing it
-  double TookInAll = 0;    // seconds, from the start of the run to its end or its stop
+  std::vector<GroupChange> Changed;  // by group, as the groups' figures are
+  int Stride = 1;                    // every Stride-th frame of the life measured
+  int TimedRounds = 0;               // rounds timed
+  double Moved = 0;                  // the cost's change with the last round: see MovedBy
+  bool OutOfTime = false;            // the rounds stopped at kMostTimingSeconds, not settled
+  std::string Stopped;               // not empty: why the run stopped before its figures were whole
+  double Took[3] = {};               // seconds: playing its life, counting its layers, timing it
+  double TookInAll = 0;              // seconds, from the start of the run to its end or its stop
 };
 
 // The effect played up to mostRounds times more for timing (at least kFewestTimedRounds, or

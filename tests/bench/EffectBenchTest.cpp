@@ -399,7 +399,7 @@ TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
       "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
       "lifetime = 2.04\nposition = [0, 1, 0]\n";
   ASSERT_TRUE(LoadBenchEffect(write("long.toml", text), cache, effect, error)) << error;
-  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, false, {60, kMostPlaySeconds});
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, false, {60, kMostPlaySeconds, {}});
   EXPECT_TRUE(run.Stopped.empty()) << run.Stopped;
   EXPECT_EQ(run.Stride, 3);
   ASSERT_GE(run.Moments.size(), 40u);
@@ -450,7 +450,7 @@ TEST(EffectCurveReasons, EachKindOfEffectGetsItsOwnReason) {
        100, EffectKind::Emitting, "emitting over time, 90 particles a press, it is pressed while"},
       {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
        "1\nemit = { rate = 60, duration = 0.5 }\n",
-       300, EffectKind::Looping, "looping, it is pressed every 0.5 s while under 90 %"},
+       300, EffectKind::Looping, "looping, its count moves by a whole emitter's particles"},
       {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
        "1\nemit = { rate = 60, duration = 0.5 }\n"
        "on_death = { group = \"b\", count = 5 }\n[[group]]\nname = \"b\"\nchild = true\n"
