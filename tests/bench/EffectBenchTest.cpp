@@ -82,6 +82,38 @@ TEST_F(EffectBenchTest, OwnPictureIsLoadedAndDrawnAsTheProgramDrawsIt) {
 
 // The reference works out each quad itself: quads that turn to the eye (streaks, upright ones)
 // must face the same eye as the program's, or the bench times other pixels than it shows.
+// A curve's point keeps an effect that emits over time, or loops, near its target for enough
+// frames to time: an emitting file is pressed by what its running presses have yet to make (all of
+// each press counted, it held two thirds of the target), a looping one steered by its rounds.
+TEST_F(EffectBenchTest, EmittingAndLoopingEffectsAreKeptNearTheirTarget) {
+  const struct {
+    const char* text;
+    int target;
+  } cases[] = {
+      {"[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+       "lifetime = { between = [2.4, 3] }\nemit = { rate = 25, duration = 2, jitter = 0.5 }\n",
+       300},
+      {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+       "lifetime = { between = [2.4, 3] }\nemit = { rate = 25, duration = 2, jitter = 0.5 }\n",
+       300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PictureCache cache;
+    EffectDescription effect;
+    std::string error;
+    ASSERT_TRUE(LoadBenchEffect(write("kept.toml", c.text), cache, effect, error)) << error;
+    EffectCurve curve(rig_, effect);
+    // Two views take turns, as the command's: each gets a quarter of the frames, batched.
+    const std::vector<EffectPoint> point = curve.Measure(c.target, {kStartView, kFarView}, 0);
+    for (const EffectPoint& p : point) {
+      EXPECT_GE(p.Batched.size(), kFewestTimedFrames);
+      ASSERT_FALSE(p.Drawn.empty());
+      EXPECT_NEAR(Median(p.Drawn), c.target, kNear * c.target);
+    }
+  }
+}
+
 TEST_F(EffectBenchTest, ReferenceDrawsEveryFacingAsTheProgramDoes) {
   const std::string cases[] = {
       "facing = \"upright\"\n",
