@@ -337,7 +337,7 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
   bool settled = false;
   for (int frame = 0; frame < kMostSettleFrames && !settled && !pastTime(); ++frame) {
     rig_.Clock().Advance(kStepSeconds);
-    keepAlive(target, frame);
+    keepAlive(target);
     rig_.Frame();
     last.push_back(effets.Counts().Started);
     sum += last.back();
@@ -364,7 +364,7 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
     if (frame >= kFewestMeasured && enough()) break;
     if (pastTime()) break;
     rig_.Clock().Advance(kStepSeconds);
-    keepAlive(target, kMostSettleFrames + frame);
+    keepAlive(target);
     const size_t v = static_cast<size_t>(frame / block) % views.size();
     const bool alone = frame % 2 == 1;
     EffectPoint& point = points[v];
@@ -412,13 +412,13 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
 // A one-shot effect is pressed until there are enough; one that emits is pressed while the
 // particles alive and a press's worth for each running emitter fall short (counting half, two
 // emitters ran where one was due, and the count swung far over the target); a
-// looping one every half second while short, its oldest emitter stopped when over.
-void EffectCurve::keepAlive(int target, int frame) {
+// looping one round by round (keepLooping).
+void EffectCurve::keepAlive(int target) {
   TOGL& scene = rig_.Scene();
   const int alive = scene.Effets->Held();
   const int each = effect_.ParticleCount();
   if (effect_.Looping) {
-    keepLooping(target, frame);
+    keepLooping(target);
     return;
   }
   if (effect_.Emits()) {
@@ -432,12 +432,12 @@ void EffectCurve::keepAlive(int target, int frame) {
     double coming = alive;
     for (const double at : pressTimes_) coming += each * (1 - (now - at) / emission);
     for (int n = 0; n < 10 && coming < target; ++n, coming += each) {
-      press(frame);
+      press();
       pressTimes_.push_back(now);
     }
     return;
   }
-  for (int n = alive; n < target; n += each) press(frame);
+  for (int n = alive; n < target; n += each) press();
 }
 
 // A looping effect's count moves by a whole emitter's particles at each press or stop, and swings
@@ -449,10 +449,10 @@ void EffectCurve::keepAlive(int target, int frame) {
 // until a whole round has shown the change. (Pressed every 0.5 s under 90 % of the target and
 // stopped over 110 %, the smoke at 300 swung about its target and was near it in one timed frame
 // of ten.)
-void EffectCurve::keepLooping(int target, int frame) {
+void EffectCurve::keepLooping(int target) {
   TOGL& scene = rig_.Scene();
   if (pressed_ == 0) {
-    press(frame);
+    press();
     return;
   }
   const int round =
@@ -471,7 +471,7 @@ void EffectCurve::keepLooping(int target, int frame) {
     if (!steady && rounds_ < 5) return;
     perEmitter_ = std::max(1.0, mean);
     const long most = std::max(1L, std::lround(target / perEmitter_));
-    for (long n = 1; n < most && n < 1000; ++n) press(frame);
+    for (long n = 1; n < most && n < 1000; ++n) press();
     holdRounds_ = 1;
     return;
   }
@@ -483,7 +483,7 @@ void EffectCurve::keepLooping(int target, int frame) {
   const double each = mean / std::max(1, running);
   const double off = std::fabs(mean - target);
   if (std::fabs(mean + each - target) < off) {
-    press(frame);
+    press();
     holdRounds_ = 1;
   } else if (running > 1 && std::fabs(mean - each - target) < off) {
     scene.Emission->Stop("bench " + std::to_string(oldest_++));
@@ -491,10 +491,9 @@ void EffectCurve::keepLooping(int target, int frame) {
   }
 }
 
-void EffectCurve::press(int frame) {
+void EffectCurve::press() {
   rig_.Scene().Emission->Start(effect_, VecFromInts(0, 0, 0),
                                "bench " + std::to_string(pressed_++));
-  lastPress_ = frame;
 }
 
 void EffectCurve::look(const View& view) {
@@ -507,7 +506,6 @@ void EffectCurve::clear() {
   rig_.Scene().Emission->StopAll();
   rig_.Scene().Effets->Clear();
   oldest_ = pressed_ = 0;
-  lastPress_ = -1000;
   roundSum_ = lastRound_ = perEmitter_ = 0;
   roundFrames_ = rounds_ = holdRounds_ = 0;
   pressTimes_.clear();

@@ -74,18 +74,17 @@ class EffectCurve {
   bool OutOfTime() const { return outOfTime_; }
 
  private:
-  void keepAlive(int target, int frame);
-  void keepLooping(int target, int frame);
-  void press(int frame);
+  void keepAlive(int target);
+  void keepLooping(int target);
+  void press();
   void look(const View& view);
   void clear();
 
   OffscreenScene& rig_;
   const EffectDescription& effect_;
-  Reference* reference_;   // owned
-  int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
-  int oldest_ = 0;         // the oldest looping emitter not yet stopped
-  int lastPress_ = -1000;  // the frame of the last press
+  Reference* reference_;  // owned
+  int pressed_ = 0;       // presses since the last clear; each emitter is named by its number
+  int oldest_ = 0;        // the oldest looping emitter not yet stopped
   // A looping effect's count over its rounds: summed over the round so far, its mean over the
   // last, the rounds counted, what one emitter keeps alive once measured (0 until then), and the
   // rounds to wait before the next press or stop, for the last to show.
