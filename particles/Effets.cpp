@@ -271,8 +271,18 @@ void TEffets::UpdateAll() {
     most = std::min<int64_t>(most, std::max<int64_t>(1, static_cast<int64_t>(fits)));
   }
   const bool thinned = bounded && added > most;
-  LastPass = {added, added, cost.Quads, cost.Windows};
+  // The figures count the particles the pass starts and draws, the children made in it (which
+  // join the spread after those counted above) included.
+  LastPass = {0, 0, cost.Quads, cost.Windows};
   int64_t seen = 0;
+  const auto chosen = [&] {
+    if (!bounded) return true;
+    const bool drawn = !thinned || (seen + 1) * most / added != seen * most / added;
+    ++seen;
+    ++LastPass.Added;
+    if (drawn) ++LastPass.Drawn;
+    return drawn;
+  };
   if (DrawnRecord) DrawnRecord->clear();
   for (GroupFigures& group : LastGroups) group = {};
   // Each particle's quad and strip pieces, told by what the pass counted while it drew it.
@@ -291,17 +301,10 @@ void TEffets::UpdateAll() {
       p->AnimateUnseen();
       return;
     }
-    if (!thinned || !p->Added) {
-      draw(p);
-      return;
-    }
-    const bool drawn = (seen + 1) * most / added != seen * most / added;
-    ++seen;
-    if (drawn) {
+    if (!p->Added || chosen()) {
       draw(p);
     } else {
       p->AnimateUnseen();
-      --LastPass.Drawn;
     }
   };
   // The same for a packed particle: drawn, then updated.
@@ -319,17 +322,10 @@ void TEffets::UpdateAll() {
       packed_.Update(p);
       return;
     }
-    if (!thinned) {
-      drawRow(p);
-      return;
-    }
-    const bool drawn = (seen + 1) * most / added != seen * most / added;
-    ++seen;
-    if (drawn) {
+    if (chosen()) {
       drawRow(p);
     } else {
       packed_.Update(p);
-      --LastPass.Drawn;
     }
   };
   // Particles made during the pass (children) join the list's end and are handled in it too.

@@ -155,7 +155,9 @@ class TEffets {
   // small ones.
   long double MostAddedWindows = 0;
   struct PassFigures {
-    int32_t Added = 0;        // started particles that came in through Add, in the last pass
+    // Started particles that came in through Add, in the last pass, children it made included;
+    // both 0 with no bound.
+    int32_t Added = 0;
     int32_t Drawn = 0;        // how many of them it drew
     int64_t Quads = 0;        // the quads and strip pieces of all Added, as the budget counts them
     long double Windows = 0;  // the windows they would cover; both 0 with no bound

@@ -364,6 +364,37 @@ TEST_F(ChildrenTest, ChainsAskingWithoutEndStayWithinTheRoomEveryFrame) {
   EXPECT_GT(emitters.Children().Dropped, 1000000) << "counted, not asked for one by one";
 }
 
+// Ten particles at the key, each making three children at its death, under a budget of five
+// quads: the pass in which they die draws an even spread of the parents and of the thirty
+// children made in it, and its figures count the forty it started and the twenty it drew.
+TEST_F(ChildrenTest, DrawingBudgetFiguresCountTheChildrenMadeInThePass) {
+  const EffectDescription chain = read(group("count = 10\nkind = 1\nname = \"a\"\nlifetime = 0.05\n"
+                                             "on_death = { group = \"b\", count = 3 }\n") +
+                                       group("kind = 2\nchild = true\nname = \"b\"\n"));
+  effets_->MostAddedDrawn = 5;
+  std::vector<uint64_t> drawn;
+  effets_->DrawnRecord = &drawn;
+  Emitters emitters(*effets_, clock_);
+  emitters.Start(chain, VecMake(0, 0, 0), "F5");
+  for (int k = 0; k < 100 && ofKind(1) > 0; ++k) {
+    frame(emitters, 0.02);
+    if (ofKind(1) == 0) break;
+    EXPECT_EQ(effets_->LastPass.Added, 10) << "frame " << k;
+    EXPECT_EQ(effets_->LastPass.Drawn, 5) << "frame " << k;
+  }
+  ASSERT_EQ(ofKind(1), 0);
+  ASSERT_EQ(ofKind(2), 30);
+  // The pass the parents died in: only its parents were counted before it drew.
+  EXPECT_EQ(effets_->LastPass.Added, 40);
+  EXPECT_EQ(effets_->LastPass.Drawn, 20);
+  EXPECT_EQ(drawn.size(), 20u);
+  frame(emitters, 0.02);
+  EXPECT_EQ(effets_->LastPass.Added, 30);
+  EXPECT_EQ(effets_->LastPass.Drawn, 5);
+  EXPECT_EQ(drawn.size(), 5u);
+  effets_->DrawnRecord = nullptr;
+}
+
 // The same start gives the same frames: the firework again from the generator's state of the
 // first start (as r does) makes its rockets, smoke and sparks at the same places.
 TEST_F(ChildrenTest, ReplayMakesTheSameChildren) {
