@@ -40,9 +40,12 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
   if (Life.Curves && !Life.Curves->Alpha.empty()) {
     alpha *= CurveXAt(Life.Curves->Alpha, LifeFraction(Particle));
   }
-  const std::vector<TrailVertex> strip =
+  std::vector<TrailVertex> strip =
       TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye.Vecteur(),
                  colourOf(Life, Particle), static_cast<double>(alpha));
+  if (Pass.StripMeasure) {
+    Pass.StripWindows -= CutTrailStrip(strip, *Pass.StripMeasure, Pass.StripWindows);
+  }
   DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
 }
 

@@ -115,20 +115,40 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
   return strip;
 }
 
-// The strip as the pass will draw it, seen from the view's eye: each piece between two of its
-// places is a quad whose corners are both edges there, however the edges turn.
+namespace {
+
+// The share of the window the piece of the strip from a to b covers: a quad whose corners are
+// both edges there, however the edges turn.
+long double pieceShare(const TrailVertex& a, const TrailVertex& b, const WindowMeasure& view) {
+  return view.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
+                         minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
+}
+
+}  // namespace
+
+// The strip as the pass will draw it, seen from the view's eye.
 DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
                     const WindowMeasure& View) {
   const std::vector<TrailVertex> strip = TrailStrip(History, Age, Head, View.Eye(), {1, 1, 1}, 1);
   DrawnCost cost;
   for (size_t k = 0; k + 1 < strip.size(); ++k) {
-    const TrailVertex& a = strip[k];
-    const TrailVertex& b = strip[k + 1];
     ++cost.Quads;
-    cost.Windows += View.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
-                                    minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
+    cost.Windows += pieceShare(strip[k], strip[k + 1], View);
   }
   return cost;
+}
+
+long double CutTrailStrip(std::vector<TrailVertex>& Strip, const WindowMeasure& View,
+                          long double Windows) {
+  long double kept = 0;
+  size_t pieces = 0;
+  for (; pieces + 1 < Strip.size(); ++pieces) {
+    const long double share = pieceShare(Strip[pieces], Strip[pieces + 1], View);
+    if (kept + share > Windows) break;
+    kept += share;
+  }
+  Strip.resize(pieces == 0 ? 0 : pieces + 1);
+  return kept;
 }
 
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

@@ -75,6 +75,11 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
 DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
                     const WindowMeasure& View);
 
+// Cuts the strip to the pieces from its head that cover at most Windows as TrailCost counts
+// them (no piece at all when the first does not fit), and gives what the kept pieces cover.
+long double CutTrailStrip(std::vector<TrailVertex>& Strip, const WindowMeasure& View,
+                          long double Windows);
+
 // Draws the strip in the pass, with the particle's blend and the trail's picture stretched
 // along it (its left edge at the head); untextured without a picture, yellow in the debug view.
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

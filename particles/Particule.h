@@ -215,6 +215,11 @@ class DrawingPass {
   bool Drawing() const { return drawing_; }
   int32_t Quads = 0;       // drawn or queued in this pass: particles that showed something
   int64_t TrailQuads = 0;  // the pieces of the strips drawn behind them, in this pass
+  // Not null: the strips drawn behind particles keep, from the head, only the pieces that fit in
+  // StripWindows more windows as this measure counts them, and take what they keep from it (the
+  // drawing budget's one particle drawn whatever it costs). Borrowed.
+  const WindowMeasure* StripMeasure = nullptr;
+  long double StripWindows = 0;
 
   bool Batching() const { return batch_ != nullptr; }
   // The batch to add a quad of this picture and blend to, drawn first if it holds others.

@@ -462,3 +462,42 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
     EXPECT_EQ(effets_->LastPass.Drawn, c.drawn) << c.what;
   }
 }
+
+// One particle whose trail alone is over the budget's windows: the particle is still drawn, as
+// the budget always draws one, but its strip keeps only the pieces from its head that fit. Its
+// four pieces each cover a fifth of the window (0.4 of its width, all of its height, at a depth
+// of 5 under the square 90-degree view) behind a tiny quad.
+TEST_F(EffetsTest, TheOneParticleDrawnOverTheBudgetKeepsOnlyThePiecesOfItsTrailThatFit) {
+  const struct {
+    long double windows;
+    int64_t pieces;
+  } cases[] = {{1, 4}, {0.5L, 2}, {0.1L, 0}};
+  for (const auto& c : cases) {
+    effets_->Clear();
+    effets_->MostAddedWindows = c.windows;
+    auto look = std::make_shared<TrailLook>();
+    look->Length = 10;
+    look->Width = 10;
+    auto extension = std::make_unique<FileParticle>();
+    extension->Trail = std::make_unique<TrailHistory>(look, VecMake(-4, 0, -5));
+    for (int k = 1; k <= 3; ++k) extension->Trail->Add(k, VecMake(-4 + 2 * k, 0, -5));
+    auto p = std::make_unique<TParticule>(1, clock_);
+    p->Debug = 1;
+    p->Width = p->Height = 0.01f;
+    p->Position = VecMake(4, 0, -5);
+    p->Age = 4;
+    p->Lifetime = 100;
+    p->Extension = std::move(extension);
+    effets_->Add(std::move(p));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, 1, 0.1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    clock_.Advance(1.0 / 60);
+    effets_->UpdateAll();
+    EXPECT_EQ(effets_->LastPass.Drawn, 1) << c.windows;
+    EXPECT_EQ(effets_->QuadsDrawn, 1) << c.windows;
+    EXPECT_EQ(effets_->TrailQuadsDrawn, c.pieces) << c.windows;
+  }
+}
