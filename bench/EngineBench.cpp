@@ -38,6 +38,7 @@
 #include "effects/PictureCache.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
+#include "particles/TrailPool.h"
 #include "platform/HeadlessGl.h"
 #include "services/Clock.h"
 
@@ -400,6 +401,7 @@ std::string everyField(bool trail) {
 }
 
 void Bench::BytesPerParticle() {
+  double without = 0;
   for (const bool trail : {false, true}) {
     EffectDescription effect;
     if (!Read(everyField(trail), kBenchFile, effect, true)) return;
@@ -422,6 +424,13 @@ void Bench::BytesPerParticle() {
         "  bytes per live file particle with every field%s: %.0f (%d particles, the heap they "
         "hold after 1 s)%s\n",
         trail ? " and a trail" : ", no trail", bytes, live, trail ? "" : "; goal: at most 256");
+    if (trail) {
+      std::printf(
+          "  bytes of the trail apart from the particle's: %.0f (its ring in the pool: %zu, "
+          "%zu places)\n",
+          bytes - without, TrailPool::kRingBytes, TrailPool::kMostPoints);
+    }
+    without = bytes;
     emitters.StopAll();
     effets_->Clear();
   }

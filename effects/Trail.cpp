@@ -40,9 +40,8 @@ struct Place {
 std::vector<Place> placesBack(const TrailHistory& history, double age, const TVecteur& head) {
   const double cut = age - static_cast<double>(history.Look().Length);
   std::vector<Place> places{{age, head}};
-  const std::vector<TrailPoint>& points = history.Points();
-  for (size_t k = points.size(); k-- > 0;) {
-    const TrailPoint& p = points[k];
+  for (size_t k = history.Size(); k-- > 0;) {
+    const TrailPoint& p = history.Point(k);
     if (p.Age >= places.back().Age) continue;  // the head's own update, or a clock gone back
     if (p.Age <= cut) {
       const Place& newer = places.back();
@@ -57,22 +56,58 @@ std::vector<Place> placesBack(const TrailHistory& history, double age, const TVe
 
 }  // namespace
 
-TrailHistory::TrailHistory(std::shared_ptr<const TrailLook> Look, const TVecteur& Start)
-    : look_(std::move(Look)) {
-  points_.reserve(kMostPoints);
+TrailHistory::TrailHistory(std::shared_ptr<TrailPool> Pool, std::shared_ptr<const TrailLook> Look,
+                           const TVecteur& Start, TGLTexture* Texture,
+                           std::shared_ptr<CachedPicture> Owned) {
+  const uint32_t ring = Pool->Take();
+  if (ring == TrailPool::kNone) return;
+  pool_ = std::move(Pool);
+  ring_ = ring;
+  TrailPool::Ring& r = pool_->At(ring_);
+  r.Look = std::move(Look);
+  r.Texture = Texture;
+  r.Owned = std::move(Owned);
   Add(0, Start);
 }
 
+TrailHistory::~TrailHistory() {
+  release();
+}
+
+TrailHistory::TrailHistory(TrailHistory&& Other) noexcept
+    : pool_(std::move(Other.pool_)), ring_(Other.ring_) {}
+
+TrailHistory& TrailHistory::operator=(TrailHistory&& Other) noexcept {
+  if (this != &Other) {
+    release();
+    pool_ = std::move(Other.pool_);
+    ring_ = Other.ring_;
+  }
+  return *this;
+}
+
+void TrailHistory::release() {
+  if (pool_) pool_->Give(ring_);
+  pool_.reset();
+}
+
+// The ring keeps the places in the order they came: the oldest leave from its front, the newest
+// join its back.
 void TrailHistory::Add(double Age, const TVecteur& Position) {
-  const double spacing = static_cast<double>(look_->Length) / (kMostPoints - 2);
-  if (!points_.empty() && Age - points_.back().Age < spacing) return;
-  const double cut = Age - static_cast<double>(look_->Length);
-  size_t old = 0;
-  while (old + 1 < points_.size() && points_[old + 1].Age <= cut) ++old;
-  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(old));
-  if (points_.size() == kMostPoints) points_.erase(points_.begin());
-  points_.push_back({Age, static_cast<float>(Position.X), static_cast<float>(Position.Y),
-                     static_cast<float>(Position.Z)});
+  TrailPool::Ring& ring = pool_->At(ring_);
+  TrailPoint* points = pool_->Points(ring_);
+  const auto at = [&](uint32_t k) -> TrailPoint& { return points[(ring.First + k) % kMostPoints]; };
+  const double spacing = static_cast<double>(ring.Look->Length) / (kMostPoints - 2);
+  if (ring.Count > 0 && Age - at(ring.Count - 1).Age < spacing) return;
+  const double cut = Age - static_cast<double>(ring.Look->Length);
+  uint32_t old = 0;
+  while (old + 1 < ring.Count && at(old + 1).Age <= cut) ++old;
+  if (ring.Count - old == kMostPoints) ++old;
+  ring.First = static_cast<uint32_t>((ring.First + old) % kMostPoints);
+  ring.Count -= old;
+  at(ring.Count) = {Age, static_cast<float>(Position.X), static_cast<float>(Position.Y),
+                    static_cast<float>(Position.Z)};
+  ++ring.Count;
 }
 
 std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,

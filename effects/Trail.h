@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "effects/OverLife.h"
 #include "maths/Vecteur.h"
 #include "particles/Particule.h"
+#include "particles/TrailPool.h"
 
 class TGLTexture;
 class CachedPicture;
@@ -28,12 +30,6 @@ struct TrailLook {
   LifeCurve ColourCurve;   // multiplies the particle's colour of the moment
 };
 
-// One place of the history: the particle's age and position there.
-struct TrailPoint {
-  double Age = 0;
-  float X = 0, Y = 0, Z = 0;
-};
-
 // One vertex pair of the strip: the point on the trail, the half-width offset across it (toward
 // the left edge; the right edge is Centre - Across), u along the trail, and its colour.
 struct TrailVertex {
@@ -43,24 +39,40 @@ struct TrailVertex {
   float Red = 1, Green = 1, Blue = 1, Alpha = 1;
 };
 
-// The particle's places, oldest first, kept at least Length / (kMostPoints - 2) seconds apart
-// and for no longer than Length behind the newest (one older point stays, to cut the strip at
-// exactly Length).
+// A particle's trail: its places, oldest first, kept at least Length / (kMostPoints - 2) seconds
+// apart and for no longer than Length behind the newest (one older point stays, to cut the strip
+// at exactly Length), in a ring of its manager's pool, with its look and picture. The particle
+// holds only this handle; the ring goes back to the pool with it. Without a ring (made empty, or
+// the pool at its bound) it is false and has no places.
 class TrailHistory {
  public:
-  static constexpr size_t kMostPoints = 34;  // a trail's memory is bounded whatever its length
+  static constexpr size_t kMostPoints = TrailPool::kMostPoints;
 
-  TrailHistory(std::shared_ptr<const TrailLook> Look, const TVecteur& Start);
+  TrailHistory() = default;
+  TrailHistory(std::shared_ptr<TrailPool> Pool, std::shared_ptr<const TrailLook> Look,
+               const TVecteur& Start, TGLTexture* Texture = nullptr,
+               std::shared_ptr<CachedPicture> Owned = {});
+  ~TrailHistory();
+  TrailHistory(TrailHistory&& Other) noexcept;
+  TrailHistory& operator=(TrailHistory&& Other) noexcept;
+  TrailHistory(const TrailHistory&) = delete;
+  TrailHistory& operator=(const TrailHistory&) = delete;
+
+  explicit operator bool() const { return pool_ != nullptr; }
   void Add(double Age, const TVecteur& Position);  // after each update
-  const std::vector<TrailPoint>& Points() const { return points_; }
-  const TrailLook& Look() const { return *look_; }
-
-  TGLTexture* Texture = nullptr;         // what the strip shows; null: a plain strip
-  std::shared_ptr<CachedPicture> Owned;  // a picture of the user's own, alive with the trail
+  size_t Size() const { return pool_ ? pool_->At(ring_).Count : 0; }
+  const TrailPoint& Point(size_t K) const {  // from 0, the oldest, to Size() - 1
+    const TrailPool::Ring& ring = pool_->At(ring_);
+    return pool_->Points(ring_)[(ring.First + K) % kMostPoints];
+  }
+  const TrailLook& Look() const { return *pool_->At(ring_).Look; }
+  TGLTexture* Texture() const { return pool_->At(ring_).Texture; }
 
  private:
-  std::shared_ptr<const TrailLook> look_;
-  std::vector<TrailPoint> points_;
+  void release();
+
+  std::shared_ptr<TrailPool> pool_;  // null: no trail
+  uint32_t ring_ = 0;
 };
 
 // The strip of a particle at its age and position, seen from Eye (world units), its colour

@@ -13,6 +13,7 @@
 #include "maths/Vecteur.h"
 #include "particles/Packed.h"
 #include "particles/Particule.h"
+#include "particles/TrailPool.h"
 #include "services/Clock.h"
 #include "services/Liste.h"
 #include "texture/TGLTexture.h"
@@ -122,6 +123,9 @@ class TEffets {
     int32_t AddedAlive = 0;
   };
   void SwapHeld(HeldSet& Other);  // the manager holds Other's particles, Other the manager's
+  // The places of the trails of the particles held, shared with the trails, which give their
+  // rings back when their particles go.
+  const std::shared_ptr<TrailPool>& Trails() const { return trails_; }
   // The packed particles held, in order of arrival (a benchmark copies a group's aside).
   const std::vector<PackedParticle>& PackedRows() const { return packed_.Rows; }
 
@@ -206,8 +210,9 @@ class TEffets {
   // every timer, one digit could take its 0.01 s step a frame before the next digit and
   // drift a step's worth of motion away from it.
   LatchedClock clock_;
-  PackedParticles packed_{clock_};     // the effect files' particles that need no object
-  QuadBatch batch_;                    // the pass's batch, kept to keep its storage
+  PackedParticles packed_{clock_};  // the effect files' particles that need no object
+  QuadBatch batch_;                 // the pass's batch, kept to keep its storage
+  std::shared_ptr<TrailPool> trails_ = std::make_shared<TrailPool>();
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
   int32_t addedAlive_ = 0;             // see AddedAlive
   uint64_t arrivals_ = 0;              // particles taken so far: the last one's Arrival

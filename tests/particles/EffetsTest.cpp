@@ -445,7 +445,7 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
         look->Length = 10;
         look->Width = c.trailWidth;
         auto extension = std::make_unique<FileParticle>();
-        extension->Trail = std::make_unique<TrailHistory>(look, c.tail);
+        extension->Trail = TrailHistory(effets_->Trails(), look, c.tail);
         p->Age = 1;  // the head, an age of 1 s past the tail
         p->Extension = std::move(extension);
       }
@@ -479,8 +479,8 @@ TEST_F(EffetsTest, TheOneParticleDrawnOverTheBudgetKeepsOnlyThePiecesOfItsTrailT
     look->Length = 10;
     look->Width = 10;
     auto extension = std::make_unique<FileParticle>();
-    extension->Trail = std::make_unique<TrailHistory>(look, VecMake(-4, 0, -5));
-    for (int k = 1; k <= 3; ++k) extension->Trail->Add(k, VecMake(-4 + 2 * k, 0, -5));
+    extension->Trail = TrailHistory(effets_->Trails(), look, VecMake(-4, 0, -5));
+    for (int k = 1; k <= 3; ++k) extension->Trail.Add(k, VecMake(-4 + 2 * k, 0, -5));
     auto p = std::make_unique<TParticule>(1, clock_);
     p->Debug = 1;
     p->Width = p->Height = 0.01f;
