@@ -2,7 +2,8 @@
 // `length` seconds of age, facing the camera, as wide as `width` times a curve along the trail
 // and faded by curves along it. The history is sampled by the particle's age, not by frames,
 // and the strip is cut at exactly `length` seconds behind the head, so a trail looks the same
-// at 20 and at 120 frames a second. The trail belongs to its particle and dies with it.
+// at 20 and at 120 frames a second. Its places are in a ring of its manager's pool of trails
+// (particles/TrailPool.h); the particle holds a handle, and the ring goes back with it.
 #pragma once
 
 #include <cstddef>
