@@ -400,6 +400,13 @@ std::string everyField(bool trail) {
          "size = { divisor = 40 }\nlifetime = 1\n";
 }
 
+// The heap in use: the blocks handed out, and the large ones (such as the pool of trails' rings)
+// that the allocator maps on their own, which uordblks leaves out.
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 void Bench::BytesPerParticle() {
   double without = 0;
   for (const bool trail : {false, true}) {
@@ -408,7 +415,7 @@ void Bench::BytesPerParticle() {
     reset();
     Emitters emitters(*effets_, clock_);
     effets_->UpdateAll();  // the manager's own storage as it is in use
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = heapInUse();
     emitters.Start(effect, VecFromInts(0, 0, 0), "bytes");
     const int32_t live = effets_->AddedAlive();
     // A few passes, so that each particle holds what it holds while it flies (a trail's
@@ -418,7 +425,7 @@ void Bench::BytesPerParticle() {
       emitters.Run();
       effets_->UpdateAll();
     }
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = heapInUse();
     const double bytes = static_cast<double>(after - before) / std::max(1, live);
     std::printf(
         "  bytes per live file particle with every field%s: %.0f (%d particles, the heap they "
