@@ -38,6 +38,7 @@
 #include "effects/PictureCache.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
+#include "particles/TrailPool.h"
 #include "platform/HeadlessGl.h"
 #include "services/Clock.h"
 
@@ -399,14 +400,22 @@ std::string everyField(bool trail) {
          "size = { divisor = 40 }\nlifetime = 1\n";
 }
 
+// The heap in use: the blocks handed out, and the large ones (such as the pool of trails' rings)
+// that the allocator maps on their own, which uordblks leaves out.
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 void Bench::BytesPerParticle() {
+  double without = 0;
   for (const bool trail : {false, true}) {
     EffectDescription effect;
     if (!Read(everyField(trail), kBenchFile, effect, true)) return;
     reset();
     Emitters emitters(*effets_, clock_);
     effets_->UpdateAll();  // the manager's own storage as it is in use
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = heapInUse();
     emitters.Start(effect, VecFromInts(0, 0, 0), "bytes");
     const int32_t live = effets_->AddedAlive();
     // A few passes, so that each particle holds what it holds while it flies (a trail's
@@ -416,12 +425,19 @@ void Bench::BytesPerParticle() {
       emitters.Run();
       effets_->UpdateAll();
     }
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = heapInUse();
     const double bytes = static_cast<double>(after - before) / std::max(1, live);
     std::printf(
         "  bytes per live file particle with every field%s: %.0f (%d particles, the heap they "
         "hold after 1 s)%s\n",
         trail ? " and a trail" : ", no trail", bytes, live, trail ? "" : "; goal: at most 256");
+    if (trail) {
+      std::printf(
+          "  bytes of the trail apart from the particle's: %.0f (its ring in the pool: %zu, "
+          "%zu places)\n",
+          bytes - without, TrailPool::kRingBytes, TrailPool::kMostPoints);
+    }
+    without = bytes;
     emitters.StopAll();
     effets_->Clear();
   }

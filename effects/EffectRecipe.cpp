@@ -201,14 +201,16 @@ void attachFamily(TParticule& p, const EffectGroup& group, const TEffets& effets
   const PictureFile* own =
       group.Files && !group.Files->Trail.Path.empty() ? &group.Files->Trail : nullptr;
   if (own && !own->Loaded) return;  // read but never loaded: no trail, as a picture that failed
-  auto trail = std::make_unique<TrailHistory>(group.Trail, p.Position);
+  TGLTexture* texture = nullptr;
   if (own) {
-    trail->Owned = own->Loaded;
-    trail->Texture = own->Loaded->Whole();
+    texture = own->Loaded->Whole();
   } else if (group.Trail->Named) {
-    trail->Texture = effets.Picture(group.Trail->Picture);
+    texture = effets.Picture(group.Trail->Picture);
   }
-  extensionOf(p).Trail = std::move(trail);
+  // Past the pool's bound (a ring for each live particle) the particle goes without its trail.
+  TrailHistory trail(effets.Trails(), group.Trail, p.Position, texture,
+                     own ? own->Loaded : nullptr);
+  if (trail) extensionOf(p).Trail = std::move(trail);
 }
 
 // Every draw of the particle first, in the group's order; then the fields, which only read

@@ -16,7 +16,7 @@ void FileParticle::Updated(TParticule& Particle, double Step) {
   Picture.Show(Particle);
   ApplyMotion(Motion, Particle, Step);
   ApplyDrag(Life, Particle, Step);
-  if (Trail) Trail->Add(Particle.Age, Particle.Position);
+  if (Trail) Trail.Add(Particle.Age, Particle.Position);
   if (Family) {
     TVecteur hit;
     const bool hitGround = HitGround(hit);
@@ -40,13 +40,16 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
   if (Life.Curves && !Life.Curves->Alpha.empty()) {
     alpha *= CurveXAt(Life.Curves->Alpha, LifeFraction(Particle));
   }
-  const std::vector<TrailVertex> strip =
-      TrailStrip(*Trail, Particle.Age, Particle.Position, Pass.View().Eye.Vecteur(),
+  std::vector<TrailVertex> strip =
+      TrailStrip(Trail, Particle.Age, Particle.Position, Pass.View().Eye.Vecteur(),
                  colourOf(Life, Particle), static_cast<double>(alpha));
-  DrawTrail(strip, Trail->Texture, Life.Blend, Particle.Debug == 1, Pass);
+  if (Pass.StripMeasure) {
+    Pass.StripWindows -= CutTrailStrip(strip, *Pass.StripMeasure, Pass.StripWindows);
+  }
+  DrawTrail(strip, Trail.Texture(), Life.Blend, Particle.Debug == 1, Pass);
 }
 
 DrawnCost FileParticle::BehindCost(const TParticule& Particle, const WindowMeasure& View) {
   if (!Trail) return {};
-  return TrailCost(*Trail, Particle.Age, Particle.Position, View);
+  return TrailCost(Trail, Particle.Age, Particle.Position, View);
 }

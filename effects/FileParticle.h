@@ -21,12 +21,12 @@ class FileParticle final : public ParticleExtension {
   long double SizeScale(const TParticule& Particle) override;
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
   DrawnCost BehindCost(const TParticule& Particle, const WindowMeasure& View) override;
-  size_t TrailPlaces() const override { return Trail ? Trail->Points().size() : 0; }
+  size_t TrailPlaces() const override { return Trail.Size(); }
 
   ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
   LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend
   std::unique_ptr<ParticleFamily> Family;  // the children it makes at its events, or none
-  std::unique_ptr<TrailHistory> Trail;     // where it went, drawn behind it, or none
+  TrailHistory Trail;                      // where it went, drawn behind it, or none
   MotionState Motion;  // spin rate, orbit axis, speed over life, turbulence, ground, facing
 
   // Whether the particle landed on the ground plane in its last update, and where: read it

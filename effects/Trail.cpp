@@ -40,9 +40,8 @@ struct Place {
 std::vector<Place> placesBack(const TrailHistory& history, double age, const TVecteur& head) {
   const double cut = age - static_cast<double>(history.Look().Length);
   std::vector<Place> places{{age, head}};
-  const std::vector<TrailPoint>& points = history.Points();
-  for (size_t k = points.size(); k-- > 0;) {
-    const TrailPoint& p = points[k];
+  for (size_t k = history.Size(); k-- > 0;) {
+    const TrailPoint& p = history.Point(k);
     if (p.Age >= places.back().Age) continue;  // the head's own update, or a clock gone back
     if (p.Age <= cut) {
       const Place& newer = places.back();
@@ -57,22 +56,58 @@ std::vector<Place> placesBack(const TrailHistory& history, double age, const TVe
 
 }  // namespace
 
-TrailHistory::TrailHistory(std::shared_ptr<const TrailLook> Look, const TVecteur& Start)
-    : look_(std::move(Look)) {
-  points_.reserve(kMostPoints);
+TrailHistory::TrailHistory(std::shared_ptr<TrailPool> Pool, std::shared_ptr<const TrailLook> Look,
+                           const TVecteur& Start, TGLTexture* Texture,
+                           std::shared_ptr<CachedPicture> Owned) {
+  const uint32_t ring = Pool->Take();
+  if (ring == TrailPool::kNone) return;
+  pool_ = std::move(Pool);
+  ring_ = ring;
+  TrailPool::Ring& r = pool_->At(ring_);
+  r.Look = std::move(Look);
+  r.Texture = Texture;
+  r.Owned = std::move(Owned);
   Add(0, Start);
 }
 
+TrailHistory::~TrailHistory() {
+  release();
+}
+
+TrailHistory::TrailHistory(TrailHistory&& Other) noexcept
+    : pool_(std::move(Other.pool_)), ring_(Other.ring_) {}
+
+TrailHistory& TrailHistory::operator=(TrailHistory&& Other) noexcept {
+  if (this != &Other) {
+    release();
+    pool_ = std::move(Other.pool_);
+    ring_ = Other.ring_;
+  }
+  return *this;
+}
+
+void TrailHistory::release() {
+  if (pool_) pool_->Give(ring_);
+  pool_.reset();
+}
+
+// The ring keeps the places in the order they came: the oldest leave from its front, the newest
+// join its back.
 void TrailHistory::Add(double Age, const TVecteur& Position) {
-  const double spacing = static_cast<double>(look_->Length) / (kMostPoints - 2);
-  if (!points_.empty() && Age - points_.back().Age < spacing) return;
-  const double cut = Age - static_cast<double>(look_->Length);
-  size_t old = 0;
-  while (old + 1 < points_.size() && points_[old + 1].Age <= cut) ++old;
-  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(old));
-  if (points_.size() == kMostPoints) points_.erase(points_.begin());
-  points_.push_back({Age, static_cast<float>(Position.X), static_cast<float>(Position.Y),
-                     static_cast<float>(Position.Z)});
+  TrailPool::Ring& ring = pool_->At(ring_);
+  TrailPoint* points = pool_->Points(ring_);
+  const auto at = [&](uint32_t k) -> TrailPoint& { return points[(ring.First + k) % kMostPoints]; };
+  const double spacing = static_cast<double>(ring.Look->Length) / (kMostPoints - 2);
+  if (ring.Count > 0 && Age - at(ring.Count - 1).Age < spacing) return;
+  const double cut = Age - static_cast<double>(ring.Look->Length);
+  uint32_t old = 0;
+  while (old + 1 < ring.Count && at(old + 1).Age <= cut) ++old;
+  if (ring.Count - old == kMostPoints) ++old;
+  ring.First = static_cast<uint32_t>((ring.First + old) % kMostPoints);
+  ring.Count -= old;
+  at(ring.Count) = {Age, static_cast<float>(Position.X), static_cast<float>(Position.Y),
+                    static_cast<float>(Position.Z)};
+  ++ring.Count;
 }
 
 std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, const TVecteur& Head,
@@ -115,20 +150,40 @@ std::vector<TrailVertex> TrailStrip(const TrailHistory& History, double Age, con
   return strip;
 }
 
-// The strip as the pass will draw it, seen from the view's eye: each piece between two of its
-// places is a quad whose corners are both edges there, however the edges turn.
+namespace {
+
+// The share of the window the piece of the strip from a to b covers: a quad whose corners are
+// both edges there, however the edges turn.
+long double pieceShare(const TrailVertex& a, const TrailVertex& b, const WindowMeasure& view) {
+  return view.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
+                         minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
+}
+
+}  // namespace
+
+// The strip as the pass will draw it, seen from the view's eye.
 DrawnCost TrailCost(const TrailHistory& History, double Age, const TVecteur& Head,
                     const WindowMeasure& View) {
   const std::vector<TrailVertex> strip = TrailStrip(History, Age, Head, View.Eye(), {1, 1, 1}, 1);
   DrawnCost cost;
   for (size_t k = 0; k + 1 < strip.size(); ++k) {
-    const TrailVertex& a = strip[k];
-    const TrailVertex& b = strip[k + 1];
     ++cost.Quads;
-    cost.Windows += View.QuadShare({VecAdd(a.Centre, a.Across), VecAdd(b.Centre, b.Across),
-                                    minus(b.Centre, b.Across), minus(a.Centre, a.Across)});
+    cost.Windows += pieceShare(strip[k], strip[k + 1], View);
   }
   return cost;
+}
+
+long double CutTrailStrip(std::vector<TrailVertex>& Strip, const WindowMeasure& View,
+                          long double Windows) {
+  long double kept = 0;
+  size_t pieces = 0;
+  for (; pieces + 1 < Strip.size(); ++pieces) {
+    const long double share = pieceShare(Strip[pieces], Strip[pieces + 1], View);
+    if (kept + share > Windows) break;
+    kept += share;
+  }
+  Strip.resize(pieces == 0 ? 0 : pieces + 1);
+  return kept;
 }
 
 void DrawTrail(const std::vector<TrailVertex>& Strip, TGLTexture* Texture, ParticleBlend Blend,

@@ -141,11 +141,7 @@ namespace {
 class DrawingCost {
  public:
   DrawnCost Of(TParticule& p) const {
-    const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
-    // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
-    // along its motion or standing upright may reach nearer.
-    const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
-    DrawnCost cost = quadOf(p, scale, square);
+    DrawnCost cost = QuadOf(p);
     if (p.Extension) {
       const DrawnCost behind = p.Extension->BehindCost(p, view_);
       cost.Quads += behind.Quads;
@@ -154,6 +150,14 @@ class DrawingCost {
     return cost;
   }
   DrawnCost Of(const PackedParticle& p) const { return quadOf(p, 1, p.Billboard == 1); }
+  DrawnCost QuadOf(TParticule& p) const {  // without what it draws behind it
+    const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
+    // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
+    // along its motion or standing upright may reach nearer.
+    const bool square = p.Billboard == 1 && (!p.Extension || p.Extension->FacesEye);
+    return quadOf(p, scale, square);
+  }
+  const WindowMeasure& View() const { return view_; }
 
  private:
   template <typename Particle>
@@ -269,14 +273,32 @@ void TEffets::UpdateAll() {
   if (MostAddedWindows > 0 && cost.Windows > MostAddedWindows / divide) {
     const long double fits = added * (MostAddedWindows / divide) / cost.Windows;
     most = std::min<int64_t>(most, std::max<int64_t>(1, static_cast<int64_t>(fits)));
+    // Less than one particle of the mean cost fits, yet one is drawn so that something shows:
+    // what it draws keeps to the bound, its quad first and then its trail's pieces from the
+    // head, as many as fit (one trail alone may cover 33 windows).
+    if (fits < 1) {
+      pass.StripMeasure = &costs.View();
+      pass.StripWindows = MostAddedWindows / divide;
+    }
   }
   const bool thinned = bounded && added > most;
-  LastPass = {added, added, cost.Quads, cost.Windows};
+  // The figures count the particles the pass starts and draws, the children made in it (which
+  // join the spread after those counted above) included.
+  LastPass = {0, 0, cost.Quads, cost.Windows};
   int64_t seen = 0;
+  const auto chosen = [&] {
+    if (!bounded) return true;
+    const bool drawn = !thinned || (seen + 1) * most / added != seen * most / added;
+    ++seen;
+    ++LastPass.Added;
+    if (drawn) ++LastPass.Drawn;
+    return drawn;
+  };
   if (DrawnRecord) DrawnRecord->clear();
   for (GroupFigures& group : LastGroups) group = {};
   // Each particle's quad and strip pieces, told by what the pass counted while it drew it.
   const auto draw = [&](TParticule* p) {
+    if (pass.StripMeasure && p->Added) pass.StripWindows -= costs.QuadOf(*p).Windows;
     const int32_t quads = pass.Quads;
     const int64_t trail = pass.TrailQuads;
     p->Animate(pass);
@@ -291,21 +313,15 @@ void TEffets::UpdateAll() {
       p->AnimateUnseen();
       return;
     }
-    if (!thinned || !p->Added) {
-      draw(p);
-      return;
-    }
-    const bool drawn = (seen + 1) * most / added != seen * most / added;
-    ++seen;
-    if (drawn) {
+    if (!p->Added || chosen()) {
       draw(p);
     } else {
       p->AnimateUnseen();
-      --LastPass.Drawn;
     }
   };
   // The same for a packed particle: drawn, then updated.
   const auto drawRow = [&](PackedParticle& p) {
+    if (pass.StripMeasure) pass.StripWindows -= costs.Of(p).Windows;
     const int32_t quads = pass.Quads;
     packed_.Draw(p, pass);
     packed_.Update(p);
@@ -319,17 +335,10 @@ void TEffets::UpdateAll() {
       packed_.Update(p);
       return;
     }
-    if (!thinned) {
-      drawRow(p);
-      return;
-    }
-    const bool drawn = (seen + 1) * most / added != seen * most / added;
-    ++seen;
-    if (drawn) {
+    if (chosen()) {
       drawRow(p);
     } else {
       packed_.Update(p);
-      --LastPass.Drawn;
     }
   };
   // Particles made during the pass (children) join the list's end and are handled in it too.

@@ -13,6 +13,7 @@
 #include "maths/Vecteur.h"
 #include "particles/Packed.h"
 #include "particles/Particule.h"
+#include "particles/TrailPool.h"
 #include "services/Clock.h"
 #include "services/Liste.h"
 #include "texture/TGLTexture.h"
@@ -122,6 +123,9 @@ class TEffets {
     int32_t AddedAlive = 0;
   };
   void SwapHeld(HeldSet& Other);  // the manager holds Other's particles, Other the manager's
+  // The places of the trails of the particles held, shared with the trails, which give their
+  // rings back when their particles go.
+  const std::shared_ptr<TrailPool>& Trails() const { return trails_; }
   // The packed particles held, in order of arrival (a benchmark copies a group's aside).
   const std::vector<PackedParticle>& PackedRows() const { return packed_.Rows; }
 
@@ -155,7 +159,9 @@ class TEffets {
   // small ones.
   long double MostAddedWindows = 0;
   struct PassFigures {
-    int32_t Added = 0;        // started particles that came in through Add, in the last pass
+    // Started particles that came in through Add, in the last pass, children it made included;
+    // both 0 with no bound.
+    int32_t Added = 0;
     int32_t Drawn = 0;        // how many of them it drew
     int64_t Quads = 0;        // the quads and strip pieces of all Added, as the budget counts them
     long double Windows = 0;  // the windows they would cover; both 0 with no bound
@@ -204,8 +210,9 @@ class TEffets {
   // every timer, one digit could take its 0.01 s step a frame before the next digit and
   // drift a step's worth of motion away from it.
   LatchedClock clock_;
-  PackedParticles packed_{clock_};     // the effect files' particles that need no object
-  QuadBatch batch_;                    // the pass's batch, kept to keep its storage
+  PackedParticles packed_{clock_};  // the effect files' particles that need no object
+  QuadBatch batch_;                 // the pass's batch, kept to keep its storage
+  std::shared_ptr<TrailPool> trails_ = std::make_shared<TrailPool>();
   std::vector<TParticule*> departed_;  // dead in this pass, deleted once its batch is drawn
   int32_t addedAlive_ = 0;             // see AddedAlive
   uint64_t arrivals_ = 0;              // particles taken so far: the last one's Arrival

@@ -236,51 +236,94 @@ long double windowSpan(long double centre, long double half) {
   return to > from ? (to - from) / 2 : 0;
 }
 
+using WindowPoint = std::array<long double, 2>;
+
+// The area of the triangle a, b, c that lies within the window (-1 to 1 both ways), in
+// normalised device coordinates: the triangle cut at each of the window's four edges in turn.
+long double areaWithinWindow(const WindowPoint& a, const WindowPoint& b, const WindowPoint& c) {
+  std::array<WindowPoint, 9> polygon{a, b, c};  // a triangle cut four times has 7 corners at most
+  size_t count = 3;
+  for (int edge = 0; edge < 4; ++edge) {
+    const size_t axis = static_cast<size_t>(edge / 2);
+    const long double sign = edge % 2 == 0 ? 1 : -1;  // kept: sign * coordinate <= 1
+    const auto inside = [&](const WindowPoint& p) { return sign * p[axis] <= 1; };
+    std::array<WindowPoint, 9> kept{};
+    size_t keptCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const WindowPoint& from = polygon[k];
+      const WindowPoint& to = polygon[(k + 1) % count];
+      if (inside(from)) kept[keptCount++] = from;
+      if (inside(from) != inside(to)) {
+        const long double share = (sign - from[axis]) / (to[axis] - from[axis]);
+        kept[keptCount++] = {from[0] + (to[0] - from[0]) * share,
+                             from[1] + (to[1] - from[1]) * share};
+      }
+    }
+    polygon = kept;
+    count = keptCount;
+    if (count < 3) return 0;
+  }
+  long double twice = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const WindowPoint& p = polygon[k];
+    const WindowPoint& q = polygon[(k + 1) % count];
+    twice += p[0] * q[1] - q[0] * p[1];
+  }
+  return std::fabs(twice) / 2;
+}
+
 }  // namespace
+
+WindowMeasure::EyePoint WindowMeasure::inEyeSpace(long double X, long double Y,
+                                                  long double Z) const {
+  return {view_[0] * X + view_[4] * Y + view_[8] * Z + view_[12],
+          view_[1] * X + view_[5] * Y + view_[9] * Z + view_[13],
+          -(view_[2] * X + view_[6] * Y + view_[10] * Z + view_[14])};
+}
+
+// What is nearer than the near plane is taken on it; an orthographic projection keeps sizes
+// whatever the depth.
+WindowMeasure::WindowPlace WindowMeasure::onWindow(const EyePoint& At) const {
+  const long double depth = perspective_ ? std::max(At.Depth, near_) : At.Depth;
+  const long double w = perspective_ ? depth : 1;
+  return {
+      (projection_[0] * At.X + projection_[4] * At.Y - projection_[8] * depth + projection_[12]) /
+          w,
+      (projection_[1] * At.X + projection_[5] * At.Y - projection_[9] * depth + projection_[13]) /
+          w,
+      w};
+}
 
 long double WindowMeasure::CentreShare(long double X, long double Y, long double Z,
                                        long double Wide, long double High, bool Square) const {
   const long double halfWide = std::fabs(Wide) / 2;
   const long double halfHigh = std::fabs(High) / 2;
-  const long double ex = view_[0] * X + view_[4] * Y + view_[8] * Z + view_[12];
-  const long double ey = view_[1] * X + view_[5] * Y + view_[9] * Z + view_[13];
-  long double depth = -(view_[2] * X + view_[6] * Y + view_[10] * Z + view_[14]);
-  long double w = 1;  // an orthographic projection keeps sizes whatever the depth
+  const EyePoint centre = inEyeSpace(X, Y, Z);
   if (perspective_) {
     const long double reach = Square ? 0 : std::hypot(halfWide, halfHigh);
-    if (depth + reach <= near_) return 0;
-    depth = std::max(depth, near_);
-    w = depth;
+    if (centre.Depth + reach <= near_) return 0;
   }
-  const long double cx =
-      (projection_[0] * ex + projection_[4] * ey - projection_[8] * depth + projection_[12]) / w;
-  const long double cy =
-      (projection_[1] * ex + projection_[5] * ey - projection_[9] * depth + projection_[13]) / w;
-  const long double hx = halfWide * std::fabs(projection_[0]) / w;
-  const long double hy = halfHigh * std::fabs(projection_[5]) / w;
-  return windowSpan(cx, hx) * windowSpan(cy, hy);
+  const WindowPlace at = onWindow(centre);
+  const long double hx = halfWide * std::fabs(projection_[0]) / at.W;
+  const long double hy = halfHigh * std::fabs(projection_[5]) / at.W;
+  return windowSpan(at.X, hx) * windowSpan(at.Y, hy);
 }
 
 long double WindowMeasure::QuadShare(const std::array<TVecteur, 4>& Corners) const {
-  std::array<std::array<long double, 2>, 4> at{};
+  std::array<EyePoint, 4> corners{};
+  bool beyond = !perspective_;
   for (size_t k = 0; k < 4; ++k) {
-    const TVecteur& c = Corners[k];
-    long double e[4];
-    for (int row = 0; row < 4; ++row) {
-      e[row] = view_[row] * c.X + view_[4 + row] * c.Y + view_[8 + row] * c.Z + view_[12 + row];
-    }
-    long double clip[4];
-    for (int row = 0; row < 4; ++row) {
-      clip[row] = projection_[row] * e[0] + projection_[4 + row] * e[1] +
-                  projection_[8 + row] * e[2] + projection_[12 + row] * e[3];
-    }
-    if (!(clip[3] > 1e-3L)) return 1;
-    at[k] = {clip[0] / clip[3], clip[1] / clip[3]};
+    corners[k] = inEyeSpace(Corners[k].X, Corners[k].Y, Corners[k].Z);
+    if (corners[k].Depth > near_) beyond = true;
+  }
+  if (!beyond) return 0;  // wholly nearer than the near plane: nothing of it is drawn
+  std::array<WindowPoint, 4> at{};
+  for (size_t k = 0; k < 4; ++k) {
+    const WindowPlace place = onWindow(corners[k]);
+    at[k] = {place.X, place.Y};
   }
   const auto triangle = [&at](size_t a, size_t b, size_t c) {
-    return std::fabs((at[b][0] - at[a][0]) * (at[c][1] - at[a][1]) -
-                     (at[c][0] - at[a][0]) * (at[b][1] - at[a][1])) /
-           2;
+    return areaWithinWindow(at[a], at[b], at[c]);
   };
   // The window is 2 x 2 in normalised coordinates.
   const long double area =

@@ -86,9 +86,10 @@ struct DrawnCost {
   long double Windows = 0;
 };
 
-// The share of the window a flat piece of a given size covers where the view in force puts it:
-// its width and height at its depth through the projection, each at most the window's; a piece
-// at the eye or behind it counts as the whole window. Reads the matrices once, when made.
+// The share of the window a flat piece covers where the view in force puts it, cut at the
+// window's edges. Only what lies beyond the near plane is drawn: a piece wholly nearer (behind
+// the eye, or just in front of it) covers nothing, and a piece that may cross the plane is
+// counted with what is nearer taken on the plane. Reads the matrices once, when made.
 class WindowMeasure {
  public:
   WindowMeasure();
@@ -100,12 +101,22 @@ class WindowMeasure {
   long double CentreShare(long double X, long double Y, long double Z, long double Wide,
                           long double High, bool Square) const;
   // The share the quad of these four corners (world units, in order round it) covers where the
-  // view puts it, at most 1, however it is split into triangles; a corner at the eye's plane or
-  // behind it makes it the whole window.
+  // view puts it, cut to the window, at most 1, however it is split into triangles. With every
+  // corner nearer than the near plane it covers nothing; otherwise each corner nearer is taken
+  // on the plane, as CentreShare takes a quad that may cross it.
   long double QuadShare(const std::array<TVecteur, 4>& Corners) const;
   TVecteur Eye() const;  // where the eye stands, in world units
 
  private:
+  struct EyePoint {
+    long double X, Y, Depth;  // Depth: in front of the eye, along the line of sight
+  };
+  struct WindowPlace {
+    long double X, Y, W;  // normalised device coordinates, and the divisor that gave them
+  };
+  EyePoint inEyeSpace(long double X, long double Y, long double Z) const;
+  WindowPlace onWindow(const EyePoint& At) const;  // nearer than the near plane: taken on it
+
   GLfloat view_[16];
   GLfloat projection_[16];
   bool perspective_ = false;
@@ -204,6 +215,11 @@ class DrawingPass {
   bool Drawing() const { return drawing_; }
   int32_t Quads = 0;       // drawn or queued in this pass: particles that showed something
   int64_t TrailQuads = 0;  // the pieces of the strips drawn behind them, in this pass
+  // Not null: the strips drawn behind particles keep, from the head, only the pieces that fit in
+  // StripWindows more windows as this measure counts them, and take what they keep from it (the
+  // drawing budget's one particle drawn whatever it costs). Borrowed.
+  const WindowMeasure* StripMeasure = nullptr;
+  long double StripWindows = 0;
 
   bool Batching() const { return batch_ != nullptr; }
   // The batch to add a quad of this picture and blend to, drawn first if it holds others.

@@ -364,6 +364,37 @@ TEST_F(ChildrenTest, ChainsAskingWithoutEndStayWithinTheRoomEveryFrame) {
   EXPECT_GT(emitters.Children().Dropped, 1000000) << "counted, not asked for one by one";
 }
 
+// Ten particles at the key, each making three children at its death, under a budget of five
+// quads: the pass in which they die draws an even spread of the parents and of the thirty
+// children made in it, and its figures count the forty it started and the twenty it drew.
+TEST_F(ChildrenTest, DrawingBudgetFiguresCountTheChildrenMadeInThePass) {
+  const EffectDescription chain = read(group("count = 10\nkind = 1\nname = \"a\"\nlifetime = 0.05\n"
+                                             "on_death = { group = \"b\", count = 3 }\n") +
+                                       group("kind = 2\nchild = true\nname = \"b\"\n"));
+  effets_->MostAddedDrawn = 5;
+  std::vector<uint64_t> drawn;
+  effets_->DrawnRecord = &drawn;
+  Emitters emitters(*effets_, clock_);
+  emitters.Start(chain, VecMake(0, 0, 0), "F5");
+  for (int k = 0; k < 100 && ofKind(1) > 0; ++k) {
+    frame(emitters, 0.02);
+    if (ofKind(1) == 0) break;
+    EXPECT_EQ(effets_->LastPass.Added, 10) << "frame " << k;
+    EXPECT_EQ(effets_->LastPass.Drawn, 5) << "frame " << k;
+  }
+  ASSERT_EQ(ofKind(1), 0);
+  ASSERT_EQ(ofKind(2), 30);
+  // The pass the parents died in: only its parents were counted before it drew.
+  EXPECT_EQ(effets_->LastPass.Added, 40);
+  EXPECT_EQ(effets_->LastPass.Drawn, 20);
+  EXPECT_EQ(drawn.size(), 20u);
+  frame(emitters, 0.02);
+  EXPECT_EQ(effets_->LastPass.Added, 30);
+  EXPECT_EQ(effets_->LastPass.Drawn, 5);
+  EXPECT_EQ(drawn.size(), 5u);
+  effets_->DrawnRecord = nullptr;
+}
+
 // The same start gives the same frames: the firework again from the generator's state of the
 // first start (as r does) makes its rockets, smoke and sparks at the same places.
 TEST_F(ChildrenTest, ReplayMakesTheSameChildren) {
@@ -400,6 +431,43 @@ TEST_F(ChildrenTest, ReplayMakesTheSameChildren) {
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Every trail's places are in the manager's pool: a ring taken for each particle with a trail,
+// given back when it dies and taken again by the next, so that a second press grows nothing.
+// The pool holds a ring for each of the 20,000 live particles at most: past that, a trail is
+// refused (its particle goes without) until a ring comes back.
+TEST_F(ChildrenTest, TrailsTakeRingsOfOnePoolAndGiveThemBack) {
+  const EffectDescription effect =
+      read(group("count = 50\nlifetime = 0.1\nvelocity = [1, 0, 0]\n"
+                 "trail = { length = 0.4, width = 0.2 }\n"));
+  const TrailPool& pool = *effets_->Trails();
+  Emitters emitters(*effets_, clock_);
+  for (int press = 0; press < 2; ++press) {
+    emitters.Start(effect, VecMake(0, 0, 0), "F5");
+    EXPECT_EQ(pool.InUse(), 50u) << "press " << press;
+    for (int k = 0; k < 10; ++k) frame(emitters, 0.02);
+    EXPECT_EQ(alive(), 0);
+    EXPECT_EQ(pool.InUse(), 0u) << "press " << press;
+    EXPECT_EQ(pool.Rings(), 50u) << "press " << press << ": the rings given back are taken again";
+  }
+
+  const auto own = std::make_shared<TrailPool>();
+  const auto look = std::make_shared<TrailLook>();
+  look->Length = 1;
+  std::vector<TrailHistory> trails;
+  for (uint32_t k = 0; k < TrailPool::kMostRings; ++k) {
+    trails.emplace_back(own, look, VecMake(k, 0, 0));
+  }
+  EXPECT_TRUE(trails.back());
+  EXPECT_EQ(trails.back().Size(), 1u);
+  EXPECT_FALSE(TrailHistory(own, look, VecMake(0, 0, 0))) << "over the bound";
+  trails[7] = TrailHistory();
+  const TrailHistory again(own, look, VecMake(1, 2, 3));
+  ASSERT_TRUE(again) << "a ring given back";
+  EXPECT_EQ(again.Size(), 1u) << "its places start anew";
+  EXPECT_EQ(again.Point(0).Y, 2);
+  EXPECT_EQ(own->Rings(), TrailPool::kMostRings);
+}
+
 // A particle moving at 1 unit a second along x with a trail of 0.4 s: at 20 and at 120 frames
 // a second, the strip runs from the head (u = 0, full width) to exactly 0.4 units behind it
 // (u = 1, width 0), the width following the curve along the way.
@@ -415,9 +483,9 @@ TEST_F(ChildrenTest, TrailIsCutByTimeAndShapedAlongItAtEveryFrameRate) {
     ASSERT_EQ(alive(), 1);
     const TParticule& p = *effets_->Particles->Item(0);  // the trail's own history
     const auto& file = dynamic_cast<const FileParticle&>(*p.Extension);
-    ASSERT_NE(file.Trail, nullptr);
+    ASSERT_TRUE(file.Trail);
     const std::vector<TrailVertex> strip =
-        TrailStrip(*file.Trail, p.Age, p.Position, VecMake(0.5, 0, 10), VecMake(1, 1, 1), 1);
+        TrailStrip(file.Trail, p.Age, p.Position, VecMake(0.5, 0, 10), VecMake(1, 1, 1), 1);
     ASSERT_GE(strip.size(), 3u) << "step " << step;
     EXPECT_LE(strip.size(), TrailHistory::kMostPoints + 1);
     const TrailVertex& head = strip.front();

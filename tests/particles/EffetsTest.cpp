@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects/FileParticle.h"
+#include "effects/Trail.h"
 #include "maths/Numeric.h"
 #include "particles/Effets.h"
 #include "platform/HeadlessGl.h"
@@ -394,7 +396,8 @@ TEST_F(EffetsTest, PicturesThatDoNotLoadAreNamedWithTheirReasonAndShowNothing) {
 // Eight file particles alike, with a budget of one window of pixels: how many of them a pass
 // draws says what share of the window the budget took each one to cover (8 when none). The eye
 // is at the origin looking down -z through a square 90-degree view, so a quad as wide as
-// twice its depth covers the window exactly.
+// twice its depth covers the window exactly. A trail's rows give each particle, a tiny quad at
+// its head, one piece of strip from the place it started at (its tail, an age of 1 s behind).
 TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
   struct Case {
     const char* what;
@@ -402,6 +405,8 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
     float size;
     uint8_t billboard;  // 0: lying flat, so it may reach nearer than its centre
     int32_t drawn;
+    TVecteur tail = {};
+    float trailWidth = 0;  // 0: no trail
   };
   const Case cases[] = {
       {"over the whole window", {0, 0, -5}, 10, 1, 1},
@@ -412,6 +417,18 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
       {"between the eye and the near plane", {0, 0, -0.03L}, 0.09f, 1, 8},
       {"flat, wholly nearer than the near plane", {0, 0, -0.03L}, 0.09f, 0, 8},
       {"flat, across the near plane: as if on it", {0, 0, -0.08L}, 0.2f, 0, 1},
+      {"a trail wholly behind the eye", {5, 0, 5}, 0.01f, 1, 8, {-5, 0, 5}, 10},
+      {"a trail beside the window", {30, 0, -5}, 0.01f, 1, 8, {20, 0, -5}, 10},
+      // x / depth from 0.1 at its head to 5 where its tail is taken on the near plane, and as
+      // high as wide: within the window, the area under y = x from 0.1 to 1, both ways.
+      {"a trail across the near plane: as if on it, cut at the window's edge",
+       {0.5L, 0, -5},
+       0.01f,
+       1,
+       4,
+       {0.5L, 0, 5},
+       1},
+      {"a trail across the near plane, beside the window", {10, 0, -5}, 0.01f, 1, 8, {10, 0, 5}, 1},
   };
   effets_->MostAddedWindows = 1;
   for (const Case& c : cases) {
@@ -423,6 +440,15 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
       p->Billboard = c.billboard;
       p->Position = c.position;
       p->Lifetime = 100;
+      if (c.trailWidth > 0) {
+        auto look = std::make_shared<TrailLook>();
+        look->Length = 10;
+        look->Width = c.trailWidth;
+        auto extension = std::make_unique<FileParticle>();
+        extension->Trail = TrailHistory(effets_->Trails(), look, c.tail);
+        p->Age = 1;  // the head, an age of 1 s past the tail
+        p->Extension = std::move(extension);
+      }
       effets_->Add(std::move(p));
     }
     glMatrixMode(GL_PROJECTION);
@@ -434,5 +460,44 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
     effets_->UpdateAll();
     EXPECT_EQ(effets_->LastPass.Added, 8) << c.what;
     EXPECT_EQ(effets_->LastPass.Drawn, c.drawn) << c.what;
+  }
+}
+
+// One particle whose trail alone is over the budget's windows: the particle is still drawn, as
+// the budget always draws one, but its strip keeps only the pieces from its head that fit. Its
+// four pieces each cover a fifth of the window (0.4 of its width, all of its height, at a depth
+// of 5 under the square 90-degree view) behind a tiny quad.
+TEST_F(EffetsTest, TheOneParticleDrawnOverTheBudgetKeepsOnlyThePiecesOfItsTrailThatFit) {
+  const struct {
+    long double windows;
+    int64_t pieces;
+  } cases[] = {{1, 4}, {0.5L, 2}, {0.1L, 0}};
+  for (const auto& c : cases) {
+    effets_->Clear();
+    effets_->MostAddedWindows = c.windows;
+    auto look = std::make_shared<TrailLook>();
+    look->Length = 10;
+    look->Width = 10;
+    auto extension = std::make_unique<FileParticle>();
+    extension->Trail = TrailHistory(effets_->Trails(), look, VecMake(-4, 0, -5));
+    for (int k = 1; k <= 3; ++k) extension->Trail.Add(k, VecMake(-4 + 2 * k, 0, -5));
+    auto p = std::make_unique<TParticule>(1, clock_);
+    p->Debug = 1;
+    p->Width = p->Height = 0.01f;
+    p->Position = VecMake(4, 0, -5);
+    p->Age = 4;
+    p->Lifetime = 100;
+    p->Extension = std::move(extension);
+    effets_->Add(std::move(p));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, 1, 0.1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    clock_.Advance(1.0 / 60);
+    effets_->UpdateAll();
+    EXPECT_EQ(effets_->LastPass.Drawn, 1) << c.windows;
+    EXPECT_EQ(effets_->QuadsDrawn, 1) << c.windows;
+    EXPECT_EQ(effets_->TrailQuadsDrawn, c.pieces) << c.windows;
   }
 }
