@@ -408,7 +408,7 @@ std::string packedFields() {
         "on_death = { group = \"child\", count = 1 }\n"}) {
     text.erase(text.find(line), std::string(line).size());
   }
-  return text;
+  return text.substr(0, text.find("[[group]]", 1));  // and no child group, which nothing makes
 }
 
 void Bench::BytesPerParticle() {
