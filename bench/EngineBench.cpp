@@ -407,11 +407,24 @@ size_t heapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// Every field that a particle held as a packed row may use: no far-first sort, no children, no
+// trail.
+std::string packedFields() {
+  std::string text = everyField(false);
+  for (const char* line :
+       {"sort = \"far_first\"\n", "while_alive = { group = \"child\", rate = 0.01 }\n",
+        "on_death = { group = \"child\", count = 1 }\n"}) {
+    text.erase(text.find(line), std::string(line).size());
+  }
+  return text.substr(0, text.find("[[group]]", 1));  // and no child group, which nothing makes
+}
+
 void Bench::BytesPerParticle() {
   double without = 0;
-  for (const bool trail : {false, true}) {
+  for (const int kind : {0, 1, 2}) {  // packed, every field, every field and a trail
+    const bool trail = kind == 2;
     EffectDescription effect;
-    if (!Read(everyField(trail), kBenchFile, effect, true)) return;
+    if (!Read(kind == 0 ? packedFields() : everyField(trail), kBenchFile, effect, true)) return;
     reset();
     Emitters emitters(*effets_, clock_);
     effets_->UpdateAll();  // the manager's own storage as it is in use
@@ -427,17 +440,25 @@ void Bench::BytesPerParticle() {
     }
     const size_t after = heapInUse();
     const double bytes = static_cast<double>(after - before) / std::max(1, live);
-    std::printf(
-        "  bytes per live file particle with every field%s: %.0f (%d particles, the heap they "
-        "hold after 1 s)%s\n",
-        trail ? " and a trail" : ", no trail", bytes, live, trail ? "" : "; goal: at most 256");
+    if (kind == 0) {
+      std::printf(
+          "  bytes per live file particle with every field of a packed row (no far-first sort, "
+          "children or trail): %.0f (%d particles, rows, side arrays and their share of the "
+          "group's rules, the heap they hold after 1 s)\n",
+          bytes, live);
+    } else {
+      std::printf(
+          "  bytes per live file particle with every field%s: %.0f (%d particles, the heap they "
+          "hold after 1 s)%s\n",
+          trail ? " and a trail" : ", no trail", bytes, live, trail ? "" : "; goal: at most 256");
+    }
     if (trail) {
       std::printf(
           "  bytes of the trail apart from the particle's: %.0f (its ring in the pool: %zu, "
           "%zu places)\n",
           bytes - without, TrailPool::kRingBytes, TrailPool::kMostPoints);
     }
-    without = bytes;
+    if (kind == 1) without = bytes;
     emitters.StopAll();
     effets_->Clear();
   }

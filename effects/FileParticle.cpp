@@ -1,5 +1,7 @@
 #include "effects/FileParticle.h"
 
+#include "effects/FileExtras.h"
+
 namespace {
 
 // The particle's colour of the moment: its first corner times its colour over life.
@@ -13,9 +15,7 @@ TVecteur colourOf(const LifeChanges& life, const TParticule& particle) {
 }  // namespace
 
 void FileParticle::Updated(TParticule& Particle, double Step) {
-  Picture.Show(Particle);
-  ApplyMotion(Motion, Particle, Step);
-  ApplyDrag(Life, Particle, Step);
+  UpdateShares(Picture, Motion, Life, Particle, Step);
   if (Trail) Trail.Add(Particle.Age, Particle.Position);
   if (Family) {
     TVecteur hit;
@@ -25,8 +25,7 @@ void FileParticle::Updated(TParticule& Particle, double Step) {
 }
 
 void FileParticle::Look(const TParticule& Particle, QuadLook& Look) {
-  ApplyLifeLook(Life, Particle, Look);
-  FaceQuad(Motion, Particle, Look);
+  LookOfShares(Life, Motion, Particle, Look);
 }
 
 long double FileParticle::SizeScale(const TParticule& Particle) {
@@ -52,4 +51,13 @@ void FileParticle::Behind(const TParticule& Particle, DrawingPass& Pass) {
 DrawnCost FileParticle::BehindCost(const TParticule& Particle, const WindowMeasure& View) {
   if (!Trail) return {};
   return TrailCost(Trail, Particle.Age, Particle.Position, View);
+}
+
+bool FileParticle::Pack(std::unique_ptr<PackedExtras>& Extras, PackedParticle& Row) {
+  if (Family || Trail) return false;
+  if (!Extras) Extras = std::make_unique<FileExtras>();
+  auto* extras = dynamic_cast<FileExtras*>(Extras.get());
+  if (!extras) return false;  // another kind of extension packed first: stays an object
+  extras->Take(*this, Row);
+  return true;
 }

@@ -22,6 +22,9 @@ class FileParticle final : public ParticleExtension {
   void Behind(const TParticule& Particle, DrawingPass& Pass) override;  // its trail
   DrawnCost BehindCost(const TParticule& Particle, const WindowMeasure& View) override;
   size_t TrailPlaces() const override { return Trail.Size(); }
+  // Without children or a trail, its particle is held as a row of the manager's, its shares
+  // moved into FileExtras.
+  bool Pack(std::unique_ptr<PackedExtras>& Extras, PackedParticle& Row) override;
 
   ParticlePicture Picture;                 // a picture of the user's own and its flipbook, or none
   LifeChanges Life;                        // colour, opacity and size over life, roll, drag, blend

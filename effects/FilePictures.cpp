@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "effects/MessageText.h"
+#include "particles/Packed.h"
 #include "particles/Particule.h"
 #include "texture/ReaderSupport.h"
 
@@ -87,12 +88,16 @@ int32_t FlipbookFrame(const Flipbook& Book, int32_t Start, double Age, double Li
   return static_cast<int32_t>(std::fmod(Start + steps, static_cast<long double>(Book.Frames)));
 }
 
-void ParticlePicture::Show(TParticule& Particle) const {
+template <typename Held>
+void ParticlePicture::Show(Held& Particle) const {
   if (!Frames || Frames->empty()) return;
   const auto frame =
       static_cast<size_t>(FlipbookFrame(Book, Start, Particle.Age, Particle.Lifetime));
   Particle.Texture = (*Frames)[std::min(frame, Frames->size() - 1)].get();
 }
+
+template void ParticlePicture::Show(TParticule&) const;
+template void ParticlePicture::Show(PackedParticle&) const;
 
 std::vector<std::string> PicturePaths(const EffectDescription& Description) {
   std::vector<std::string> paths;

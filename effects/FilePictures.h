@@ -55,7 +55,9 @@ struct ParticlePicture {
   Flipbook Book;
   int32_t Start = 0;  // the particle's start frame
 
-  void Show(TParticule& Particle) const;  // points its texture at the frame for its age
+  // Points its texture at the frame for its age; an object or a packed row alike.
+  template <typename Held>
+  void Show(Held& Particle) const;
 };
 
 // The resolved paths of every picture file the description names, each once, sorted.

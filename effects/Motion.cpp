@@ -6,6 +6,7 @@
 
 #include "maths/Cosines.h"
 #include "maths/Numeric.h"
+#include "particles/Packed.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ bool isZero(const TVecteur& v) {
 }
 
 // The point drawn: the position plus the engine's orbit offset turned by its spin.
-TVecteur engineOffset(const TParticule& p) {
+template <typename Held>
+TVecteur engineOffset(const Held& p) {
   if (isZero(p.OrbitOffset)) return {};
   return TurnAbout(p.OrbitOffset, {0, 1, 0}, p.SpinAngle);
 }
@@ -87,7 +89,8 @@ TVecteur engineOffset(const TParticule& p) {
 // Before is where the step started; null when nothing but the engine moved the particle in it,
 // and then worked out here only for a hit, from the position, velocity and acceleration as the
 // engine's step left them (most steps meet no ground).
-void hitGround(MotionState& state, TParticule& p, const TVecteur* start, double step) {
+template <typename Held>
+void hitGround(MotionState& state, Held& p, const TVecteur* start, double step) {
   const GroundPlane& ground = state.Rules->Ground;
   const TVecteur offset = engineOffset(p);
   const long double low = ground.Height - offset.Y;  // the lowest the position may go
@@ -185,7 +188,8 @@ void StartMotion(MotionState& State, TParticule& Particle) {
   }
 }
 
-void ApplyMotion(MotionState& State, TParticule& Particle, double Step) {
+template <typename Held>
+void ApplyMotion(MotionState& State, Held& Particle, double Step) {
   State.Hit = State.Landed = false;
   if (!State.Rules || State.Stuck) return;
   const MotionRules& rules = *State.Rules;
@@ -228,7 +232,8 @@ bool showsItsVelocity(const MotionState& state) {
 
 }  // namespace
 
-TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle) {
+template <typename Held>
+TVecteur ShownVelocity(const MotionState& State, const Held& Particle) {
   if (showsItsVelocity(State)) return Particle.Velocity;
   if (!State.Rules || State.Stuck) return {};
   const MotionRules& rules = *State.Rules;
@@ -272,7 +277,8 @@ Triple doubles(const LookVector& v) {
 
 // From the particle's drawn point (its position and the engine's orbit) to the eye, one long;
 // false when the eye stands on the point.
-bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
+template <typename Held>
+bool towardEye(const Held& p, const QuadLook& look, Triple& e) {
   const Triple eye = doubles(look.Eye);
   Triple at = doubles(p.Position);
   if (!isZero(p.OrbitOffset)) {
@@ -288,7 +294,8 @@ bool towardEye(const TParticule& p, const QuadLook& look, Triple& e) {
 }
 
 // The quad's whole width and height along unit axes, turned in their plane by the roll.
-void giveAxes(const TParticule& p, QuadLook& look, const Triple& right, const Triple& up) {
+template <typename Held>
+void giveAxes(const Held& p, QuadLook& look, const Triple& right, const Triple& up) {
   const double w = p.Width * static_cast<double>(look.SizeScale);
   const double h = p.Height * static_cast<double>(look.SizeScale);
   const auto roll = static_cast<double>(ToRadians(look.Roll));
@@ -301,7 +308,8 @@ void giveAxes(const TParticule& p, QuadLook& look, const Triple& right, const Tr
 }
 
 // Turned to the eye about the vertical only: up stays up, right stays horizontal.
-void faceUpright(const TParticule& p, QuadLook& look) {
+template <typename Held>
+void faceUpright(const Held& p, QuadLook& look) {
   Triple e{0, 0, 1};
   towardEye(p, look, e);
   double x = e[0], z = e[2];
@@ -318,7 +326,8 @@ void faceUpright(const TParticule& p, QuadLook& look) {
 // screen; its length the size plus Stretch seconds of that motion. Seen end-on, a streak has
 // no length to show and faces the camera as a dot of its size. In double: this runs for every
 // streak in every frame, and nothing here needs more.
-void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look) {
+template <typename Held>
+void faceVelocity(const MotionState& state, const Held& p, QuadLook& look) {
   look.Roll = 0;
   Triple e;
   if (!towardEye(p, look, e)) return;
@@ -341,7 +350,8 @@ void faceVelocity(const MotionState& state, const TParticule& p, QuadLook& look)
 
 }  // namespace
 
-void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Look) {
+template <typename Held>
+void FaceQuad(const MotionState& State, const Held& Particle, QuadLook& Look) {
   if (!State.Rules) return;
   switch (State.Rules->Face) {
     case Facing::Upright:
@@ -358,3 +368,11 @@ void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Lo
       return;
   }
 }
+
+// Every particle an effect file makes is held as one or the other.
+template void ApplyMotion(MotionState&, TParticule&, double);
+template void ApplyMotion(MotionState&, PackedParticle&, double);
+template void FaceQuad(const MotionState&, const TParticule&, QuadLook&);
+template void FaceQuad(const MotionState&, const PackedParticle&, QuadLook&);
+template TVecteur ShownVelocity(const MotionState&, const TParticule&);
+template TVecteur ShownVelocity(const MotionState&, const PackedParticle&);

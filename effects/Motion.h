@@ -91,7 +91,10 @@ void StartMotion(MotionState& State, TParticule& Particle);
 // After the engine's update of Step seconds (which moved the particle by its velocity and
 // then added its acceleration): speed over life, turbulence, orbit, spin, then the ground,
 // so the particle is never drawn below it. Hit and HitPoint tell what this step met.
-void ApplyMotion(MotionState& State, TParticule& Particle, double Step);
+// These three read and write a particle held as an object or as a packed row alike (see
+// LifeFraction).
+template <typename Held>
+void ApplyMotion(MotionState& State, Held& Particle, double Step);
 
 // Fills NormalRight and NormalUp from Normal: the right horizontal, the up the nearest to the
 // vertical; for a horizontal plane, the axes of billboard = false.
@@ -100,7 +103,9 @@ void PlaneAxes(MotionRules& Rules);
 // The quad's axes for upright, velocity and normal facing (QuadLook's Right and Up, in world
 // space, whole width and height), from the view the engine handed in Look; camera and ground
 // leave the engine's.
-void FaceQuad(const MotionState& State, const TParticule& Particle, QuadLook& Look);
+template <typename Held>
+void FaceQuad(const MotionState& State, const Held& Particle, QuadLook& Look);
 
 // The velocity the particle shows: its velocity times its speed over life, plus its swirl.
-TVecteur ShownVelocity(const MotionState& State, const TParticule& Particle);
+template <typename Held>
+TVecteur ShownVelocity(const MotionState& State, const Held& Particle);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/Packed.h"
+
 TVecteur CurveAt(const LifeCurve& Curve, long double T) {
   if (Curve.empty()) return VecMake(1, 1, 1);
   if (T <= Curve.front().T) return Curve.front().Value;
@@ -30,12 +32,14 @@ long double CurveXAt(const LifeCurve& Curve, long double T) {
   return Curve.back().Value.X;
 }
 
-long double LifeFraction(const TParticule& Particle) {
+template <typename Held>
+long double LifeFraction(const Held& Particle) {
   if (!(Particle.Lifetime > 0)) return 0;
   return std::clamp<long double>(Particle.Age / Particle.Lifetime, 0, 1);
 }
 
-void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look) {
+template <typename Held>
+void ApplyLifeLook(const LifeChanges& Changes, const Held& Particle, QuadLook& Look) {
   Look.Blend = Changes.Blend;
   Look.Roll = Changes.Roll + Changes.RollRate * Particle.Age;
   // The tint is worked out in extended precision and rounded to the look's double once.
@@ -55,7 +59,8 @@ void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadL
   Look.Tint = tint;
 }
 
-long double LifeSizeScale(const LifeChanges& Changes, const TParticule& Particle) {
+template <typename Held>
+long double LifeSizeScale(const LifeChanges& Changes, const Held& Particle) {
   long double scale = 1;
   if (Changes.Curves && !Changes.Curves->Size.empty()) {
     scale = CurveXAt(Changes.Curves->Size, LifeFraction(Particle));
@@ -66,7 +71,8 @@ long double LifeSizeScale(const LifeChanges& Changes, const TParticule& Particle
   return scale;
 }
 
-void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {
+template <typename Held>
+void ApplyDrag(LifeChanges& Changes, Held& Particle, double Step) {
   if (Changes.Drag == 0) return;
   if (Step != Changes.DragStep) {
     Changes.DragStep = Step;
@@ -76,3 +82,13 @@ void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step) {
   Particle.Velocity =
       VecMake(Particle.Velocity.X * keep, Particle.Velocity.Y * keep, Particle.Velocity.Z * keep);
 }
+
+// Every particle an effect file makes is held as one or the other.
+template long double LifeFraction(const TParticule&);
+template long double LifeFraction(const PackedParticle&);
+template void ApplyLifeLook(const LifeChanges&, const TParticule&, QuadLook&);
+template void ApplyLifeLook(const LifeChanges&, const PackedParticle&, QuadLook&);
+template long double LifeSizeScale(const LifeChanges&, const TParticule&);
+template long double LifeSizeScale(const LifeChanges&, const PackedParticle&);
+template void ApplyDrag(LifeChanges&, TParticule&, double);
+template void ApplyDrag(LifeChanges&, PackedParticle&, double);

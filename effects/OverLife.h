@@ -45,16 +45,23 @@ struct LifeChanges {
   ParticleBlend Blend = ParticleBlend::Add;  // how the quad mixes with what is behind
 };
 
+// These read and write a particle held as an object (TParticule) or as a packed row
+// (PackedParticle) alike: one arithmetic for both, instantiated for the two in OverLife.cpp.
+
 // t of a particle: its age over its lifetime, held to 0 to 1 (0 for a lifetime of 0).
-long double LifeFraction(const TParticule& Particle);
+template <typename Held>
+long double LifeFraction(const Held& Particle);
 
 // The quad's look this frame.
-void ApplyLifeLook(const LifeChanges& Changes, const TParticule& Particle, QuadLook& Look);
+template <typename Held>
+void ApplyLifeLook(const LifeChanges& Changes, const Held& Particle, QuadLook& Look);
 
 // The SizeScale of that look: the size over life, held so that the quad is no wider than
 // kWidestQuad.
-long double LifeSizeScale(const LifeChanges& Changes, const TParticule& Particle);
+template <typename Held>
+long double LifeSizeScale(const LifeChanges& Changes, const Held& Particle);
 
 // After an update of Step seconds: the velocity keeps (1 - Drag) to the power Step, so a
 // second of updates keeps 1 - Drag of it whatever the update rate.
-void ApplyDrag(LifeChanges& Changes, TParticule& Particle, double Step);
+template <typename Held>
+void ApplyDrag(LifeChanges& Changes, Held& Particle, double Step);

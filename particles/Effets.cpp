@@ -149,7 +149,9 @@ class DrawingCost {
     }
     return cost;
   }
-  DrawnCost Of(const PackedParticle& p) const { return quadOf(p, 1, p.Billboard == 1); }
+  DrawnCost Of(const PackedParticle& p, const PackedParticles& store) const {
+    return quadOf(p, store.SizeScale(p), p.Billboard == 1 && p.FacesEye == 1);
+  }
   DrawnCost QuadOf(TParticule& p) const {  // without what it draws behind it
     const long double scale = p.Extension ? p.Extension->SizeScale(p) : 1;
     // A quad square to the line of sight lies at its centre's depth; one lying flat, turned
@@ -259,7 +261,7 @@ void TEffets::UpdateAll() {
           if (p->Added && p->SinceMade() >= p->StartDelay) count(costs.Of(*p));
         },
         [&](const PackedParticle& p) {
-          if (packed_.SinceMade(p) >= p.StartDelay) count(costs.Of(p));
+          if (packed_.SinceMade(p) >= p.StartDelay) count(costs.Of(p, packed_));
         });
   }
   // As many particles as keep their quads and strips within both bounds, in proportion: a
@@ -321,7 +323,7 @@ void TEffets::UpdateAll() {
   };
   // The same for a packed particle: drawn, then updated.
   const auto drawRow = [&](PackedParticle& p) {
-    if (pass.StripMeasure) pass.StripWindows -= costs.Of(p).Windows;
+    if (pass.StripMeasure) pass.StripWindows -= costs.Of(p, packed_).Windows;
     const int32_t quads = pass.Quads;
     packed_.Draw(p, pass);
     packed_.Update(p);
@@ -391,7 +393,7 @@ void TEffets::Clear() {
     delete Particles->Item(last);
     Particles->Delete(last);
   }
-  packed_.Rows.clear();
+  packed_.Clear();
   addedAlive_ = 0;
 }
 
@@ -464,9 +466,12 @@ ParticleReading readingOf(const TParticule& p, const ViewFacing& view) {
   return r;
 }
 
-ParticleReading readingOf(const PackedParticle& p, const ViewFacing& view) {
+ParticleReading readingOf(const PackedParticle& p, const ViewFacing& view,
+                          const PackedParticles& store) {
   ParticleReading r = readingOfFields(p, view);
   r.FromFile = true;
+  r.FacesEye = p.FacesEye == 1;
+  store.LookOf(p, r.Look);
   return r;
 }
 
@@ -481,7 +486,7 @@ std::vector<ParticleReading> TEffets::Read(ParticleSet Which, const ViewFacing& 
         const TParticule& p = *Particles->Item(i);
         if (Which == ParticleSet::All || p.Added) all.push_back(readingOf(p, View));
       },
-      [&](const PackedParticle& p) { all.push_back(readingOf(p, View)); });
+      [&](const PackedParticle& p) { all.push_back(readingOf(p, View, packed_)); });
   return all;
 }
 
@@ -496,7 +501,7 @@ ParticleReading TEffets::ReadOne(int32_t Index, const ViewFacing& View) const {
         if (at++ == Index) one = readingOf(*Particles->Item(i), View), found = true;
       },
       [&](const PackedParticle& p) {
-        if (at++ == Index) one = readingOf(p, View), found = true;
+        if (at++ == Index) one = readingOf(p, View, packed_), found = true;
       });
   if (!found) throw std::out_of_range("TEffets::ReadOne: no particle at that place");
   return one;
@@ -530,8 +535,8 @@ std::unique_ptr<TParticule> TEffets::NewParticle(int32_t Kind) const {
 void TEffets::Add(std::unique_ptr<TParticule> Particle) {
   Particle->Added = true;
   ++addedAlive_;
-  if (PackedParticles::Takes(*Particle)) {
-    packed_.Add(*Particle, ++arrivals_);
+  if (Packing == 1 && packed_.Add(*Particle, arrivals_ + 1)) {
+    ++arrivals_;
     return;
   }
   add(Particle.release());

@@ -122,7 +122,9 @@ class TEffets {
     std::vector<PackedParticle> Rows;
     int32_t AddedAlive = 0;
   };
-  void SwapHeld(HeldSet& Other);  // the manager holds Other's particles, Other the manager's
+  // The manager holds Other's particles, Other the manager's; the side arrays of packed rows stay
+  // with the manager, so a row keeps its places there whichever set holds it (or a copy of it).
+  void SwapHeld(HeldSet& Other);
   // The places of the trails of the particles held, shared with the trails, which give their
   // rings back when their particles go.
   const std::shared_ptr<TrailPool>& Trails() const { return trails_; }
@@ -171,6 +173,10 @@ class TEffets {
   // in one draw each; 0: every particle is drawn on its own, as before batching (a test and the
   // benchmark compare the two).
   uint8_t Batches = 1;
+  // 1: the effect files' particles that need no object of their own are held as packed rows
+  // (PackedParticles); 0: every particle added from now on is held as an object, as before
+  // packing (tests of an object's own drawing, and tests that compare the two).
+  uint8_t Packing = 1;
   // 0: UpdateAll works out every quad and strip and fills the batches, but draws nothing and
   // makes no draw call (the engine benchmark times the engine's work alone); only with Batches.
   uint8_t Drawing = 1;

@@ -16,6 +16,8 @@
 
 class TGLTexture;
 class TParticule;
+class PackedExtras;
+struct PackedParticle;
 
 // How particles mix with what is behind them.
 enum class ParticleBlend : uint8_t {
@@ -146,6 +148,12 @@ class ParticleExtension {
     return {};
   }
   virtual size_t TrailPlaces() const { return 0; }  // the places its trail keeps, if it has one
+  // Whether the manager may hold its particle as a packed row: if so, moves what it holds into
+  // Extras (made here when null, by the kind of extension that reads it) and tells Row where
+  // it went. false leaves everything as it was: the particle stays an object.
+  virtual bool Pack(std::unique_ptr<PackedExtras>& /*Extras*/, PackedParticle& /*Row*/) {
+    return false;
+  }
 };
 
 // The quads of consecutive particles that share a picture and a blend, gathered with their

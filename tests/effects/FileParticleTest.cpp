@@ -57,14 +57,6 @@ class FileParticleTest : public ::testing::Test {
     clock_.Advance(step);
   }
 
-  TParticule& particle(int32_t i) const { return *effets_->Particles->Item(i); }
-
-  static QuadLook lookOf(const TParticule& p) {
-    QuadLook look;
-    if (p.Extension) p.Extension->Look(p, look);
-    return look;
-  }
-
   HeadlessGl gl_{kSize, kSize};
   ManualClock clock_{0};
   std::unique_ptr<TEffets> effets_;
@@ -73,7 +65,8 @@ class FileParticleTest : public ::testing::Test {
 constexpr char kOneGlow[] =
     "[[group]]\ncount = 1\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\n";
 
-// Stops at t = 0, 0.1, 0.4 and 1; a size curve from 0.2 to 0.8, held on both sides of it.
+// Stops at t = 0, 0.1, 0.4 and 1; a size curve from 0.2 to 0.8, held on both sides of it. The
+// same for the particle held as a packed row and as an object: one arithmetic for both.
 TEST_F(FileParticleTest, ChangesOverLifeFollowTheirStopsOnASteppedClock) {
   const EffectDescription effect =
       read(std::string(kOneGlow) +
@@ -81,9 +74,6 @@ TEST_F(FileParticleTest, ChangesOverLifeFollowTheirStopsOnASteppedClock) {
            "colour_over_life = [[0, [1, 0.9, 0.5]], [0.4, [1, 0.3, 0]], [1, [0.2, 0.2, 0.2]]]\n"
            "alpha_over_life = [[0, 0], [0.1, 1], [1, 0]]\n"
            "size_over_life = [[0.2, 0.5], [0.8, 3]]\n");
-  SpawnEffect(*effets_, effect, VecMake(0, 0, 0));
-  ASSERT_EQ(effets_->Particles->Count(), 1);
-  ASSERT_NE(particle(0).Extension, nullptr);
   const struct {
     int steps;  // of 0.05 s
     std::array<double, 3> tint;
@@ -96,24 +86,62 @@ TEST_F(FileParticleTest, ChangesOverLifeFollowTheirStopsOnASteppedClock) {
       {14, {0.6, 0.25, 0.1}, 1 - 0.6 / 0.9, 0.5 + 2.5 * 5 / 6},
       {19, {1 - 0.8 * 11 / 12, 0.3 - 0.1 * 11 / 12, 0.2 * 11 / 12}, 1 - 0.85 / 0.9, 3},  // held
   };
-  int done = 0;
-  frame(0.05);  // the start: drawn once at age 0, updated by the next frames
+  for (const uint8_t packing : {1, 0}) {
+    effets_->Clear();
+    clock_.Set(0);
+    effets_->Packing = packing;
+    SpawnEffect(*effets_, effect, VecMake(0, 0, 0));
+    ASSERT_EQ(effets_->Held(), 1);
+    ASSERT_EQ(effets_->PackedRows().size(), packing) << "curves alone need no object";
+    int done = 0;
+    frame(0.05);  // the start: drawn once at age 0, updated by the next frames
+    for (const auto& c : cases) {
+      for (; done < c.steps; ++done) frame(0.05);
+      const ParticleReading p = effets_->ReadOne(0);
+      ASSERT_NEAR(p.Age, 0.05 * c.steps, 1e-9) << c.steps;
+      const QuadLook& look = p.Look;
+      EXPECT_NEAR(static_cast<double>(look.Tint.X), c.tint[0], 1e-9) << "age " << p.Age;
+      EXPECT_NEAR(static_cast<double>(look.Tint.Y), c.tint[1], 1e-9) << "age " << p.Age;
+      EXPECT_NEAR(static_cast<double>(look.Tint.Z), c.tint[2], 1e-9) << "age " << p.Age;
+      EXPECT_NEAR(static_cast<double>(look.AlphaScale), c.alpha, 1e-9) << "age " << p.Age;
+      EXPECT_NEAR(static_cast<double>(look.SizeScale), c.size, 1e-9) << "age " << p.Age;
+      EXPECT_NEAR(static_cast<double>(look.Roll), 30 + 90 * p.Age, 1e-9) << "age " << p.Age;
+      EXPECT_EQ(look.Blend, ParticleBlend::Add);
+      // Half the velocity is lost per second, whatever the steps.
+      EXPECT_NEAR(static_cast<double>(p.Velocity.Y), 4 * std::pow(0.5, p.Age), 1e-9);
+    }
+  }
+}
+
+// Eight particles alike at the origin, 5 units across, seen from 10 units where the window is
+// 10 units wide, under a budget of one window of pixels: the budget counts each quad at the size
+// its curve draws it, held as a packed row or as an object.
+TEST_F(FileParticleTest, DrawingBudgetCountsTheSizeOverLifeWhicheverWayTheParticleIsHeld) {
+  const struct {
+    const char* curve;
+    int32_t drawn;
+  } cases[] = {
+      {"", 4},                                         // a quarter of the window each
+      {"size_over_life = [[0, 2], [1, 2]]\n", 1},      // the whole window
+      {"size_over_life = [[0, 0.5], [1, 0.5]]\n", 8},  // a sixteenth: all fit
+  };
+  effets_->MostAddedWindows = 1;
   for (const auto& c : cases) {
-    for (; done < c.steps; ++done) frame(0.05);
-    const TParticule& p = particle(0);
-    ASSERT_NEAR(p.Age, 0.05 * c.steps, 1e-9) << c.steps;
-    const QuadLook look = lookOf(p);
-    EXPECT_NEAR(static_cast<double>(look.Tint.X), c.tint[0], 1e-9) << "age " << p.Age;
-    EXPECT_NEAR(static_cast<double>(look.Tint.Y), c.tint[1], 1e-9) << "age " << p.Age;
-    EXPECT_NEAR(static_cast<double>(look.Tint.Z), c.tint[2], 1e-9) << "age " << p.Age;
-    EXPECT_NEAR(static_cast<double>(look.AlphaScale), c.alpha, 1e-9) << "age " << p.Age;
-    EXPECT_NEAR(static_cast<double>(look.SizeScale), c.size, 1e-9) << "age " << p.Age;
-    // The drawing budget counts the quad at the size it is drawn.
-    EXPECT_EQ(particle(0).Extension->SizeScale(p), look.SizeScale) << "age " << p.Age;
-    EXPECT_NEAR(static_cast<double>(look.Roll), 30 + 90 * p.Age, 1e-9) << "age " << p.Age;
-    EXPECT_EQ(look.Blend, ParticleBlend::Add);
-    // Half the velocity is lost per second, whatever the steps.
-    EXPECT_NEAR(static_cast<double>(p.Velocity.Y), 4 * std::pow(0.5, p.Age), 1e-9);
+    for (const uint8_t packing : {1, 0}) {
+      effets_->Clear();
+      effets_->Packing = packing;
+      const EffectDescription effect = read(
+          "[[group]]\ncount = 8\npicture = \"lueur2.png\"\nsize = { divisor = 32 }\n"
+          "lifetime = 10\n" +
+          std::string(c.curve));
+      SpawnEffect(*effets_, effect, VecMake(0, 0, 0));
+      ASSERT_EQ(effets_->PackedRows().size(), packing == 1 ? 8u : 0u) << c.curve;
+      clock_.Advance(0.02);
+      lookFrom(10);
+      effets_->UpdateAll();
+      EXPECT_EQ(effets_->LastPass.Added, 8) << c.curve;
+      EXPECT_EQ(effets_->LastPass.Drawn, c.drawn) << c.curve << "packing " << int{packing};
+    }
   }
 }
 

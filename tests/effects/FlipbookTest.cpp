@@ -291,6 +291,7 @@ TEST_F(FlipbookTest, FramesAreReadLeftToRightTopRowFirst) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     effets_->Clear();
+    effets_->Packing = 0;  // the particle's own drawing, alone
     SpawnEffect(*effets_, effect, VecFromInts(0, 0, 0));
     TParticule& p = *effets_->Particles->Item(0);
     p.Alpha = 1;
@@ -343,6 +344,7 @@ TEST_F(FlipbookTest, AFramesEdgeTakesNoColourOfTheNext) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     effets_->Clear();
+    effets_->Packing = 0;  // the particle's own drawing, alone
     SpawnEffect(*effets_, effect, VecMake(x, y, 0));
     TParticule& p = *effets_->Particles->Item(0);
     ASSERT_EQ(p.Texture, frames[0].get());

@@ -65,7 +65,7 @@ class ShapeDirectionTest : public ::testing::Test {
 
   int32_t count() const { return effets_->Held(); }
   ParticleReading particle(int32_t i) const { return effets_->ReadOne(i); }
-  // The object of a particle that has one (motion): its extension's own state.
+  // The object of a particle held as one (Packing 0): its extension's own state.
   TParticule& object(int32_t i) const { return *effets_->Particles->Item(i); }
   static FileParticle& extension(const TParticule& p) {
     return static_cast<FileParticle&>(*p.Extension);
@@ -149,6 +149,7 @@ TEST_F(ShapeDirectionTest, OrbitTurnsAboutItsAxis) {
 }
 
 TEST_F(ShapeDirectionTest, SpeedOverLifeScalesTheMotionAlongTheVelocity) {
+  effets_->Packing = 0;  // reads the velocity the extension shows
   spawn(
       "[[group]]\ncount = 1\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\n"
       "lifetime = 2\nvelocity = [2, 0, 0]\nspeed_over_life = [[0, 0.5], [1, 0.5]]\n");
@@ -166,6 +167,7 @@ TEST_F(ShapeDirectionTest, GroundHitsBounceDieAndStickAndNothingGoesBelow) {
   const std::string drop = oneGlow(
       "position = [0, 2, 0]\nvelocity = [1, 0, 0]\nacceleration = [0, -10, 0]\n"
       "collide = { height = 0.5, bounce = 0.5, friction = 0.2, on_hit = ");
+  effets_->Packing = 0;  // reads the hits off the extension
   for (const double fps : {20.0, 120.0}) {
     spawn(drop + "\"bounce\" }\n");
     double lowest = 1e9, peakAfter = 0;
@@ -194,6 +196,7 @@ TEST_F(ShapeDirectionTest, GroundHitsBounceDieAndStickAndNothingGoesBelow) {
     EXPECT_NEAR(static_cast<double>(firstHit.X), std::sqrt(0.3), 2 / fps) << fps;
     EXPECT_NEAR((peakAfter - 0.5) / 1.5, 0.25, fps < 100 ? 0.08 : 0.03) << fps;
   }
+  effets_->Packing = 1;
   for (const double fps : {20.0, 120.0}) {
     spawn(drop + "\"die\" }\n");
     run(1 / fps, 0.45);
@@ -321,6 +324,7 @@ TEST_F(ShapeDirectionTest, TurbulenceReplaysFromTheSameSeedAndDiffersWithAnother
 // Two particles of one press made at the same point, still: in one field shared by the press
 // they would swirl along the same path to the bit; each in its own, they part.
 TEST_F(ShapeDirectionTest, TurbulenceGivesEachParticleOfAPressAFieldOfItsOwn) {
+  effets_->Packing = 0;  // reads each extension's swirl
   spawn(
       "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 45 }\nlifetime = 5\n"
       "position = [0.5, 1, 0]\nturbulence = { strength = 2, scale = 1.5, speed = 0.3 }\n");
