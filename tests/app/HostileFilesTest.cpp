@@ -521,7 +521,7 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   writeText("F5.toml",
             "[[group]]\ncount = 1\npicture = \"6.png\"\nsize = { divisor = 100 }\n"
             "lifetime = 30\n");
-  constexpr TextureWork kWork{2048, 3};
+  constexpr TextureWork kWork{3000, 3};  // 11 rows of the whole picture, not whole frames
   open(kWork);
   ASSERT_NE(files->Effect(5), nullptr);
   writeText("F5.toml",
@@ -538,12 +538,15 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   ASSERT_EQ(files->Effect(5)->Groups.size(), 2u);
   int64_t bytes = 0, textures = 0;
   for (const TextureWork& work : spent) {
-    EXPECT_LE(work.Bytes, kWork.Bytes);
+    // The whole picture's level, which the GL clears in one step, is more than a frame's work:
+    // it is made alone in a frame. Every other step keeps within the frame's work.
+    EXPECT_TRUE(work.Bytes <= kWork.Bytes || work.Bytes == 64 * 64 * 4) << work.Bytes;
     EXPECT_LE(work.Textures, kWork.Textures);
     bytes += work.Bytes;
     textures += work.Textures;
   }
-  EXPECT_EQ(bytes, 2 * 64 * 64 * 4) << "the whole picture and the sixteen frames, once each";
+  EXPECT_EQ(bytes, 2 * 2 * 64 * 64 * 4)
+      << "the levels of the whole picture and the sixteen frames, then their pixels, once each";
   EXPECT_EQ(textures, 1 + 16);
   EXPECT_GE(spent.size(), 16u / 3) << "spread over frames";
 
