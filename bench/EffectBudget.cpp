@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -55,6 +56,12 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A frame between those measured: the particles move and nothing of them is drawn or counted,
+// as the program moves those its drawing budget leaves out.
+void unseenFrame(OffscreenScene& rig) {
+  rig.Step();
+}
+
 // A frame nobody looks at: the particles move, their quads are worked out and counted, and
 // nothing is drawn (the paths are the same drawn or not).
 void quietFrame(OffscreenScene& rig) {
@@ -78,7 +85,7 @@ constexpr int32_t kEveryGroup = -1;
 // updates or dies.
 template <typename F>
 void alone(TOGL& scene, int32_t group, const std::vector<uint64_t>& drawn,
-           TEffets::HeldSet& aloneSet, bool& kept, F&& body) {
+           TEffets::HeldSet& aloneSet, bool& kept, F&& body, GroupChange* change = nullptr) {
   TEffets& effets = *scene.Effets;
   std::unique_ptr<TListe<TParticule>>& list = aloneSet.List;
   list->DeleteIf([](const TParticule*) { return true; });
@@ -119,14 +126,24 @@ void alone(TOGL& scene, int32_t group, const std::vector<uint64_t>& drawn,
     if (same) return;
   }
   kept = false;
-  std::vector<TParticule*> after;
-  for (int32_t i = 0; i < list->Count(); ++i) after.push_back(list->Item(i));
-  const auto in = [](const std::vector<TParticule*>& among, const TParticule* p) {
-    return std::find(among.begin(), among.end(), p) != among.end();
-  };
-  effets.Particles->DeleteIf([&](const TParticule* p) { return in(before, p) && !in(after, p); });
-  for (TParticule* p : after) {
-    if (!in(before, p)) effets.Particles->Add(p);
+  const std::unordered_set<const TParticule*> was(before.begin(), before.end());
+  std::unordered_set<const TParticule*> is;
+  std::vector<TParticule*> made;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TParticule* p = list->Item(i);
+    is.insert(p);
+    if (!was.contains(p)) made.push_back(p);
+  }
+  int64_t ended = 0;
+  effets.Particles->DeleteIf([&](const TParticule* p) {
+    const bool gone = was.contains(p) && !is.contains(p);
+    ended += gone ? 1 : 0;
+    return gone;
+  });
+  for (TParticule* p : made) effets.Particles->Add(p);
+  if (change) {
+    change->Ended += ended;
+    change->Made += static_cast<int64_t>(made.size());
   }
 }
 
@@ -201,12 +218,27 @@ std::string mostCovered(const std::vector<BudgetMoment>& moments, size_t g) {
 
 // A line a group: the most of its particles, children and trail pieces drawn in one frame, each
 // with its moment, and its share of the effect's time.
-bool printGroups(const EffectDescription& effect, const std::vector<BudgetMoment>& moments,
-                 bool measured) {
+bool printGroups(const EffectDescription& effect, const BudgetRun& run) {
+  const std::vector<BudgetMoment>& moments = run.Moments;
+  const bool measured = run.GroupsMeasured;
   GroupShares shares;
   std::string why;
   const bool shared = measured && SharesOf(moments, effect.Groups.size(), shares, why);
-  if (!measured) why = "a group's frame drawn alone made or ended a particle";
+  if (!measured) {
+    why =
+        "a group's frames drawn alone, on a clock that had not moved, ended particles at the "
+        "very end of their lives or made some (children of those ends, say), so that they "
+        "timed other particles than the effect's frame drew";
+    for (const EffectGroup& group : effect.Groups) {
+      const auto g = static_cast<size_t>(group.Place + 1);
+      if (g >= run.Changed.size() || (run.Changed[g].Ended == 0 && run.Changed[g].Made == 0)) {
+        continue;
+      }
+      why += "; " + groupLabel(group) + " alone ended " + WithThousands(run.Changed[g].Ended) +
+             " and made " + WithThousands(run.Changed[g].Made);
+    }
+    why += " over the timed rounds";
+  }
   std::printf(
       "  by group (each one's time: its particles alone drawn in each frame, above the "
       "empty scene, summed over the frames):\n");
@@ -254,26 +286,35 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
                          std::max<long double>(effect.RoundSeconds, kShortestRound) / kBudgetStep)))
           : 0;
   run.Round = roundFrames * kBudgetStep;
-  // A play that runs past its time stops the run, saying at what moment of the effect.
-  std::chrono::steady_clock::time_point began;
+  // The machine's time, in seconds.
+  const auto steadyStart = std::chrono::steady_clock::now();
+  const std::function<double()> now =
+      limits.Seconds ? limits.Seconds : [steadyStart] { return secondsSince(steadyStart); };
+  // The whole run, every play of it, stops once past its time, saying at what moment of the
+  // effect and in which play. Every frame asks, and every frame drawn again for a group.
+  const double start = now();
+  const double deadline = start + limits.MostPlaySeconds;
   const auto overdue = [&](int k, const char* play) {
-    if (secondsSince(began) <= limits.MostPlaySeconds) return false;
+    if (!run.Stopped.empty()) return true;
+    if (now() <= deadline) return false;
     char why[200];
-    std::snprintf(why, sizeof why, "%s took more than %.0f s, at %.2f s of the effect's time", play,
-                  limits.MostPlaySeconds, k * kBudgetStep);
+    std::snprintf(why, sizeof why, "took more than %g s, while %s, at %.2f s of the effect's time",
+                  limits.MostPlaySeconds, play, k * kBudgetStep);
     run.Stopped = why;
     return true;
   };
+  double began = 0;
+  const auto finish = [&] { run.TookInAll = now() - start; };
   // First its life, played without drawing: the frames to measure.
   int first = 0;           // the first frame measured
   int last = INT_MAX;      // and the last, once known
   double liveInRound = 0;  // live particles summed over the frames of the round so far
   int played = 0;
   UseDrawingBudget(effets);  // the hidden scene leaves it off
-  began = std::chrono::steady_clock::now();
+  began = now();
   play(rig, effect, seed, [&](int k) {
     if (overdue(k, "playing its life through")) return false;
-    quietFrame(rig);
+    unseenFrame(rig);  // the count of live particles is all it needs
     played = k + 1;
     if (!effect.Looping) return true;
     liveInRound += effets.Held();
@@ -289,10 +330,10 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     }
     return k < last;
   });
-  run.Took[0] = secondsSince(began);
-  if (!run.Stopped.empty()) return run;
-  if (effect.Looping && (last == INT_MAX || played <= last)) {
-    run.Steady = false;
+  run.Took[0] = now() - began;
+  if (!run.Stopped.empty() || (effect.Looping && (last == INT_MAX || played <= last))) {
+    run.Steady = run.Stopped.empty() ? false : run.Steady;
+    finish();
     return run;
   }
   if (!effect.Looping) last = played - 1;
@@ -310,17 +351,24 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   const Emitters::ChildFigures children = scene.Emission->Children();
   const int64_t unmade = scene.Emission->Presses().Unmade;
   effets.DrawnRecord = &drawn;
-  began = std::chrono::steady_clock::now();
+  // The renderer's first frames of a kind run slower than the next: the first frames measured
+  // here are drawn as the program draws them, which warms it for the timed rounds.
+  constexpr size_t kWarmingFrames = 30;
+  began = now();
   play(rig, effect, seed, [&](int k) {
     if (overdue(k, "counting its layers")) return false;
     if (!measured(k)) {
-      quietFrame(rig);
+      unseenFrame(rig);
       return k < last;
     }
     // The frame as the program plays it, which chooses what the drawing budget lets through
     // and moves everything, then what it drew, as it stands after it, counted by the overdraw
     // view: whole, then group by group, so that the figures of one moment are of one state.
-    quietFrame(rig);
+    if (run.Moments.size() < kWarmingFrames) {
+      rig.Frame();
+    } else {
+      quietFrame(rig);
+    }
     const TEffets::PassFigures pass = effets.LastPass;
     scene.Overdraw = true;
     // A particle at the end of its life may end in a frame that moves nothing; the list is
@@ -346,6 +394,7 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       if (groups == 2) {
         moment.GroupLayers[g] = moment.Layers;
       } else if (splitGroups) {
+        if (overdue(k, "counting its layers")) return false;
         alone(scene, static_cast<int32_t>(g), drawn, some, mended, [&] { scene.Frame(); });
         moment.GroupLayers[g] = scene.Layers;
       }
@@ -355,16 +404,16 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     return k < last;
   });
   scene.Overdraw = false;
-  run.Took[1] = secondsSince(began);
+  run.Took[1] = now() - began;
   if (!run.Stopped.empty()) {
     effets.DrawnRecord = nullptr;
+    finish();
     return run;
   }
 
   // Then the timed rounds. The empty scene is the same frame with the manager's list swapped for
   // an empty one: the clock has not moved since the real frame, so no emitter makes anything in
-  // it. The frames not measured are played, not drawn; the first frames measured of a warming
-  // play are drawn, not timed, for the renderer's first frames run slower than the next.
+  // it. The frames not measured are played, not drawn.
   const size_t count = run.Moments.size();
   std::vector<std::vector<double>> real(count), empty(count);
   std::vector<std::vector<std::vector<double>>> lone(splitGroups ? count : 0,
@@ -372,17 +421,15 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
   // After each round, the frames' median costs above the empty scene so far, summed.
   std::vector<double> sums;
   TEffets::HeldSet none;
-  constexpr size_t kWarmingFrames = 30;
-  const auto timing = std::chrono::steady_clock::now();
-  for (int round = 0; round <= mostRounds; ++round) {
-    const bool warming = round == 0;
+  const double timing = now();
+  for (int round = 1; round <= mostRounds; ++round) {
     size_t at = 0;
-    began = std::chrono::steady_clock::now();
+    began = now();
     play(rig, effect, seed, [&](int k) {
       if (overdue(k, "timing its frames")) return false;
-      if (!measured(k) || (warming && at >= kWarmingFrames)) {
-        quietFrame(rig);
-        return k < last && !(warming && at >= kWarmingFrames);
+      if (!measured(k)) {
+        unseenFrame(rig);
+        return k < last;
       }
       rig.Poll();
       const Timing frame = Timed([&] { scene.Frame(); });
@@ -392,22 +439,23 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
       effets.DrawnRecord = &drawn;
       effets.SwapHeld(none);
       if (at >= count) return false;
-      if (!warming) {
-        real[at].push_back(frame.Milliseconds);
-        empty[at].push_back(bare.Milliseconds);
-        for (size_t g = 1; splitGroups && g < groups; ++g) {
-          if (!drewAny(run.Moments[at].Groups[g])) continue;
-          Timing one{};
-          alone(scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
-                [&] { one = Timed([&] { scene.Frame(); }); });
-          lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
-        }
+      real[at].push_back(frame.Milliseconds);
+      empty[at].push_back(bare.Milliseconds);
+      for (size_t g = 1; splitGroups && g < groups; ++g) {
+        if (!drewAny(run.Moments[at].Groups[g])) continue;
+        if (overdue(k, "timing its frames")) return false;
+        Timing one{};
+        run.Changed.resize(groups);
+        alone(
+            scene, static_cast<int32_t>(g), drawn, some, run.GroupsMeasured,
+            [&] { one = Timed([&] { scene.Frame(); }); }, &run.Changed[g]);
+        lone[at][g].push_back(one.Milliseconds - bare.Milliseconds);
       }
       ++at;
       return k < last;
     });
     if (!run.Stopped.empty()) break;
-    if (warming) continue;
+    const double roundSeconds = now() - began;
     double sum = 0;
     for (size_t k = 0; k < count; ++k) sum += Median(real[k]) - Median(empty[k]);
     sums.push_back(sum);
@@ -415,13 +463,15 @@ BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, ui
     run.Moved = MovedBy(sums);
     if (round < std::min(kFewestTimedRounds, mostRounds)) continue;
     if (run.Moved <= kMostMoved) break;
-    if (secondsSince(timing) > kMostTimingSeconds) {
+    if (round < mostRounds && now() + roundSeconds - timing > kMostTimingSeconds) {
       run.OutOfTime = true;
       break;
     }
   }
-  run.Took[2] = secondsSince(timing);
+  run.Took[2] = now() - timing;
+  finish();
   effets.DrawnRecord = nullptr;
+  if (!run.Stopped.empty()) return run;
   for (size_t k = 0; k < count && run.TimedRounds > 0; ++k) {
     BudgetMoment& m = run.Moments[k];
     m.FrameMs = Median(real[k]);
@@ -564,12 +614,12 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
               moments.front().Seconds, moments.back().Seconds, stride.c_str());
   std::printf(
       "  timed over %d rounds, the last moving the median cost by %.1f %%%s; took %.1f s to play "
-      "its life, %.1f s to count its layers, %.1f s to time it\n",
+      "its life, %.1f s to count its layers, %.1f s to time it, %.1f s in all\n",
       run.TimedRounds, 100 * run.Moved,
       run.Moved <= kMostMoved ? ""
       : run.OutOfTime ? " (more than the 5 % sought, in the 30 s allowed: the timings are loose)"
                       : " (more than the 5 % sought: the timings are loose)",
-      run.Took[0], run.Took[1], run.Took[2]);
+      run.Took[0], run.Took[1], run.Took[2], run.TookInAll);
   BudgetMoment cut;
   for (const BudgetMoment& m : moments) {
     if (m.Undrawn > cut.Undrawn) cut = m;
@@ -615,7 +665,7 @@ int RunEffectBudget(OffscreenScene& rig, const BudgetOptions& options) {
       "not made for the bound of %d alive: %lld\n",
       static_cast<long long>(last.ChildrenMade), static_cast<long long>(last.ChildrenDropped),
       ChildRoom::kMostWaiting, Emitters::kMostLive, static_cast<long long>(last.Unmade));
-  if (!printGroups(effect, moments, run.GroupsMeasured)) return 1;
+  if (!printGroups(effect, run)) return 1;
   const std::string name = std::filesystem::path(options.Effect).filename().string();
   std::printf("%s\n", BudgetSummary(name, peaks).c_str());
   if (!options.Data.empty()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,21 @@ constexpr int kMostFramesMeasured = 600;
 constexpr int kFewestTimedRounds = 2;
 constexpr int kMostTimedRounds = 5;
 constexpr double kMostMoved = 0.05;
-// Past this many seconds of the machine's time spent timing, no round is started beyond the
-// fewest: on a loaded machine the figures are then said to be loose, not waited for.
+// No round is started beyond the fewest once this many seconds of the machine's time have gone
+// to timing, or would have by its end at the pace of the last: on a loaded machine the figures
+// are then said to be loose, not waited for.
 constexpr double kMostTimingSeconds = 30;
-// Seconds of the machine's time a play may take: past it the run stops and says where it was.
+// Seconds of the machine's time the whole run may take, every play of it together: past it the
+// run stops within the frame it is in, and says where it was.
 constexpr double kMostPlaySeconds = 240;
+
+// What a group's frames drawn alone changed, which a frame on a clock that has not moved should
+// not: particles ended (at the very end of their lives) and particles made (children of those
+// ends, say), summed over the timed rounds.
+struct GroupChange {
+  int64_t Ended = 0;
+  int64_t Made = 0;
+};
 
 // The frames measured: a one-shot effect's whole life, from its key until its last particle is
 // gone; a looping one's kSteadyRoundsMeasured rounds once steady, that is once the mean count
@@ -103,12 +114,14 @@ struct BudgetRun {
   double Round = 0;            // a looping effect's round as measured: at least kShortestRound
   std::vector<double> Counts;  // a looping effect's mean count over each round played
   bool GroupsMeasured = true;
-  int Stride = 1;          // every Stride-th frame of the life measured
-  int TimedRounds = 0;     // rounds timed
-  double Moved = 0;        // the cost's change with the last round: see MovedBy
-  bool OutOfTime = false;  // the rounds stopped at kMostTimingSeconds, not settled
-  std::string Stopped;     // not empty: why the run stopped before its figures were whole
-  double Took[3] = {};     // seconds: playing its life, counting its layers, timing it
+  std::vector<GroupChange> Changed;  // by group, as the groups' figures are
+  int Stride = 1;                    // every Stride-th frame of the life measured
+  int TimedRounds = 0;               // rounds timed
+  double Moved = 0;                  // the cost's change with the last round: see MovedBy
+  bool OutOfTime = false;            // the rounds stopped at kMostTimingSeconds, not settled
+  std::string Stopped;               // not empty: why the run stopped before its figures were whole
+  double Took[3] = {};               // seconds: playing its life, counting its layers, timing it
+  double TookInAll = 0;              // seconds, from the start of the run to its end or its stop
 };
 
 // The effect played up to mostRounds times more for timing (at least kFewestTimedRounds, or
@@ -118,9 +131,12 @@ struct BudgetRun {
 // group is the whole effect: its share is all of it, and it is not timed again). False in
 // GroupsMeasured when a group's frame changed the particles (it made or ended one), which the
 // empty clock rules out: the shares are then not to be trusted.
+// Seconds tells the machine's time in seconds (the steady clock when not given; a test's own
+// stepped clock otherwise).
 struct BudgetLimits {
   int MostFramesMeasured = kMostFramesMeasured;
   double MostPlaySeconds = kMostPlaySeconds;
+  std::function<double()> Seconds;
 };
 BudgetRun MeasureBudget(OffscreenScene& rig, const EffectDescription& effect, uint32_t seed,
                         int mostRounds, bool byGroup = false, const BudgetLimits& limits = {});

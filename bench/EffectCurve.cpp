@@ -315,13 +315,16 @@ EffectCurve::~EffectCurve() {
 // frame; each real frame is followed by the reference drawing its quads, so both see the same
 // load.
 std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View>& views,
-                                              int compareEvery) {
+                                              int compareEvery, int mostFrames) {
   constexpr int kMostSettleFrames = 900;  // 14 s of the effect's time
   constexpr size_t kSettledFrames = 30;   // the mean count over this many frames near the target
   // Frames per point, all views and kinds together: at least kFewestMeasured, then on until every
   // view has kFewestTimedFrames batched frames near the target, or kMostMeasured.
-  constexpr int kFewestMeasured = 240, kMostMeasured = 720;
-  constexpr double kMostWallSeconds = 60;  // per point, for effects that fill the screen
+  constexpr int kFewestMeasured = 240, kMostMeasured = 1440;
+  const auto pastTime = [this] {
+    if (std::chrono::steady_clock::now() > until_) outOfTime_ = true;
+    return outOfTime_;
+  };
   const auto isNear = [target](double n) { return std::abs(n - target) <= kNear * target; };
   TEffets& effets = *rig_.Scene().Effets;
   clear();
@@ -332,7 +335,7 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
   std::deque<int> last;
   double sum = 0;
   bool settled = false;
-  for (int frame = 0; frame < kMostSettleFrames && !settled; ++frame) {
+  for (int frame = 0; frame < kMostSettleFrames && !settled && !pastTime(); ++frame) {
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, frame);
     rig_.Frame();
@@ -344,21 +347,22 @@ std::vector<EffectPoint> EffectCurve::Measure(int target, const std::vector<View
     }
     settled = last.size() == kSettledFrames && isNear(sum / kSettledFrames);
   }
-  span_ = {*std::min_element(last.begin(), last.end()), *std::max_element(last.begin(), last.end()),
-           sum / static_cast<double>(last.size())};
+  span_ = last.empty() ? CountSpan{}
+                       : CountSpan{*std::min_element(last.begin(), last.end()),
+                                   *std::max_element(last.begin(), last.end()),
+                                   sum / static_cast<double>(last.size())};
   // With several views, each holds the camera for a block of frames whose first is not timed:
   // the first frame after a jump from a heavy view runs well slower than the next (from far at
   // 300 puffs of smoke, 1.23 to 1.40 times the reference against 1.08 to 1.18 for the far view
   // alone), and the real frame, always first, took all of it.
   const int block = views.size() > 1 ? 7 : 1;
-  const auto start = std::chrono::steady_clock::now();
   const auto enough = [&] {
     return std::all_of(points.begin(), points.end(),
                        [](const EffectPoint& p) { return p.Batched.size() >= kFewestTimedFrames; });
   };
-  for (int frame = 0; settled && frame < kMostMeasured; ++frame) {
+  for (int frame = 0; settled && frame < std::min(kMostMeasured, mostFrames); ++frame) {
     if (frame >= kFewestMeasured && enough()) break;
-    if (Milliseconds(std::chrono::steady_clock::now() - start) > kMostWallSeconds * 1000) break;
+    if (pastTime()) break;
     rig_.Clock().Advance(kStepSeconds);
     keepAlive(target, kMostSettleFrames + frame);
     const size_t v = static_cast<size_t>(frame / block) % views.size();
@@ -414,18 +418,77 @@ void EffectCurve::keepAlive(int target, int frame) {
   const int alive = scene.Effets->Held();
   const int each = effect_.ParticleCount();
   if (effect_.Looping) {
-    if (alive > target * 1.1 && oldest_ < pressed_) {
-      scene.Emission->Stop("bench " + std::to_string(oldest_++));
-    }
-    if (alive < target * 0.9 && frame - lastPress_ >= 30) press(frame);
+    keepLooping(target, frame);
     return;
   }
   if (effect_.Emits()) {
-    int coming = alive + static_cast<int>(scene.Emission->Count()) * each;
-    for (int n = 0; n < 10 && coming < target; ++n, coming += each) press(frame);
+    // What the presses still running have yet to make, each a share of its particles by the
+    // time left of its emission. (Counting every running emitter's whole press, the particles
+    // it had made were counted twice, alive and to come: the smoke held about 200 alive for a
+    // target of 300, near it in one timed frame of ten.)
+    const double now = rig_.Clock().Now();
+    const double emission = std::max(static_cast<double>(effect_.RoundSeconds), kStepSeconds);
+    while (!pressTimes_.empty() && now - pressTimes_.front() >= emission) pressTimes_.pop_front();
+    double coming = alive;
+    for (const double at : pressTimes_) coming += each * (1 - (now - at) / emission);
+    for (int n = 0; n < 10 && coming < target; ++n, coming += each) {
+      press(frame);
+      pressTimes_.push_back(now);
+    }
     return;
   }
   for (int n = alive; n < target; n += each) press(frame);
+}
+
+// A looping effect's count moves by a whole emitter's particles at each press or stop, and swings
+// within its round, so it is steered by its mean over whole rounds (at least 0.5 s each). One
+// emitter is pressed and followed round by round until its mean moves by at most 10 % (five
+// rounds at most): that is what one emitter keeps alive, and as many more are pressed at once as
+// bring the count nearest the target. From then on, at the end of each round, an emitter is
+// pressed or the oldest stopped when that brings the mean nearer the target, and none again
+// until a whole round has shown the change. (Pressed every 0.5 s under 90 % of the target and
+// stopped over 110 %, the smoke at 300 swung about its target and was near it in one timed frame
+// of ten.)
+void EffectCurve::keepLooping(int target, int frame) {
+  TOGL& scene = rig_.Scene();
+  if (pressed_ == 0) {
+    press(frame);
+    return;
+  }
+  const int round =
+      std::max(1, static_cast<int>(std::lround(std::max<long double>(effect_.RoundSeconds, 0.5) /
+                                               static_cast<long double>(kStepSeconds))));
+  roundSum_ += scene.Effets->Held();
+  if (++roundFrames_ < round) return;
+  const double mean = roundSum_ / roundFrames_;
+  const double before = lastRound_;
+  roundSum_ = 0;
+  roundFrames_ = 0;
+  lastRound_ = mean;
+  ++rounds_;
+  if (perEmitter_ == 0) {
+    const bool steady = rounds_ >= 2 && std::fabs(mean - before) <= 0.1 * std::max(mean, before);
+    if (!steady && rounds_ < 5) return;
+    perEmitter_ = std::max(1.0, mean);
+    const long most = std::max(1L, std::lround(target / perEmitter_));
+    for (long n = 1; n < most && n < 1000; ++n) press(frame);
+    holdRounds_ = 1;
+    return;
+  }
+  if (holdRounds_ > 0) {
+    --holdRounds_;
+    return;
+  }
+  const int running = pressed_ - oldest_;
+  const double each = mean / std::max(1, running);
+  const double off = std::fabs(mean - target);
+  if (std::fabs(mean + each - target) < off) {
+    press(frame);
+    holdRounds_ = 1;
+  } else if (running > 1 && std::fabs(mean - each - target) < off) {
+    scene.Emission->Stop("bench " + std::to_string(oldest_++));
+    holdRounds_ = 1;
+  }
 }
 
 void EffectCurve::press(int frame) {
@@ -445,6 +508,9 @@ void EffectCurve::clear() {
   rig_.Scene().Effets->Clear();
   oldest_ = pressed_ = 0;
   lastPress_ = -1000;
+  roundSum_ = lastRound_ = perEmitter_ = 0;
+  roundFrames_ = rounds_ = holdRounds_ = 0;
+  pressTimes_.clear();
   look(kStartView);
 }
 
@@ -470,13 +536,16 @@ std::string NeverSettled(const EffectDescription& effect, int target, const Coun
         break;
       case EffectKind::Emitting:
         why = "emitting over time, " + WithThousands(each) +
-              " particles a press, it is pressed while its running emitters fall short, and its "
-              "count swings as each one starts and ends";
+              " particles a press, it is pressed while the particles alive and those its running "
+              "emitters have yet to make fall short, and its count swings as each one starts and "
+              "ends";
         break;
       case EffectKind::Looping:
         why =
-            "looping, it is pressed every 0.5 s while under 90 % of the target and its oldest "
-            "emitter stopped over 110 %, and its count swings with its rounds";
+            "looping, its count moves by a whole emitter's particles at each press or stop (one "
+            "emitter's count measured over its first rounds, then once a round an emitter "
+            "pressed or the oldest stopped when that brings the round's mean nearer the target), "
+            "and swings within its rounds";
         break;
       case EffectKind::Children:
         why =
@@ -714,7 +783,10 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
       "  (alone, as before batching), then its quads by the reference (one glBegin/glEnd per\n"
       "  run of a picture and a blend); ratios frame by frame against that reference\n");
   EffectCurve curve(rig, effect);
-  curve.Measure(options.Points.front(), views, 0);  // warms up the renderer
+  const auto started = std::chrono::steady_clock::now();
+  curve.Until(started + std::chrono::milliseconds(static_cast<int64_t>(kMostPointsSeconds * 1000)));
+  // Warms up the renderer: the first frames of a kind run slower than the next.
+  curve.Measure(options.Points.front(), views, 0, 60);
   std::vector<std::vector<EffectPoint>> byView(views.size());
   std::printf("  %7s %5s %6s %9s %9s %7s %6s %11s %11s %6s\n", "target", "view", "drawn", "batched",
               "alone ms", "ref ms", "ratio", "(quartiles)", "alone ratio", "frames");
@@ -745,11 +817,23 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
       std::printf("          pixels: %s\n", pixelLine(p).c_str());
     }
     std::fflush(stdout);
+    if (curve.OutOfTime()) {
+      std::printf(
+          "  (stopped at the point of target %d: the points took more than the %.0f s a run "
+          "allows them%s)\n",
+          target, kMostPointsSeconds,
+          targets.size() < options.Points.size() ? "; the points after it not measured" : "");
+      ++tooFew;
+      break;
+    }
     if (slow) {
       std::printf("  (stopped here: every view takes more than four frames' budget)\n");
       break;
     }
   }
+  std::printf("  the points took %.0f s (at most %.0f s allowed them, warming included)\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+              kMostPointsSeconds);
   const std::string nothing = NothingDrawn(targets, byView);
   if (!nothing.empty()) {
     std::printf("  measured nothing true: %s\n", nothing.c_str());
@@ -775,8 +859,10 @@ int RunEffectCurve(OffscreenScene& rig, const EffectOptions& options) {
     return 1;
   }
   if (tooFew > 0) {
-    std::printf("  %d points timed on fewer than %zu frames: the curve is not to be trusted\n",
-                tooFew, kFewestTimedFrames);
+    std::printf(
+        "  %d points timed on fewer than %zu frames or cut short by the time allowed: the curve "
+        "is not to be trusted\n",
+        tooFew, kFewestTimedFrames);
     return 1;
   }
   return compareChangesOverLife(rig);

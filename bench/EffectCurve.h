@@ -5,6 +5,8 @@
 // same frame with every particle drawn on its own, as before batching.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ struct EffectPoint {
 constexpr double kNear = 0.15;  // a count within 15 % of the target is near it
 // A point's view timed on fewer frames near its target is printed as such and fails the run.
 constexpr size_t kFewestTimedFrames = 30;
+// The machine's time the points of one run may take together, the renderer's warming included:
+// a point is measured on frames, as many as it takes (or at most 1,440), not on seconds.
+constexpr double kMostPointsSeconds = 120;
 
 // The live count over the last frames a point settled on (or failed to): least, most, mean.
 struct CountSpan {
@@ -52,7 +57,9 @@ class EffectCurve {
 
   // One point per view, empty when the count never settled near the target. Every
   // compareEvery-th turn is read back and compared with the reference instead of timed.
-  std::vector<EffectPoint> Measure(int target, const std::vector<View>& views, int compareEvery);
+  // At most mostFrames frames measured (1,440 at most in any case).
+  std::vector<EffectPoint> Measure(int target, const std::vector<View>& views, int compareEvery,
+                                   int mostFrames = 1440);
 
   // Draws the quads of the scene's last frame as they were drawn, with nothing of the engine:
   // Note before the frame, Collect after it, then Frame.
@@ -61,8 +68,14 @@ class EffectCurve {
   // The count over the last frames of the last Measure's settling.
   const CountSpan& Span() const { return span_; }
 
+  // The machine's time the points may take in all: a point measuring past it stops at once,
+  // with the frames it has, and OutOfTime says so from then on.
+  void Until(std::chrono::steady_clock::time_point until) { until_ = until; }
+  bool OutOfTime() const { return outOfTime_; }
+
  private:
   void keepAlive(int target, int frame);
+  void keepLooping(int target, int frame);
   void press(int frame);
   void look(const View& view);
   void clear();
@@ -73,7 +86,19 @@ class EffectCurve {
   int pressed_ = 0;        // presses since the last clear; each emitter is named by its number
   int oldest_ = 0;         // the oldest looping emitter not yet stopped
   int lastPress_ = -1000;  // the frame of the last press
+  // A looping effect's count over its rounds: summed over the round so far, its mean over the
+  // last, the rounds counted, what one emitter keeps alive once measured (0 until then), and the
+  // rounds to wait before the next press or stop, for the last to show.
+  double roundSum_ = 0;
+  int roundFrames_ = 0;
+  double lastRound_ = 0;
+  int rounds_ = 0;
+  double perEmitter_ = 0;
+  int holdRounds_ = 0;
+  std::deque<double> pressTimes_;  // an emitting effect's presses still emitting, on its clock
   CountSpan span_;
+  std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::time_point::max();
+  bool outOfTime_ = false;
 };
 
 // How the curve keeps an effect alive, and why it may not settle: made all at once, emitting

@@ -82,6 +82,38 @@ TEST_F(EffectBenchTest, OwnPictureIsLoadedAndDrawnAsTheProgramDrawsIt) {
 
 // The reference works out each quad itself: quads that turn to the eye (streaks, upright ones)
 // must face the same eye as the program's, or the bench times other pixels than it shows.
+// A curve's point keeps an effect that emits over time, or loops, near its target for enough
+// frames to time: an emitting file is pressed by what its running presses have yet to make (all of
+// each press counted, it held two thirds of the target), a looping one steered by its rounds.
+TEST_F(EffectBenchTest, EmittingAndLoopingEffectsAreKeptNearTheirTarget) {
+  const struct {
+    const char* text;
+    int target;
+  } cases[] = {
+      {"[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+       "lifetime = { between = [2.4, 3] }\nemit = { rate = 25, duration = 2, jitter = 0.5 }\n",
+       300},
+      {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
+       "lifetime = { between = [2.4, 3] }\nemit = { rate = 25, duration = 2, jitter = 0.5 }\n",
+       300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PictureCache cache;
+    EffectDescription effect;
+    std::string error;
+    ASSERT_TRUE(LoadBenchEffect(write("kept.toml", c.text), cache, effect, error)) << error;
+    EffectCurve curve(rig_, effect);
+    // Two views take turns, as the command's: each gets a quarter of the frames, batched.
+    const std::vector<EffectPoint> point = curve.Measure(c.target, {kStartView, kFarView}, 0);
+    for (const EffectPoint& p : point) {
+      EXPECT_GE(p.Batched.size(), kFewestTimedFrames);
+      ASSERT_FALSE(p.Drawn.empty());
+      EXPECT_NEAR(Median(p.Drawn), c.target, kNear * c.target);
+    }
+  }
+}
+
 TEST_F(EffectBenchTest, ReferenceDrawsEveryFacingAsTheProgramDoes) {
   const std::string cases[] = {
       "facing = \"upright\"\n",
@@ -389,8 +421,8 @@ TEST_F(EffectBenchTest, TheBenchDrawsAndCountsWithinTheDrawingBudget) {
 }
 
 // Over a life longer than the frames it may measure, the frames measured are spread through it,
-// every third one here (two seconds, 123 frames, against 60), each counted and timed; and a play
-// that runs past the time allowed stops the run, saying at what moment it was.
+// every third one here (two seconds, 123 frames, against 60), each counted and timed; and a run
+// that goes past the time allowed stops in the frame it is in, saying at what moment it was.
 TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
   PictureCache cache;
   EffectDescription effect;
@@ -399,7 +431,7 @@ TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
       "[[group]]\ncount = 2\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\n"
       "lifetime = 2.04\nposition = [0, 1, 0]\n";
   ASSERT_TRUE(LoadBenchEffect(write("long.toml", text), cache, effect, error)) << error;
-  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, false, {60, kMostPlaySeconds});
+  const BudgetRun run = MeasureBudget(rig_, effect, 1, 1, false, {60, kMostPlaySeconds, {}});
   EXPECT_TRUE(run.Stopped.empty()) << run.Stopped;
   EXPECT_EQ(run.Stride, 3);
   ASSERT_GE(run.Moments.size(), 40u);
@@ -411,11 +443,26 @@ TEST_F(EffectBenchTest, ALongLifeIsMeasuredOnAStrideAndAPlayPastItsTimeStops) {
   EXPECT_EQ(run.Moments.front().Particles, 2);
   for (const BudgetMoment& m : run.Moments) EXPECT_GT(m.FrameMs, 0) << m.Seconds;
 
-  const BudgetRun stopped = MeasureBudget(rig_, effect, 1, 1, false, {60, 0});
-  EXPECT_EQ(stopped.Stopped,
-            "playing its life through took more than 0 s, at 0.00 s of the "
-            "effect's time");
-  EXPECT_TRUE(stopped.Moments.empty());
+  // The bound is the whole run's, every play of it together, each taking about 1.3 s of a
+  // clock that moves 0.01 s each time it is read: it stops in the play it falls in, within a
+  // frame of it.
+  const struct {
+    double most;
+    const char* stopped;
+  } stops[] = {
+      {0, "took more than 0 s, while playing its life through, at 0.00 s of the effect's time"},
+      {1.7, "took more than 1.7 s, while counting its layers, at "},
+      {3.3, "took more than 3.3 s, while timing its frames, at "},
+  };
+  for (const auto& c : stops) {
+    SCOPED_TRACE(c.most);
+    double seconds = 0;
+    const BudgetRun stopped = MeasureBudget(rig_, effect, 1, 5, false,
+                                            {60, c.most, [&seconds] { return seconds += 0.01; }});
+    EXPECT_EQ(stopped.Stopped.rfind(c.stopped, 0), 0u) << stopped.Stopped;
+    EXPECT_GT(stopped.TookInAll, c.most);
+    EXPECT_LE(stopped.TookInAll, c.most + 0.05);
+  }
 }
 
 // A curve's point that never settled says why in the effect's own terms, with the counts seen:
@@ -435,7 +482,7 @@ TEST(EffectCurveReasons, EachKindOfEffectGetsItsOwnReason) {
        100, EffectKind::Emitting, "emitting over time, 90 particles a press, it is pressed while"},
       {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
        "1\nemit = { rate = 60, duration = 0.5 }\n",
-       300, EffectKind::Looping, "looping, it is pressed every 0.5 s while under 90 %"},
+       300, EffectKind::Looping, "looping, its count moves by a whole emitter's particles"},
       {"looping = true\n[[group]]\npicture = \"lueur2.png\"\nsize = { divisor = 64 }\nlifetime = "
        "1\nemit = { rate = 60, duration = 0.5 }\n"
        "on_death = { group = \"b\", count = 5 }\n[[group]]\nname = \"b\"\nchild = true\n"
