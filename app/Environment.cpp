@@ -1,6 +1,11 @@
 #include "app/Environment.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "maths/Numeric.h"
 
@@ -34,4 +39,34 @@ uint64_t HighResolutionCount() {
 
 void SeedRandom() {
   RandomSeed = static_cast<uint32_t>(HighResolutionCount());
+}
+
+namespace {
+constexpr std::string_view kHugePages = "glibc.malloc.hugetlb=";
+}  // namespace
+
+std::optional<std::string> TunablesWithHugePages(const char* Current) {
+  const std::string_view current = Current ? Current : "";
+  for (size_t start = 0; start <= current.size();) {
+    const size_t end = std::min(current.find(':', start), current.size());
+    if (current.substr(start, end - start).starts_with(kHugePages)) return std::nullopt;
+    start = end + 1;
+  }
+  std::string wanted(current);
+  if (!wanted.empty()) wanted += ':';
+  wanted += kHugePages;
+  wanted += '1';
+  return wanted;
+}
+
+void UseHugePagesForLargeBlocks(char** Argv) {
+  const std::optional<std::string> wanted = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
+  if (!wanted || !Argv || !Argv[0]) return;
+  // By the file's own path, so that the process keeps its name (ps, pgrep) and its argv[0].
+  std::string self(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0 || static_cast<size_t>(length) >= self.size() - 1) return;
+  self.resize(static_cast<size_t>(length));
+  if (setenv("GLIBC_TUNABLES", wanted->c_str(), 1) != 0) return;
+  execv(self.c_str(), Argv);  // only returns when it fails: the program goes on as it is
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PanelReplay.h"
 #include "particles/Effets.h"
 
 struct GLFWwindow;
@@ -28,12 +29,6 @@ struct InspectorFacts {
   // What the last pass drew of each place (TEffets::LastGroups); null: nothing to show.
   const std::vector<TEffets::GroupFigures>* Groups = nullptr;
   bool KeepText = false;  // keep the text this frame shows, for LastText
-};
-
-// A replay the panel asks for after a change: the key's effect again, from this seed.
-struct InspectorReplay {
-  int32_t Key = 0;
-  uint32_t Seed = 0;
 };
 
 class Inspector {

@@ -308,9 +308,11 @@ void TOGL::startFile(int32_t key, const EffectDescription& effect, const TVecteu
 
 // A change made in the panel, read back by the Refresh above, plays alone: the particles and
 // emissions of before go, and the key's effect starts from the seed of its last press, so
-// that what differs is what the change did. The generator is put back as a replay leaves it.
+// that what differs is what the change did. A change that names a picture still being read
+// plays once it binds. The generator is put back as a replay leaves it.
 void TOGL::replayForPanel(const TVecteur& origin) {
-  const std::optional<InspectorReplay> replay = Panel->TakeReplay(RandomSeed);
+  const std::optional<InspectorReplay> replay =
+      panelReplay_.Next(Panel->TakeReplay(RandomSeed), Files->KeyBeingBound());
   if (!replay || !Files->Effect(replay->Key)) return;
   Effets->Clear();
   Emission->StopAll();

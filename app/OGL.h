@@ -15,6 +15,7 @@
 #include "app/Controls.h"
 #include "app/Hud.h"
 #include "app/LastEffect.h"
+#include "app/PanelReplay.h"
 #include "app/ParticleFraming.h"
 #include "app/Views.h"
 #include "camera/Camera.h"
@@ -117,6 +118,7 @@ class TOGL {
   bool framed_ = false;                               // a frame has started before this one
   std::chrono::steady_clock::time_point frameStart_;  // the previous frame's start
   double effectsSeconds_ = 0;                         // the latest effects pass
-  bool timesFenced_ = false;  // the passes in times_ were fenced (the display was shown)
-  long double aspect_;        // width over height of the last framebuffer that had an area
+  bool timesFenced_ = false;        // the passes in times_ were fenced (the display was shown)
+  long double aspect_;              // width over height of the last framebuffer that had an area
+  ReplayAfterBinding panelReplay_;  // the panel's replay, while its key is being bound
 };

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -81,9 +82,13 @@ int RunTestParticules(const ProgramOptions& options) {
   Inspector panel(window.Handle(), gatedMouse, gatedKeyboard);
   scene->Panel = &panel;
   RunLoop(*inputs, *scene);
-  scene.reset();
-  inputs.reset();
-  return 0;  // the window, then GLFW, close as their owners go
+  // Everything the user asked for is on disk by now: a save of the panel, a screenshot and its
+  // text are written within their frame, and a picture read under way only reads. Freeing a
+  // gigabyte of pictures and textures one by one and taking the GL driver down was most of the
+  // time Escape took: the process ends at once, with what it printed flushed, and the system
+  // takes its memory, its window and its connection back as it ends.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 int RunWithArguments(int argc, char** argv) {

@@ -11,8 +11,9 @@
 // in which the window closed or Escape went down is still drawn.
 void RunLoop(TInputs& inputs, TOGL& scene);
 
-// The whole run on the GLFW host. Returns the exit status: 0, or 1 when the window cannot
-// be opened (one line on stderr says why).
+// The whole run on the GLFW host. Returns 1 when the window cannot be opened (one line on
+// stderr says why); once the loop ends, ends the process at once with status 0, what it
+// printed flushed.
 int RunTestParticules(const ProgramOptions& options = {});
 
 // The command line first: --help prints the usage (status 0), a bad option one line on

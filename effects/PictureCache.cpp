@@ -73,27 +73,44 @@ CachedPicture::Grid& CachedPicture::gridOf(int32_t Columns, int32_t Rows) {
 bool CachedPicture::upload(TGLTexture& texture, int32_t& row, TextureWork& work) {
   const int64_t rowBytes = int64_t{texture.Width} * 4;
   if (!TGLTexture::PowersOfTwo(texture.Width, texture.Height)) {
+    const auto bytes = static_cast<int64_t>(MipmappedBytes(texture.Width, texture.Height));
+    if (!work.Fits(bytes)) return false;
     texture.GenTexture();  // GLU scales it and builds its mipmaps in one step
-    work.Bytes -= static_cast<int64_t>(MipmappedBytes(texture.Width, texture.Height));
+    work.Spend(bytes);
     row = texture.Height;
     return true;
   }
-  const int64_t fits = rowBytes > 0 ? std::max<int64_t>(work.Bytes / rowBytes, 1) : 1;
+  if (row == 0 && !texture.LevelMade()) {  // the GL clears the whole level in one step
+    const int64_t bytes = rowBytes * texture.Height;
+    if (!work.Fits(bytes)) return false;
+    if (!texture.MakeLevel()) {  // nothing can be given: no pixels
+      row = texture.Height;
+      return true;
+    }
+    work.Spend(bytes);
+    if (work.Spent()) return false;
+  }
+  int64_t fits = rowBytes > 0 ? work.Bytes / rowBytes : 1;
+  if (fits < 1) {  // less than a row left: a row only as the slice's first step
+    if (!work.Fits(rowBytes)) return false;
+    fits = 1;
+  }
   const int32_t rows = static_cast<int32_t>(std::min<int64_t>(fits, texture.Height));
   const int32_t next = texture.UploadRows(row, rows);
   if (next == row) {  // nothing could be given: no pixels
     row = texture.Height;
     return true;
   }
-  work.Bytes -= (next - row) * rowBytes;
+  work.Spend((next - row) * rowBytes);
   row = next;
   return row >= texture.Height;
 }
 
 bool CachedPicture::prepareWhole(TextureWork& work) {
   while (!wholeMade_ && !work.Spent()) {
-    if (wholeRow_ == 0) --work.Textures;
+    const bool had = sheet_.TextureID != 0;
     wholeMade_ = upload(sheet_, wholeRow_, work);
+    if (!had && sheet_.TextureID != 0) --work.Textures;
   }
   return wholeMade_;
 }

@@ -21,12 +21,28 @@
 
 using FrameTextures = std::vector<std::unique_ptr<TGLTexture>>;
 
-// What one frame may spend making textures: bytes of pixels given to the GL, and textures
-// made. A slice of work goes on while both are left, and always does at least one step.
+// What one frame may spend making textures: bytes the GL writes (a texture's level as it is
+// made, which the GL clears, then the pixels given to it), and textures made. A slice of work
+// goes on while both are left, and always does at least one step. A step that cannot be split
+// (making a level, or a texture whole through GLU) and is more than what is left waits for
+// the next slice, where it is the first step: a big one has a frame of its own.
 struct TextureWork {
   int64_t Bytes = INT64_MAX;
   int64_t Textures = INT64_MAX;
-  bool Spent() const { return Bytes <= 0 || Textures <= 0; }
+  bool Begun = false;  // something was spent from it
+  bool Full = false;   // a step that did not fit ended the slice
+  bool Spent() const { return Full || Bytes <= 0 || Textures <= 0; }
+  // Whether a step of that many bytes, which cannot be split, may be taken now; when not, the
+  // slice ends.
+  bool Fits(int64_t bytes) {
+    if (bytes <= Bytes || !Begun) return true;
+    Full = true;
+    return false;
+  }
+  void Spend(int64_t bytes) {
+    Bytes -= bytes;
+    Begun = true;
+  }
 };
 
 // One picture file as read, and the textures made from it.
@@ -55,9 +71,9 @@ class CachedPicture {
   const FrameTextures& Frames(int32_t Columns, int32_t Rows);
 
   // Makes the textures of one use, the whole picture (Columns 0) or a grid's frames, as far
-  // as Work allows, and takes what it spent from Work: a band of rows of a texture whose sides
-  // are powers of two, or a texture whole (GLU scales the others in one step). True once every
-  // texture of that use is made.
+  // as Work allows, and takes what it spent from Work: the empty level of a texture whose sides
+  // are powers of two, then bands of its rows, or a texture whole (GLU scales the others in one
+  // step). True once every texture of that use is made.
   bool Prepare(int32_t Columns, int32_t Rows, TextureWork& Work);
 
   // What it holds now: its decoded pixels and every texture made, at the size the GL holds.

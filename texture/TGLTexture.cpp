@@ -90,6 +90,7 @@ bool TGLTexture::CutFrom(const TGLTexture& Sheet, int32_t Left, int32_t Top, int
 // A new texture object in place of the old one, bound, with this object's filters and wraps.
 void TGLTexture::newTextureObject() {
   if (TextureID != 0) glDeleteTextures(1, &TextureID);
+  levelMade_ = false;
   glGenTextures(1, &TextureID);
   glBindTexture(GL_TEXTURE_2D, TextureID);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS);
@@ -112,16 +113,24 @@ bool TGLTexture::PowersOfTwo(int64_t Width, int64_t Height) {
   return power(Width) && power(Height);
 }
 
+bool TGLTexture::MakeLevel() {
+  if (!Data || Data != Pixels || !PowersOfTwo(Width, Height)) return false;
+  if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return false;
+  newTextureObject();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  levelMade_ = true;
+  return true;
+}
+
 int32_t TGLTexture::UploadRows(int32_t Row, int32_t Rows) {
   if (!Data || Data != Pixels || !PowersOfTwo(Width, Height) || Row < 0 || Row >= Height ||
       Rows <= 0) {
     return Row;
   }
   if (static_cast<uint64_t>(Width) * static_cast<uint64_t>(Height) * 4 != pixelBytes_) return Row;
-  if (Row > 0 && TextureID == 0) return Row;  // the rows before went nowhere
-  if (Row == 0) {
-    newTextureObject();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  if (Row > 0 && !levelMade_) return Row;  // the rows before went nowhere
+  if (Row == 0 && !levelMade_) {
+    if (!MakeLevel()) return Row;
   } else {
     glBindTexture(GL_TEXTURE_2D, TextureID);
   }

@@ -40,6 +40,12 @@ class TGLTexture {
   // call makes the texture object. Returns the row to go on from: Height once all are given,
   // Row when nothing can be given (no picture, or sides that are not powers of two).
   int32_t UploadRows(int32_t Row, int32_t Rows);
+  // UploadRows's first step on its own, for a caller that spreads a big picture over frames:
+  // makes the texture object and its one level, empty, which the GL clears in that one call
+  // (64 MiB for a picture of 4096 x 4096). False, making nothing, when UploadRows could give
+  // nothing.
+  bool MakeLevel();
+  bool LevelMade() const { return levelMade_; }  // by MakeLevel, for UploadRows to fill
   static bool PowersOfTwo(int64_t Width, int64_t Height);
   void Bind();  // binds TextureID; nothing while it is 0
 
@@ -91,6 +97,7 @@ class TGLTexture {
 
   std::unique_ptr<uint8_t[]> pixelStore_;  // what Pixels points to
   size_t pixelBytes_ = 0;                  // size of pixelStore_; the helpers never pass it
+  bool levelMade_ = false;                 // TextureID's one level made by MakeLevel
   std::string failureReason_;              // why the last load failed; empty after a success
 };
 

@@ -35,4 +35,24 @@ TEST(Environment, SeedIsTheLowWordOfTheCounterAtThatMoment) {
   EXPECT_LE(sinceBefore, after - before);
 }
 
+// The tunable is added to whatever the user set, and a choice of his own for it is kept.
+TEST(Environment, HugePagesAreAskedForOnceBesideTheUsersTunables) {
+  struct Case {
+    const char* current;
+    std::optional<std::string> wanted;
+  };
+  const Case cases[] = {
+      {nullptr, "glibc.malloc.hugetlb=1"},
+      {"", "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=1", std::nullopt},
+      {"glibc.malloc.check=3:glibc.malloc.hugetlb=0", std::nullopt},
+      {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current ? c.current : "(not set)");
+    EXPECT_EQ(TunablesWithHugePages(c.current), c.wanted);
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "app/EffectFiles.h"
 #include "app/OGL.h"
+#include "app/PanelReplay.h"
 #include "effects/FilePictures.h"
 #include "effects/PictureBudget.h"
 #include "maths/Numeric.h"
@@ -521,7 +522,7 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   writeText("F5.toml",
             "[[group]]\ncount = 1\npicture = \"6.png\"\nsize = { divisor = 100 }\n"
             "lifetime = 30\n");
-  constexpr TextureWork kWork{2048, 3};
+  constexpr TextureWork kWork{3000, 3};  // 11 rows of the whole picture, not whole frames
   open(kWork);
   ASSERT_NE(files->Effect(5), nullptr);
   writeText("F5.toml",
@@ -538,12 +539,15 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   ASSERT_EQ(files->Effect(5)->Groups.size(), 2u);
   int64_t bytes = 0, textures = 0;
   for (const TextureWork& work : spent) {
-    EXPECT_LE(work.Bytes, kWork.Bytes);
+    // The whole picture's level, which the GL clears in one step, is more than a frame's work:
+    // it is made alone in a frame. Every other step keeps within the frame's work.
+    EXPECT_TRUE(work.Bytes <= kWork.Bytes || work.Bytes == 64 * 64 * 4) << work.Bytes;
     EXPECT_LE(work.Textures, kWork.Textures);
     bytes += work.Bytes;
     textures += work.Textures;
   }
-  EXPECT_EQ(bytes, 2 * 64 * 64 * 4) << "the whole picture and the sixteen frames, once each";
+  EXPECT_EQ(bytes, 2 * 2 * 64 * 64 * 4)
+      << "the levels of the whole picture and the sixteen frames, then their pixels, once each";
   EXPECT_EQ(textures, 1 + 16);
   EXPECT_GE(spent.size(), 16u / 3) << "spread over frames";
 
@@ -562,6 +566,47 @@ TEST_F(HostileFilesTest, TexturesAreMadeASliceAFrameBeforeTheFileBinds) {
   frame();
   EXPECT_EQ(files->KeyBeingBound(), 0);
   EXPECT_EQ(files->Effect(5)->Groups[0].Count, 3);
+}
+
+// The panel's replay after a change that names a picture not read yet (one just picked) waits
+// while the key is being bound, and plays the new version in the frame it binds. A replay of
+// another key plays at once, and a later replay asked meanwhile takes the place of the first.
+TEST_F(HostileFilesTest, ThePanelsReplayOfAPictureNotReadYetPlaysItOnceItBinds) {
+  write("pictures/picked.png", goodPng(64));
+  writeText("F5.toml",
+            "[[group]]\ncount = 1\npicture = \"6.png\"\nsize = { divisor = 100 }\n"
+            "lifetime = 30\n");
+  open(TextureWork{2048, 3});
+  ASSERT_NE(files->Effect(5), nullptr);
+  writeText("F5.toml",
+            "[[group]]\ncount = 1\npicture = \"pictures/picked.png\"\nsize = { divisor = 100 }"
+            "\nlifetime = 30\n");
+  watcher.Report("F5.toml");
+  frame();
+  ASSERT_EQ(files->KeyBeingBound(), 5);
+  ReplayAfterBinding replay;
+  EXPECT_FALSE(replay.Next(InspectorReplay{5, 7}, files->KeyBeingBound()));
+  EXPECT_FALSE(replay.Next(InspectorReplay{5, 8}, files->KeyBeingBound()));
+  const std::optional<InspectorReplay> other = replay.Next(std::nullopt, 6);
+  ASSERT_TRUE(other) << "not held for another key's binding";
+  EXPECT_FALSE(replay.Waiting());
+  EXPECT_FALSE(replay.Next(InspectorReplay{5, 9}, files->KeyBeingBound()));
+
+  std::optional<InspectorReplay> played;
+  int frames = 1;
+  for (; frames < 20000 && !played; ++frames) {
+    frame();
+    played = replay.Next(std::nullopt, files->KeyBeingBound());
+    if (!played) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(played) << "never played";
+  EXPECT_EQ(played->Seed, 9u) << "the latest replay asked";
+  EXPECT_GT(frames, 16 / 2) << "its level in a frame, then 8 rows a frame";
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  const EffectGroup& group = files->Effect(5)->Groups.at(0);
+  ASSERT_TRUE(group.Files && group.Files->Shown.Loaded);
+  EXPECT_EQ(group.Files->Shown.Loaded->Path(), path("pictures/picked.png"))
+      << "the replay plays the version the change made";
 }
 
 // A picture saved again while particles of its earlier version live: both versions would be in

@@ -110,10 +110,25 @@ case_wheel() {
   expect_exit_status 0 "Escape"
 }
 
+# Escape ends the program at once, and what was asked just before is all there by then: the
+# screenshot of a p pressed with it, and the path it printed on a stdout that is a file.
 case_escape() {
-  start
-  xdotool key Escape
+  local root
+  root=$(pwd)
+  rm -rf "$OUT/run"
+  mkdir -p "$OUT/run"
+  ln -s "$root/Modeles" "$OUT/run/Modeles"
+  start_private_xvfb || fail "no X server"
+  cd "$OUT/run"
+  launch_program "$PROGRAM" "$ERR" >"$OUT/stdout.txt" || fail "the window did not open"
+  cd "$root"
+  wait_for_picture "$OUT/start.png" || fail "no first picture"
+  xdotool key p Escape
   expect_exit_status 0 "Escape"
+  [ "$(cat "$OUT/stdout.txt")" = "out/screenshot-0001.png" ] ||
+    fail "printed before Escape: '$(cat "$OUT/stdout.txt")'"
+  [ "$(identify -format %wx%h "$OUT/run/out/screenshot-0001.png")" = "${TP_WIDTH}x${TP_HEIGHT}" ] ||
+    fail "the screenshot taken with Escape is not whole"
 }
 
 # With Caps Lock on the modifier byte is Shift, so Escape does not count.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program started where its pictures are missing or damaged: it names each picture
-# it cannot load on stderr, once, and runs on as usual.
+# it cannot load on stderr, once, and runs on as usual. It runs with huge pages asked for.
 # Usage: pictures_e2e.sh PROGRAM OUTPUT-FOLDER   (run from the project root)
 set -euo pipefail
 PROGRAM=$(realpath "$1")
@@ -22,6 +22,9 @@ run_in() {
   cd "$1"
   launch_program "$PROGRAM" "$OUT/$2.txt" || fail "$2: the window did not open"
   cd "$ROOT"
+  # Started again with huge pages asked for: /proc shows the environment it was started with.
+  tr '\0' '\n' <"/proc/$APP_PID/environ" | grep -q '^GLIBC_TUNABLES=\(.*:\)\?glibc\.malloc\.hugetlb=' ||
+    fail "$2: the program runs without huge pages for its large blocks"
   wait_for_picture "$OUT/$2.png" || fail "$2: no cubes on the screen"
   xdotool key Escape
   wait_for_exit "$APP_PID" 120 || fail "$2: still running 120 s after Escape"

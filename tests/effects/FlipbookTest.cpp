@@ -136,8 +136,9 @@ class FlipbookTest : public ::testing::Test {
 };
 
 // Textures made ahead go a slice at a time, each slice within its work: a band of rows of the
-// whole picture, a number of frames, or bands of a frame; made so, they hold what made at once
-// holds, and asking for them then makes nothing more.
+// whole picture, a number of frames, or bands of a frame. A texture's empty level, which the GL
+// clears in one step, counts too: when it is more than a slice's work it is a slice alone.
+// Made so, they hold what made at once holds, and asking for them then makes nothing more.
 TEST_F(FlipbookTest, TexturesMadeInSlicesKeepToEachSlicesWork) {
   std::vector<Rgba> colours;
   for (uint8_t k = 0; k < 8; ++k) colours.push_back({static_cast<uint8_t>(30 * k), 0, 0, 255});
@@ -149,9 +150,10 @@ TEST_F(FlipbookTest, TexturesMadeInSlicesKeepToEachSlicesWork) {
     int calls;
   };
   const Case cases[] = {
-      {"the whole picture, 8 rows a slice", 0, {2048, INT64_MAX}, 4},
+      {"the whole picture, its level then 8 rows a slice", 0, {2048, INT64_MAX}, 1 + 4},
       {"the grid, 3 frames a slice", 4, {INT64_MAX, 3}, 3},
-      {"the grid, half a frame a slice", 4, {512, INT64_MAX}, 16},
+      {"the grid, a frame's level then half a frame a slice", 4, {512, INT64_MAX}, 8 * 3},
+      {"the grid, a level and its pixels then the next level waits", 4, {3000, INT64_MAX}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +169,9 @@ TEST_F(FlipbookTest, TexturesMadeInSlicesKeepToEachSlicesWork) {
       TextureWork work = c.work;
       made = picture->Prepare(c.columns, rows, work);
       ++calls;
-      EXPECT_GE(work.Bytes, 0);
+      const int64_t level = c.columns == 0 ? 64 * 32 * 4 : 16 * 16 * 4;
+      EXPECT_TRUE(work.Bytes >= 0 || c.work.Bytes - work.Bytes == level)
+          << "within its work, or a level alone: " << c.work.Bytes - work.Bytes;
       EXPECT_GE(work.Textures, 0);
     }
     EXPECT_EQ(calls, c.calls);
