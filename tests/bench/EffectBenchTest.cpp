@@ -317,9 +317,10 @@ TEST_F(EffectBenchTest, GroupFiguresAddUpToTheWholeEffect) {
        "trail = { length = 0.3, width = 0.06 }\n",
        3, true},
       {"pictures.toml",
-       "[[group]]\ncount = 5\npicture = \"magenta.png\"\nsize = { divisor = 16 }\nlifetime = 0.6\n"
+       // Quads large enough that a group drawn alone costs clearly more than the empty scene.
+       "[[group]]\ncount = 5\npicture = \"magenta.png\"\nsize = { divisor = 6 }\nlifetime = 0.6\n"
        "[[group]]\ncount = 4\npicture = { file = \"sheet.png\", columns = 2, rows = 1, fps = 10 }\n"
-       "size = { divisor = 16 }\nlifetime = 0.4\nposition = [1, 1, 0]\n",
+       "size = { divisor = 6 }\nlifetime = 0.4\nposition = [1, 1, 0]\n",
        2, false},
   };
   for (const auto& file : files) {
