@@ -46,6 +46,12 @@ class Scanner {
       } else if (c == '#') {
         while (at_ < text_.size() && text_[at_] != '\n') step();
       } else if (c == '"' || c == '\'') {
+        if (!opensString()) {
+          refuse(line_, column_,
+                 std::string("a quote right after '") + text_[at_ - 1] +
+                     "': a string starts after '=', a comma, a bracket or a blank");
+          break;
+        }
         startChain();
         skipString(c);
       } else if (c == '.') {
@@ -92,6 +98,30 @@ class Scanner {
     } else if ((c == '}' || c == ']') && !open_.empty()) {
       open_.pop_back();
       inKey_ = false;
+    }
+  }
+
+  // Whether the library takes a quote here as a string's start. Right after a bare character
+  // (0'..., or a value's dot) it goes on reading the bare word, quote and all, and asks of the
+  // character after it whether it is blank, so that nothing within the "string" was looked at.
+  // No TOML string starts there: such a quote is refused.
+  bool opensString() const {
+    if (at_ == 0) return true;
+    const char before = text_[at_ - 1];
+    switch (before) {
+      case '\n':
+      case '\r':
+      case ' ':
+      case '\t':
+      case '=':
+      case ',':
+      case '{':
+      case '[':
+        return true;
+      case '.':
+        return inKey_;  // a quoted part of a dotted key
+      default:
+        return false;
     }
   }
 

@@ -4,8 +4,9 @@
 //   makes a table for each part and recurses once per part, past the end of the stack,
 //   whatever its limit on nested values says;
 // - a character beyond ASCII where the library asks whether it is blank (outside strings,
-//   in quoted keys, after a backslash in a multi-line string): its table of blanks has no
-//   answer for most of U+00A1 to U+049A and U+FBC6 to U+FEFE, and asking is undefined.
+//   in quoted keys, after a backslash in a multi-line string, after a quote that starts no
+//   string): its table of blanks has no answer for most of U+00A1 to U+049A and U+FBC6 to
+//   U+FEFE, and asking is undefined.
 // An effect's keys have at most three parts and plain ASCII names, and its values nest at
 // most three deep: whatever goes far beyond is refused here, where it starts.
 #pragma once

@@ -199,6 +199,14 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
        "F5.toml:6:10: U+00E9 right after a backslash in a multi-line string"},
       {g + "x = [\"\xc3\xa9\", '\xc3\xa9', \"\"\"a\\\n\"\"\"] # \xc3\xa9\n",
        "F5.toml:6:1: unknown field 'x'" + groupFields},
+      // A quote right after a bare word starts no string for the library, which reads on.
+      {g + "x = 0'\xce\x82'\n",
+       "F5.toml:6:6: a quote right after '0': a string starts after '=', a comma, a bracket or a "
+       "blank"},
+      {g + "x = 0.\"\xc3\xa9\"\n",
+       "F5.toml:6:7: a quote right after '.': a string starts after '=', a comma, a bracket or a "
+       "blank"},
+      {g + "x.'a' = 1\ny = ['b','c']\n", "F5.toml:6:1: unknown field 'x'" + groupFields},
       {g + "x = 0 \xff\n",
        "F5.toml:6:7: the byte \\xff outside quotes: TOML allows only ASCII there"},
       {bare + "size = { divisor = 200 }\nlifetime = 1\nkind = \"abc",
