@@ -48,6 +48,16 @@ class EffetsTest : public ::testing::Test {
     gluLookAt(std::sin(yaw) * r, 30 * std::sin(pitch), std::cos(yaw) * r, 0, 0, 0, 0, 1, 0);
   }
 
+  // A square 90-degree view from the origin down -z, the near plane at 0.1: a quad at a depth
+  // of d spans 2 d across the window.
+  static void squareView() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, 1, 0.1, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+
   TParticule* addDebugParticle(double startDelay, double lifetime) {
     auto* p = new TParticule(1, clock_);
     p->Debug = 1;
@@ -451,11 +461,7 @@ TEST_F(EffetsTest, DrawingBudgetCountsOnlyWhatAQuadCoversOfTheWindow) {
       }
       effets_->Add(std::move(p));
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90, 1, 0.1, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    squareView();
     clock_.Advance(1.0 / 60);
     effets_->UpdateAll();
     EXPECT_EQ(effets_->LastPass.Added, 8) << c.what;
@@ -489,11 +495,7 @@ TEST_F(EffetsTest, TheOneParticleDrawnOverTheBudgetKeepsOnlyThePiecesOfItsTrailT
     p->Lifetime = 100;
     p->Extension = std::move(extension);
     effets_->Add(std::move(p));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90, 1, 0.1, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    squareView();
     clock_.Advance(1.0 / 60);
     effets_->UpdateAll();
     EXPECT_EQ(effets_->LastPass.Drawn, 1) << c.windows;
