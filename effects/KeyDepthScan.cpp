@@ -47,9 +47,12 @@ class Scanner {
         while (at_ < text_.size() && text_[at_] != '\n') step();
       } else if (c == '"' || c == '\'') {
         if (!opensString()) {
+          const char before = text_[at_ - 1];
+          const bool shown = before > ' ' && before < 0x7F;
           refuse(line_, column_,
-                 std::string("a quote right after '") + text_[at_ - 1] +
-                     "': a string starts after '=', a comma, a bracket or a blank");
+                 "a quote right after " +
+                     (shown ? "'" + std::string(1, before) + "'" : characterName(text_, at_ - 1)) +
+                     ": a string starts after '=', a comma, a bracket or a blank");
           break;
         }
         startChain();

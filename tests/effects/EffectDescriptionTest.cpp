@@ -206,6 +206,9 @@ TEST(EffectDescriptionTest, WrongFilesAreToldWhereAndWhat) {
       {g + "x = 0.\"\xc3\xa9\"\n",
        "F5.toml:6:7: a quote right after '.': a string starts after '=', a comma, a bracket or a "
        "blank"},
+      {g + "x = 0\x01'a'\n",
+       "F5.toml:6:7: a quote right after the byte \\x01: a string starts after '=', a comma, a "
+       "bracket or a blank"},
       {g + "x.'a' = 1\ny = ['b','c']\n", "F5.toml:6:1: unknown field 'x'" + groupFields},
       {g + "x = 0 \xff\n",
        "F5.toml:6:7: the byte \\xff outside quotes: TOML allows only ASCII there"},
